@@ -1,0 +1,13 @@
+#include "common/error_codes.h"
+
+namespace korva {
+
+uint16_t IoErrorCode = 0;
+int16_t DosError = 0;
+
+void ResetErrorCodes() {
+  IoErrorCode = 0;
+  DosError = 0;
+}
+
+}  // namespace korva

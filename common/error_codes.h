@@ -1,0 +1,28 @@
+// The two global error codes of the run and the DOS codes the program uses.
+#pragma once
+
+#include <cstdint>
+
+namespace korva {
+
+// Result of the last checked I/O operation, or of formatting a file; 0 is success.
+extern uint16_t IoErrorCode;
+// Result of the directory search or of building the dictionary; only > 0 is an error.
+extern int16_t DosError;
+
+// Codes of the operating system and the run time's file operations.
+inline constexpr uint16_t kFileNotFound = 2;
+inline constexpr uint16_t kPathNotFound = 3;
+inline constexpr uint16_t kTooManyOpenFiles = 4;
+inline constexpr uint16_t kAccessDenied = 5;
+inline constexpr uint16_t kNotEnoughMemory = 8;
+inline constexpr uint16_t kInvalidDrive = 15;
+inline constexpr uint16_t kNoMoreFiles = 18;
+inline constexpr uint16_t kDiskReadError = 100;
+inline constexpr uint16_t kDiskWriteError = 101;
+inline constexpr uint16_t kWriteProtected = 150;
+
+// Both codes back to 0, as at program start.
+void ResetErrorCodes();
+
+}  // namespace korva

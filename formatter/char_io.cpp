@@ -1,0 +1,42 @@
+#include "formatter/char_io.h"
+
+#include "frontend/reporter.h"
+
+namespace korva {
+
+void NextChar(FormatState& s) {
+  s.Ch = s.InputFile->ReadChar();
+  ++s.Column;
+}
+
+bool EndOfInput(FormatState& s) {
+  return s.InputFile->Eof();
+}
+
+namespace {
+
+// A comment that begins a line goes to the comment column: a "{" piece, a "(*" piece (wrap
+// pass), or the "(" that the format pass cuts off a "(*" opening a comment.
+bool StartsComment(const FormatState& s) {
+  return s.Line.starts_with('{') || s.Line.starts_with("(*") || s.PieceOpensComment;
+}
+
+}  // namespace
+
+void EmitPiece(FormatState& s) {
+  if (EndOfInput(s)) s.Line.push_back(s.Ch);
+  if (s.NewLine) {
+    s.OutputFile->Write("\r\n");
+    bool at_comment_column = s.CommentColumnSet && StartsComment(s);
+    s.OutputFile->WriteBlanks(at_comment_column ? s.CommentColumn - 1u : s.Indent);
+  }
+  s.OutputFile->Write(s.Line);
+  CheckIoResult(*s.Disk);
+}
+
+bool CheckIo(FormatState& s) {
+  s.IoError = s.Disk->IoResult();
+  return s.IoError != 0;
+}
+
+}  // namespace korva

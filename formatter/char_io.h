@@ -1,0 +1,22 @@
+// The character reader and piece writer that every pass uses.
+#pragma once
+
+#include "formatter/format_state.h"
+
+namespace korva {
+
+// Reads the next character into Ch (26 once nothing is left) and counts it in Column.
+void NextChar(FormatState& s);
+
+// True when the input has no further character, the next one is Ctrl-Z, or a failure is
+// pending.
+bool EndOfInput(FormatState& s);
+
+// Writes Line: at the end of the input with Ch appended; a piece that begins a line gets
+// CR LF and its indentation (or the comment column) in front. Reports a pending failure.
+void EmitPiece(FormatState& s);
+
+// Moves the pending result into IoError; true when it is a failure.
+bool CheckIo(FormatState& s);
+
+}  // namespace korva

@@ -1,0 +1,118 @@
+#include "formatter/format_pass.h"
+
+#include "common/char_sets.h"
+#include "formatter/char_io.h"
+#include "formatter/structure_stack.h"
+#include "formatter/symbol_spacing.h"
+
+namespace korva {
+
+namespace {
+
+constexpr CharSet kCodeStopChars{"\n\r';{"};
+constexpr CharSet kQuotedStopChars{"\n\r'*}"};
+constexpr uint8_t kTabWidth = 8;
+
+// The first character of a piece: a word, a symbol, or a character of a literal or comment.
+void BeginPiece(FormatState& s) {
+  if (s.QuoteState != kCode) {
+    CopyQuoted(s, s.Ch);
+    return;
+  }
+  while (IdentChars.Has(s.Ch)) {
+    s.Word.push_back(s.Ch);
+    NextChar(s);
+  }
+  if (s.Word.empty()) {
+    HandleSymbol(s, s.Ch);
+    s.PieceOpensComment = s.QuoteState == kParenStarComment;
+    return;
+  }
+  HandleWord(s);
+  NoteWordTaken(s);
+  s.Line = s.Word;
+}
+
+// The rest of the piece: further symbols in code, further copied characters in a literal
+// or comment.
+void ContinuePiece(FormatState& s) {
+  if (s.QuoteState == kCode) {
+    while (s.QuoteState == kCode && !kCodeStopChars.Has(s.Ch) && !IdentChars.Has(s.Ch) &&
+           !EndOfInput(s))
+      HandleSymbol(s, s.Ch);
+    return;
+  }
+  while (!kQuotedStopChars.Has(s.Ch) && !EndOfInput(s)) {
+    s.Line.push_back(s.Ch);
+    NextChar(s);
+  }
+}
+
+}  // namespace
+
+void FormatPass(FormatState& s) {
+  s.Column = 0;
+  s.Indent = 0;
+  s.StackTop = 0;
+  s.StackOverflow = 0;
+  s.CaseLevel = 0;
+  s.QuoteState = kCode;
+  s.IdentRun = false;
+  s.Number = NumberState::kNone;
+  ParenDepth = 0;  // one stray ")" must not switch off sections for later passes and files
+  NextChar(s);
+  bool wrote_piece = false;
+  while (!EndOfInput(s) && s.IoError == 0) {
+    s.Line.clear();
+    s.Word.clear();
+    s.NewLine = false;
+    s.PieceOpensComment = false;
+    if (IsLineBreak(s.Ch)) BeginLine(s);
+    if (!IsLineBreak(s.Ch)) BeginPiece(s);
+    ContinuePiece(s);
+    EmitPiece(s);
+    wrote_piece = true;
+  }
+  // A text of one character ends before the loop runs; it must still be written.
+  if (!wrote_piece && s.Ch != kEndOfFile) {
+    s.Line.clear();
+    s.NewLine = false;
+    EmitPiece(s);
+  }
+}
+
+void BeginLine(FormatState& s) {
+  s.Indent = 0;
+  s.NewLine = true;
+  if (s.Ch == kCr) NextChar(s);
+  if (s.Ch == kLf) NextChar(s);
+  while (s.Ch == kBlank || s.Ch == kTab) {
+    s.Indent += s.Ch == kBlank ? 1 : kTabWidth;
+    NextChar(s);
+  }
+  MarkLineBreak(s);
+  if (s.StackTop > 0) s.Indent = LineStartIndent(s);
+  uint8_t cap = s.LineLength / 2;
+  if (s.Indent > cap) s.Indent = cap;
+  s.Column = s.Indent;
+  s.IdentRun = false;
+  s.Number = NumberState::kNone;
+}
+
+void CopyQuoted(FormatState& s, char c) {
+  s.Line.push_back(c);
+  NextChar(s);
+  s.IdentRun = false;
+  s.Number = NumberState::kNone;
+  if (c == '\'' && s.QuoteState == kStringLiteral) s.QuoteState = kCode;
+  if (c == '}') {
+    if (s.QuoteState == kBraceComment) s.QuoteState = kCode;
+    if (!s.KeepCompact && s.QuoteState == kCode && !IsLineBreak(s.Ch) && s.Ch != kBlank) {
+      s.Line.push_back(kBlank);
+      ++s.Column;
+    }
+  }
+  if (c == '*' && s.Ch == ')' && s.QuoteState == kParenStarComment) s.QuoteState = kCode;
+}
+
+}  // namespace korva

@@ -1,0 +1,19 @@
+// The format pass: cuts the text into pieces, sets line starts, keeps string literals and
+// comments apart from code, and hands words and symbols to their rules.
+#pragma once
+
+#include "formatter/format_state.h"
+
+namespace korva {
+
+// Runs one format pass from InputFile to OutputFile.
+void FormatPass(FormatState& s);
+
+// At a line break in Ch: consumes it and the next line's leading blanks and tabs, and sets
+// NewLine, Indent (from the structure stack, or the measured whitespace) and Column.
+void BeginLine(FormatState& s);
+
+// Takes `c` (= Ch) inside a string literal or comment and makes the leaving transitions.
+void CopyQuoted(FormatState& s, char c);
+
+}  // namespace korva

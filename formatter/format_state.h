@@ -1,0 +1,112 @@
+// All state of one file's formatting, shared by reference by every pass and rule.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/text_file.h"
+
+namespace korva {
+
+// What closes a structure entry: a word, or a marker that no word can equal.
+enum class Closer : uint8_t {
+  kEnd,             // "END"
+  kUntil,           // "UNTIL"
+  kThen,            // "THEN"
+  kDo,              // "DO"
+  kElse,            // "ELSE"
+  kUntilSemicolon,  // "until;": the condition after UNTIL, ended by ";"
+  kElseSemicolon,   // "else;": the statement after ELSE
+  kDoSemicolon,     // "do;": the statement after DO
+  kCaseLabel,       // "case:;": the statement of a case label
+  kLabelUses,       // "labus;": a LABEL or USES list
+  kSection,         // "begin;": a TYPE, CONST or VAR section
+};
+
+// One open structure.
+struct StackEntry {
+  Closer closer = Closer::kEnd;
+  uint8_t indent = 0;    // indentation of the closing word
+  bool pending = false;  // a line break came since the push
+  uint8_t align = 0;     // THEN, DO, until;: column where the condition begins
+};
+
+inline constexpr size_t kStackSize = 255;
+
+// The quote state machine of program text. From kCode, the symbol handling enters the
+// others (at an apostrophe, "{", "(" before "*"); only the quoted-character handling leaves
+// them, each by its own closer. No other transition exists.
+enum QuoteStates : uint8_t {
+  kCode = 0,
+  kStringLiteral = 1,
+  kBraceComment = 2,
+  kParenStarComment = 3,
+};
+
+// How far the characters taken so far form a decimal number literal; a sign right after
+// its exponent letter belongs to the number and gets no blanks.
+enum class NumberState : uint8_t { kNone, kIntDigits, kDot, kFracDigits, kExponent, kHex };
+
+// The settings a file is formatted with.
+struct FormatOptions {
+  bool ConvertWords = true;
+  bool Structure = true;
+  bool KeepCompact = false;
+  bool CommentColumnSet = false;
+  uint16_t CommentColumn = 1;
+  uint8_t IndentStep = 2;
+  uint8_t LineLength = 255;
+};
+
+struct FormatState {
+  // Configuration, does not change during the file.
+  std::string SourceName;
+  bool ConvertWords = true;
+  bool Structure = true;
+  bool KeepCompact = false;
+  bool CommentColumnSet = false;
+  uint16_t CommentColumn = 1;
+  uint8_t IndentStep = 2;
+  uint8_t LineLength = 255;
+  std::string BackupName;
+
+  // Files of the running pass, and the host they live on.
+  DiskInterface* Disk = nullptr;
+  TextFile* InputFile = nullptr;
+  TextFile* OutputFile = nullptr;
+
+  // Current piece and character.
+  std::string Word;                // the word being collected; any length
+  std::string Line;                // the piece being built; any length
+  char Ch = 0;                     // lookahead: read, not yet taken
+  uint8_t Column = 0;              // characters of the output line ahead of Ch (8-bit, wraps)
+  uint8_t Indent = 0;              // blanks in front of the current output line
+  bool NewLine = false;            // the piece in Line begins a new output line
+  bool PieceOpensComment = false;  // the piece is a "(" that opens a comment in program text
+
+  // Passes.
+  uint8_t PassNo = 0;
+  uint8_t PassCount = 1;
+
+  // Structure stack: entries 0 .. StackTop-1 are in use (the design's 1 .. StackTop).
+  std::array<StackEntry, kStackSize> Stack{};
+  uint8_t StackTop = 0;
+  uint32_t StackOverflow = 0;  // pushes ignored while the stack was full
+  uint8_t CaseLevel = 0;
+
+  // Program-text state of the format pass.
+  uint8_t QuoteState = kCode;
+  bool IdentRun = false;  // the character last taken belongs to an identifier
+  NumberState Number = NumberState::kNone;
+
+  uint16_t IoError = 0;
+
+  // Sets the configuration fields from the options.
+  void Configure(const std::string& name, const FormatOptions& options);
+  // The top entry; only while StackTop > 0.
+  StackEntry& Top() { return Stack[StackTop - 1]; }
+  const StackEntry& Top() const { return Stack[StackTop - 1]; }
+};
+
+}  // namespace korva

@@ -1,0 +1,25 @@
+// The structure stack: word conversion, the opening and closing of structures, and the
+// indentation of each new line derived from the top entry.
+#pragma once
+
+#include "formatter/format_state.h"
+
+namespace korva {
+
+// Handles the word in Word (Ch is the character after it): converts its spelling through
+// the dictionary and, with Structure on, closes and opens stack entries.
+void HandleWord(FormatState& s);
+
+// At a ";" in code: pops the entries that last only to the end of a statement.
+void PopTransient(FormatState& s);
+
+// Pushes an entry; a full stack ignores the push (and later the pop that would match it).
+void PushEntry(FormatState& s, const StackEntry& entry);
+
+// Marks every open entry as having seen a line break.
+void MarkLineBreak(FormatState& s);
+
+// The indentation of a new line prescribed by the top entry; only while StackTop > 0.
+uint8_t LineStartIndent(const FormatState& s);
+
+}  // namespace korva

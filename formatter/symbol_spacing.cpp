@@ -1,0 +1,176 @@
+#include "formatter/symbol_spacing.h"
+
+#include "common/char_sets.h"
+#include "formatter/char_io.h"
+#include "formatter/structure_stack.h"
+
+namespace korva {
+
+uint8_t ParenDepth = 0;
+
+namespace {
+
+constexpr CharSet kOperators{"+-*/=<>"};
+// Characters before an operator that keep it unspaced (parts of ":=", "<=", "<>", ...).
+constexpr CharSet kOperatorJoinBefore{" :<=>"};
+constexpr CharSet kOperatorJoinAfter{"\n\r <=>"};
+constexpr CharSet kAfterCloseParen{"\n\r ,.:;^"};
+constexpr CharSet kAfterCloseBracket{"\n\r ,.;^"};
+constexpr CharSet kLineEndOrBlank{"\n\r "};
+
+// The character of Line before the one just appended, or 0 when there is none.
+char Before(const FormatState& s) {
+  return s.Line.size() >= 2 ? s.Line[s.Line.size() - 2] : 0;
+}
+
+void BlankBefore(FormatState& s) {
+  s.Line.insert(s.Line.size() - 1, 1, kBlank);
+  ++s.Column;
+}
+
+void BlankAfter(FormatState& s) {
+  s.Line.push_back(kBlank);
+  ++s.Column;
+}
+
+// "(", "[": a blank before, unless the piece begins with it or a blank precedes it.
+void SpaceOpening(FormatState& s) {
+  char before = Before(s);
+  if (!s.KeepCompact && before != 0 && before != kBlank) BlankBefore(s);
+}
+
+void SpaceAfterUnless(FormatState& s, const CharSet& unless) {
+  if (!s.KeepCompact && !unless.Has(s.Ch)) BlankAfter(s);
+}
+
+void SpaceOperator(FormatState& s, bool exponent_sign) {
+  if (s.KeepCompact || exponent_sign) return;
+  char before = Before(s);
+  if (before != 0 && !kOperatorJoinBefore.Has(before)) BlankBefore(s);
+  if (!kOperatorJoinAfter.Has(s.Ch)) BlankAfter(s);
+}
+
+void SpaceDot(FormatState& s) {
+  char before = Before(s);
+  if (!s.KeepCompact && (IdentChars.Has(before) || before == '^') && IdentChars.Has(s.Ch))
+    BlankAfter(s);
+}
+
+// The label of a CASE branch opens an entry that the branch's ";" removes.
+void PushCaseLabel(FormatState& s) {
+  StackEntry entry;
+  entry.closer = Closer::kCaseLabel;
+  entry.indent = s.KeepCompact ? s.Indent : s.Column;
+  PushEntry(s, entry);
+}
+
+void HandleColon(FormatState& s) {
+  bool assignment = false;
+  if (!s.KeepCompact) {
+    char before = Before(s);
+    if (s.Ch == '=' && before != 0 && before != kBlank) {
+      // "x:=" becomes "x :=": the colon's place turns into a blank.
+      s.Line.back() = kBlank;
+      s.Line.append(":=");
+      ++s.Column;
+      NextChar(s);
+      if (s.Ch != kBlank) BlankAfter(s);
+      assignment = true;
+    } else if (IdentChars.Has(s.Ch) || IsDigit(s.Ch)) {
+      BlankAfter(s);
+    }
+    while (s.Ch == kBlank) {
+      s.Line.push_back(s.Ch);
+      NextChar(s);
+    }
+  }
+  if (s.CaseLevel != 0 && !assignment && !IsDigit(s.Ch) && s.Ch != '=') PushCaseLabel(s);
+}
+
+// Follows the characters of a decimal literal far enough to know its exponent letter.
+NumberState NextNumberState(NumberState n, char c, bool in_identifier) {
+  if (IsDigit(c)) {
+    if (in_identifier) return NumberState::kNone;
+    switch (n) {
+      case NumberState::kDot:
+      case NumberState::kFracDigits:
+        return NumberState::kFracDigits;
+      case NumberState::kHex:
+        return NumberState::kHex;
+      case NumberState::kIntDigits:
+      case NumberState::kNone:
+      default:
+        return NumberState::kIntDigits;
+    }
+  }
+  if (c == '$') return NumberState::kHex;
+  if (c == '.' && n == NumberState::kIntDigits) return NumberState::kDot;
+  return NumberState::kNone;
+}
+
+void NoteSymbolTaken(FormatState& s, char c) {
+  s.Number = NextNumberState(s.Number, c, s.IdentRun);
+  s.IdentRun = s.IdentRun && IsDigit(c);
+}
+
+}  // namespace
+
+void NoteWordTaken(FormatState& s) {
+  bool exponent = (s.Word == "E" || s.Word == "e") &&
+                  (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
+  bool hex = s.Number == NumberState::kHex &&
+             s.Word.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+  s.Number = exponent ? NumberState::kExponent : hex ? NumberState::kHex : NumberState::kNone;
+  s.IdentRun = true;
+}
+
+void HandleSymbol(FormatState& s, char c) {
+  bool exponent_sign = s.Number == NumberState::kExponent && (c == '+' || c == '-');
+  NoteSymbolTaken(s, c);
+  s.Line.push_back(c);
+  NextChar(s);
+  switch (c) {
+    case '\'':
+      s.QuoteState = kStringLiteral;
+      break;
+    case '{':
+      s.QuoteState = kBraceComment;
+      break;
+    case '(':
+      SpaceOpening(s);
+      if (s.Ch == '*')
+        s.QuoteState = kParenStarComment;
+      else
+        ++ParenDepth;
+      break;
+    case ')':
+      // The ")" of "*)" ends a comment, not a parenthesis.
+      if (Before(s) != '*') --ParenDepth;
+      SpaceAfterUnless(s, kAfterCloseParen);
+      break;
+    case '[':
+      SpaceOpening(s);
+      break;
+    case ']':
+      SpaceAfterUnless(s, kAfterCloseBracket);
+      break;
+    case '.':
+      SpaceDot(s);
+      break;
+    case ';':
+      PopTransient(s);
+      SpaceAfterUnless(s, kLineEndOrBlank);
+      break;
+    case ',':
+      SpaceAfterUnless(s, kLineEndOrBlank);
+      break;
+    case ':':
+      HandleColon(s);
+      break;
+    default:
+      if (kOperators.Has(c)) SpaceOperator(s, exponent_sign);
+      break;
+  }
+}
+
+}  // namespace korva

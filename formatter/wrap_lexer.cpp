@@ -1,0 +1,65 @@
+#include "formatter/wrap_lexer.h"
+
+#include "common/char_sets.h"
+
+namespace korva {
+
+void WrapLexer::Take(char c) {
+  switch (state_) {
+    case State::kCode:
+      TakeCode(c);
+      break;
+    case State::kString:
+      if (c == '\'') state_ = State::kCode;
+      break;
+    case State::kBrace:
+      if (c == '}') state_ = State::kCode;
+      break;
+    case State::kParenStar:
+      // "(*)" is whole: the star of its opening also serves its end.
+      if (c == ')' && prev_ == '*') state_ = State::kCode;
+      break;
+  }
+  prev_ = c;
+}
+
+void WrapLexer::TakeCode(char c) {
+  if (c == '\'') {
+    state_ = State::kString;
+  } else if (c == '{') {
+    state_ = State::kBrace;
+  } else if (c == '*' && prev_ == '(') {
+    state_ = State::kParenStar;
+  }
+  TakeNumber(c);
+}
+
+void WrapLexer::TakeNumber(char c) {
+  bool letter = IdentChars.Has(c);
+  if (IsDigit(c) && !ident_) {
+    if (number_ == Number::kDot || number_ == Number::kFrac)
+      number_ = Number::kFrac;
+    else if (number_ != Number::kHex && number_ != Number::kSign)
+      number_ = Number::kInt;
+  } else if (c == '$') {
+    number_ = Number::kHex;
+  } else if (c == '.' && number_ == Number::kInt) {
+    number_ = Number::kDot;
+  } else if ((c == 'E' || c == 'e') && (number_ == Number::kInt || number_ == Number::kFrac)) {
+    number_ = Number::kExponent;
+    return;  // the exponent letter is not an identifier
+  } else if ((c == '+' || c == '-') && number_ == Number::kExponent) {
+    number_ = Number::kSign;
+  } else if (!(number_ == Number::kHex && (letter || IsDigit(c)))) {
+    number_ = Number::kNone;
+  }
+  ident_ = letter || (ident_ && IsDigit(c));
+}
+
+bool WrapLexer::MustJoin(char next) const {
+  if (state_ == State::kParenStar) return prev_ == '*' && next == ')';
+  if (state_ != State::kCode || !IsDigit(next)) return false;
+  return number_ == Number::kDot || number_ == Number::kSign;
+}
+
+}  // namespace korva

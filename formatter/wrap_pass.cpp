@@ -1,0 +1,95 @@
+#include "formatter/wrap_pass.h"
+
+#include "common/char_sets.h"
+#include "formatter/char_io.h"
+#include "formatter/format_pass.h"
+#include "formatter/wrap_lexer.h"
+
+namespace korva {
+
+namespace {
+
+struct WrapState {
+  bool StartInString = false;  // the current piece began inside a string literal
+  bool LineHasText = false;    // the output line holds more than blanks before the piece
+  WrapLexer Lexer;
+};
+
+void Take(FormatState& s, WrapState& w) {
+  w.Lexer.Take(s.Ch);
+  s.Line.push_back(s.Ch);
+  NextChar(s);
+}
+
+// A run of non-break characters, then the run of break characters after it; repeated where
+// a cut after it would split a token.
+void TakePiece(FormatState& s, WrapState& w) {
+  do {
+    while (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) Take(s, w);
+    while (WrapBreakChars.Has(s.Ch)) Take(s, w);
+  } while (w.Lexer.MustJoin(s.Ch) && !EndOfInput(s));
+}
+
+bool HasText(std::string_view text) {
+  return text.find_first_not_of(kBlank) != text.npos;
+}
+
+// The text a cut literal's piece carries to the next line: its closing quote stays behind,
+// while a doubled quote, or a closing quote that control characters follow ('abc'#13), is
+// kept and the literal reopened in front of it.
+std::string CarriedText(const FormatState& s, const WrapState& w) {
+  if (!w.StartInString) return s.Line;
+  const std::string& line = s.Line;
+  bool closing_quote = line.starts_with('\'') && !line.starts_with("''") &&
+                       !(line.size() > 1 && (line[1] == '#' || line[1] == '^'));
+  return closing_quote ? line.substr(1) : "+'" + line;
+}
+
+// A piece moves when it would reach the line length, unless the move would leave a blank
+// line behind or carry nothing but blanks.
+void WrapPiece(FormatState& s, WrapState& w) {
+  if (s.Column <= s.LineLength - 1 || !w.LineHasText) return;
+  std::string carried = CarriedText(s, w);
+  if (!HasText(carried)) return;
+  std::string prefix = w.StartInString ? "'\r\n" : "\r\n";
+  prefix.append(s.Indent, kBlank);
+  s.Column = static_cast<uint8_t>(carried.size() + s.Indent);
+  s.Line = prefix + carried;
+}
+
+}  // namespace
+
+void WrapPass(FormatState& s) {
+  s.Column = 0;
+  s.Indent = 0;
+  s.StackTop = 0;
+  s.StackOverflow = 0;
+  WrapState w;
+  NextChar(s);
+  bool wrote_piece = false;
+  while (!EndOfInput(s)) {
+    s.Line.clear();
+    s.NewLine = false;
+    s.PieceOpensComment = false;
+    if (IsLineBreak(s.Ch)) {
+      BeginLine(s);
+      w.Lexer.LineBreak();
+      w.LineHasText = false;
+    }
+    TakePiece(s, w);
+    bool had_text = w.LineHasText;
+    WrapPiece(s, w);
+    w.LineHasText = had_text || HasText(s.Line);
+    w.StartInString = w.Lexer.InString();
+    EmitPiece(s);
+    wrote_piece = true;
+  }
+  // A text of one character ends before the loop runs; it must still be written.
+  if (!wrote_piece && s.Ch != kEndOfFile) {
+    s.Line.clear();
+    s.NewLine = false;
+    EmitPiece(s);
+  }
+}
+
+}  // namespace korva

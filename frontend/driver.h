@@ -1,0 +1,36 @@
+// The main sequence: banner, options, dictionary, file list, the formatting of each file
+// with its statistics line, and the exit clean-up.
+#pragma once
+
+#include <cstdint>
+#include <forward_list>
+#include <string>
+
+#include "formatter/format_file.h"
+
+namespace korva {
+
+// One file found by the directory search.
+struct FileNode {
+  std::string Name;  // as the host spells it, without directory
+  int32_t Size = 0;  // before formatting
+};
+
+// The source pattern split into its parts.
+struct SourceParts {
+  std::string Directory;  // up to and including the last "\", "/" or ":"; as written
+  std::string Name;       // upper case
+  std::string Extension;  // upper case, at most 4 characters, ".PAS" by default
+};
+
+// Splits a source name or pattern; an empty, ".*" or ".???" extension becomes ".PAS".
+SourceParts SplitSourceSpec(const std::string& spec);
+
+// The directory part as it is made current: a trailing separator is dropped unless the
+// part is a root directory.
+std::string DirectoryToEnter(const std::string& directory);
+
+// The statistics line of one file, without its line end.
+std::string StatisticsLine(int32_t old_size, int32_t new_size, double seconds);
+
+}  // namespace korva

@@ -1,0 +1,42 @@
+// The single way to complain: usage text, option and input complaints, and the
+// messages of the I/O and DOS error codes. Every message ends the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+// Exit status of the run (0 success, 1 reserved for "would change", 2 failure).
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitChanges = 1;
+inline constexpr int kExitFailure = 2;
+
+// Thrown by Report to end the program; caught only by the main sequence, which then
+// runs the exit clean-up once.
+struct ProgramEnd {
+  int status;
+};
+
+// Report kinds.
+inline constexpr uint16_t kReportCodes = 0;
+inline constexpr uint16_t kReportUsage = 1;
+inline constexpr uint16_t kReportBadOption = 2;
+inline constexpr uint16_t kReportBadInput = 3;
+inline constexpr uint16_t kReportConfigOption = 4;
+
+// Writes the message of `kind` after one empty line and ends the program with `status`
+// (kind 1 is a failure unless the user asked for the usage text). Kind 0 with neither
+// error code set writes nothing and returns.
+void Report(uint16_t kind, int status = kExitFailure);
+
+// Moves the pending I/O result of `disk` into IoErrorCode and reports a nonzero one.
+void CheckIoResult(DiskInterface& disk);
+
+// The message of an I/O code and of a DOS code, as the two tables give them.
+std::string IoMessage(uint16_t code);
+std::string DosMessage(int16_t code);
+
+}  // namespace korva

@@ -1,0 +1,8 @@
+#include "frontend/settings.h"
+
+namespace korva {
+
+SettingsRecord Settings;
+std::string SourceSpec;
+
+}  // namespace korva

@@ -1,0 +1,88 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+
+#include "common/error_codes.h"
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+namespace {
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The host has no drives, so a drive letter can only name a drive that does not exist.
+bool HasDrivePrefix(const std::string& dir) {
+  return dir.size() >= 2 && IsAsciiLetter(dir[0]) && dir[1] == ':';
+}
+
+int32_t EntrySize(const char* name) {
+  struct stat info;
+  // A link that leads nowhere still is an entry; it just has nothing to measure.
+  if (::stat(name, &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  constexpr off_t kMax = std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(std::min<off_t>(info.st_size, kMax));
+}
+
+// Reads every matching entry of the open directory; returns 0 or an errno value.
+int CollectEntries(DIR* dir, const std::string& pattern, std::vector<DirEntry>* entries) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) return errno;
+    std::string name = entry->d_name;
+    if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
+    entries->push_back({name, EntrySize(entry->d_name)});
+  }
+}
+
+}  // namespace
+
+std::string RealDiskInterface::GetCurrentDir() {
+  std::string buffer(256, '\0');
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) {
+      SetPending(errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno, false));
+      return std::string();
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+void RealDiskInterface::ChangeDir(const std::string& dir) {
+  if (dir.empty()) return;
+  if (HasDrivePrefix(dir)) {
+    SetPending(kInvalidDrive);
+    return;
+  }
+  if (::chdir(HostPath(dir).c_str()) != 0) {
+    // The name is meant as a directory, so a missing one is "path not found".
+    SetPending(errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno, false));
+  }
+}
+
+int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) {
+  entries->clear();
+  DIR* dir = ::opendir(".");
+  if (dir == nullptr) {
+    return static_cast<int16_t>(errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno, false));
+  }
+  int err = CollectEntries(dir, pattern, entries);
+  ::closedir(dir);
+  if (err != 0) return static_cast<int16_t>(DosCodeFromErrno(err, false));
+  if (entries->empty()) return kNoMoreFiles;
+  std::sort(entries->begin(), entries->end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return 0;
+}
+
+}  // namespace korva

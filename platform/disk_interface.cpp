@@ -1,0 +1,98 @@
+#include "platform/disk_interface.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/error_codes.h"
+#include "platform/fd_file.h"
+
+namespace korva {
+
+namespace {
+
+// A missing file is 2, but a missing directory on the way to it is 3, as DOS tells them apart.
+bool DirectoryPartMissing(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return false;
+  std::string dir = slash == 0 ? "/" : host_path.substr(0, slash);
+  struct stat info;
+  return ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
+}
+
+uint16_t PathCode(int err, const std::string& host_path, bool writing) {
+  if (err == ENOENT && DirectoryPartMissing(host_path)) return kPathNotFound;
+  return DosCodeFromErrno(err, writing);
+}
+
+// Renames without replacing; returns 0 or an errno value.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#if defined(__linux__) && defined(SYS_renameat2)
+  constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kNoReplace) == 0)
+    return 0;
+  // Kernels or file systems without the flag fall back to checking first.
+  if (errno != ENOSYS && errno != EINVAL) return errno;
+#endif
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
+  std::string host = HostPath(path);
+  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetPending(PathCode(errno, host, false));
+    return nullptr;
+  }
+  auto file = std::make_unique<FdFile>(fd);
+  // DOS cannot open a directory as a file; the host can, so refuse it here.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    SetPending(kAccessDenied);
+    return nullptr;
+  }
+  return file;
+}
+
+std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string& path) {
+  std::string host = HostPath(path);
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetPending(PathCode(errno, host, true));
+    return nullptr;
+  }
+  return std::make_unique<FdFile>(fd);
+}
+
+void RealDiskInterface::Erase(const std::string& path) {
+  std::string host = HostPath(path);
+  if (::unlink(host.c_str()) != 0) SetPending(PathCode(errno, host, true));
+}
+
+void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
+  std::string host_from = HostPath(from), host_to = HostPath(to);
+  int err = RenameNoReplace(host_from, host_to);
+  if (err == 0) return;
+  bool dir_missing = DirectoryPartMissing(host_from) || DirectoryPartMissing(host_to);
+  SetPending(err == ENOENT && dir_missing ? kPathNotFound : DosCodeFromErrno(err, true));
+}
+
+void RealDiskInterface::CopyPermissions(const std::string& from, const std::string& to) {
+  std::string host_from = HostPath(from), host_to = HostPath(to);
+  struct stat info;
+  if (::stat(host_from.c_str(), &info) != 0) {
+    SetPending(PathCode(errno, host_from, false));
+  } else if (::chmod(host_to.c_str(), info.st_mode & 07777) != 0) {
+    SetPending(PathCode(errno, host_to, true));
+  }
+}
+
+}  // namespace korva

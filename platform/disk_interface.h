@@ -1,0 +1,113 @@
+// The host layer: every service of the operating system that the program uses,
+// behind one interface so that tests can swap it (and inject faults).
+//
+// Operations that DOS reports through IOResult leave their code pending here
+// (0 on success); `IoResult` reads and clears it. While a code is pending,
+// text-file reads yield the end of input and writes do nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace korva {
+
+// One open file: raw, unbuffered byte transfer. Codes are DOS codes.
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  // Reads up to `n` bytes into `buf`; returns the count, 0 at the end, or -code on failure.
+  virtual long Read(char* buf, size_t n) = 0;
+  // Writes all `n` bytes; returns 0, or the DOS code of the failure.
+  virtual uint16_t Write(const char* buf, size_t n) = 0;
+  // Closes the file; returns 0 or the DOS code of the failure.
+  virtual uint16_t Close() = 0;
+};
+
+// An entry of a directory search.
+struct DirEntry {
+  std::string name;  // as the host spells it
+  int32_t size = 0;  // 0 for a directory
+};
+
+class DiskInterface {
+ public:
+  virtual ~DiskInterface() = default;
+
+  // Opens `path` for reading; on failure returns null and leaves the code pending.
+  virtual std::unique_ptr<FileHandle> OpenRead(const std::string& path) = 0;
+  // Creates `path` exclusively (O_CREAT|O_EXCL, never through a symbolic link), mode 0600;
+  // on failure returns null and leaves the code pending (5 when it exists).
+  virtual std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) = 0;
+  // Erases a file; failure leaves its code pending.
+  virtual void Erase(const std::string& path) = 0;
+  // Renames, never replacing an existing target (code 5 then); failure leaves its code pending.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `to` the permission bits of `from`; failure leaves its code pending.
+  virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
+  // The current directory as the host spells it; failure leaves its code pending.
+  virtual std::string GetCurrentDir() = 0;
+  // Makes `dir` current ("\" read as "/"); an empty text changes nothing; a leading
+  // drive letter and colon fail with code 15. Failure leaves its code pending.
+  virtual void ChangeDir(const std::string& dir) = 0;
+  // Entries of the current directory (not "." and "..") whose names match the wildcard
+  // `pattern` without regard to case, in ascending byte order of their names.
+  // Returns 0, 18 when nothing matches, or the DOS code of a failure (not pending).
+  virtual int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) = 0;
+  // Local wall-clock time of day in seconds since midnight, with hundredths.
+  virtual double TimeOfDay() = 0;
+
+  // Reads the pending result code and clears it.
+  uint16_t IoResult() {
+    uint16_t code = pending_;
+    pending_ = 0;
+    return code;
+  }
+  // True while a failure waits to be read.
+  bool Pending() const { return pending_ != 0; }
+  // Records a failure; the first one stays until it is read.
+  void SetPending(uint16_t code) {
+    if (pending_ == 0) pending_ = code;
+  }
+
+ private:
+  uint16_t pending_ = 0;
+};
+
+// The disk interface of the real host.
+class RealDiskInterface : public DiskInterface {
+ public:
+  std::unique_ptr<FileHandle> OpenRead(const std::string& path) override;
+  std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) override;
+  void Erase(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void CopyPermissions(const std::string& from, const std::string& to) override;
+  std::string GetCurrentDir() override;
+  void ChangeDir(const std::string& dir) override;
+  int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
+  double TimeOfDay() override;
+};
+
+// Maps an errno value to its DOS code; `writing` picks 101 over 100 for EIO.
+uint16_t DosCodeFromErrno(int err, bool writing);
+
+// Turns every "\" into "/", the form the host understands.
+std::string HostPath(const std::string& path);
+
+// DOS wildcard match of `name` against `pattern`, without regard to case: each is split at
+// its last full stop; "*" matches any run within its part, "?" one character or nothing once
+// the part has ended.
+bool WildcardMatch(const std::string& pattern, const std::string& name);
+
+// Re-splits command-line words at blanks and other control characters (codes 0-32), dropping
+// empty words and cutting each to 255 characters.
+std::vector<std::string> SplitArguments(const std::vector<std::string>& argv_words);
+
+// A file handle over memory, for in-memory formatting: reads `input`.
+std::unique_ptr<FileHandle> MemoryReader(std::string input);
+// A file handle over memory: appends everything written to `*output`.
+std::unique_ptr<FileHandle> MemoryWriter(std::string* output);
+
+}  // namespace korva

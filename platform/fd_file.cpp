@@ -1,0 +1,46 @@
+#include "platform/fd_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/error_codes.h"
+
+namespace korva {
+
+FdFile::~FdFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+long FdFile::Read(char* buf, size_t n) {
+  for (;;) {
+    ssize_t got = ::read(fd_, buf, n);
+    if (got >= 0) return static_cast<long>(got);
+    if (errno != EINTR) return -static_cast<long>(DosCodeFromErrno(errno, false));
+  }
+}
+
+uint16_t FdFile::Write(const char* buf, size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd_, buf, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return DosCodeFromErrno(errno, true);
+    }
+    if (put == 0) return kDiskWriteError;  // no progress: the device takes nothing more
+    buf += put;
+    n -= static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+uint16_t FdFile::Close() {
+  if (fd_ < 0) return 0;
+  int result = ::close(fd_);
+  fd_ = -1;
+  // After EINTR the descriptor is gone on Linux; nothing is left to report.
+  if (result != 0 && errno != EINTR) return DosCodeFromErrno(errno, true);
+  return 0;
+}
+
+}  // namespace korva

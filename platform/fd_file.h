@@ -1,0 +1,27 @@
+// A file handle over a POSIX file descriptor, as the real disk interface hands them out.
+#pragma once
+
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+class FdFile : public FileHandle {
+ public:
+  // Takes ownership of the open descriptor `fd`.
+  explicit FdFile(int fd) : fd_(fd) {}
+  ~FdFile() override;  // closes the descriptor if Close was not called
+  FdFile(const FdFile&) = delete;
+  FdFile& operator=(const FdFile&) = delete;
+
+  // Retries interrupted reads; a failure gives -code (EIO reads as 100).
+  long Read(char* buf, size_t n) override;
+  // Keeps writing until every byte is out; a failure gives its code (disk full 101).
+  uint16_t Write(const char* buf, size_t n) override;
+  // Releases the descriptor; a second call does nothing and returns 0.
+  uint16_t Close() override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace korva

@@ -1,0 +1,99 @@
+#include "platform/text_file.h"
+
+#include "common/char_sets.h"
+
+namespace korva {
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}
+
+TextFile::~TextFile() {
+  if (handle_) handle_->Close();
+}
+
+void TextFile::OpenRead(const std::string& path) {
+  if (disk_->Pending()) return;
+  AttachReader(disk_->OpenRead(path));
+}
+
+void TextFile::CreateExclusive(const std::string& path) {
+  if (disk_->Pending()) return;
+  AttachWriter(disk_->CreateExclusive(path));
+}
+
+void TextFile::AttachReader(std::unique_ptr<FileHandle> handle) {
+  handle_ = std::move(handle);
+  writing_ = false;
+  at_end_ = false;
+  buffer_.clear();
+  pos_ = 0;
+}
+
+void TextFile::AttachWriter(std::unique_ptr<FileHandle> handle) {
+  handle_ = std::move(handle);
+  writing_ = true;
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+}
+
+void TextFile::Close() {
+  if (!handle_) return;
+  if (writing_) Flush();
+  uint16_t code = handle_->Close();
+  handle_.reset();
+  if (code != 0) disk_->SetPending(code);
+  buffer_.clear();
+  pos_ = 0;
+}
+
+bool TextFile::Fill() {
+  if (at_end_ || !handle_ || writing_ || disk_->Pending()) return false;
+  buffer_.resize(kBufferSize);
+  long n = handle_->Read(buffer_.data(), buffer_.size());
+  if (n <= 0) {
+    if (n < 0) disk_->SetPending(static_cast<uint16_t>(-n));
+    at_end_ = true;
+    buffer_.clear();
+    pos_ = 0;
+    return false;
+  }
+  buffer_.resize(static_cast<size_t>(n));
+  pos_ = 0;
+  return true;
+}
+
+char TextFile::ReadChar() {
+  if (disk_->Pending()) return kEndOfFile;
+  if (pos_ >= buffer_.size() && !Fill()) return kEndOfFile;
+  return buffer_[pos_++];
+}
+
+bool TextFile::Eof() {
+  if (disk_->Pending()) return true;
+  if (pos_ >= buffer_.size() && !Fill()) return true;
+  return buffer_[pos_] == kEndOfFile;
+}
+
+void TextFile::Write(std::string_view text) {
+  if (!handle_ || !writing_ || disk_->Pending()) return;
+  buffer_.append(text);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void TextFile::WriteBlanks(size_t count) {
+  if (!handle_ || !writing_ || disk_->Pending()) return;
+  buffer_.append(count, kBlank);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void TextFile::Flush() {
+  if (buffer_.empty()) return;
+  if (!disk_->Pending()) {
+    uint16_t code = handle_->Write(buffer_.data(), buffer_.size());
+    if (code != 0) disk_->SetPending(code);
+  }
+  buffer_.clear();
+}
+
+}  // namespace korva

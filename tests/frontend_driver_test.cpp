@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/console.h"
+#include "frontend/driver.h"
+#include "frontend/reporter.h"
+#include "support/faulty_disk.h"
+#include "support/korva_run.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+const std::string kOther = "begin\nif a then\nb:=1\nend.\n";
+
+std::string Formatted(const std::string& text) { return test::FormattedText(text); }
+
+// The usage text as it follows the banner.
+std::string UsageLines() {
+  std::ostringstream out;
+  SetConsole(out);
+  try {
+    Report(kReportUsage, kExitSuccess);
+  } catch (const ProgramEnd&) {
+  }
+  SetConsole(std::cout);
+  return out.str();
+}
+
+using DriverTest = test::RunTest;
+
+TEST_F(DriverTest, UsageIsShownOnRequestWithStatusZero) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  for (const Args& args : {Args{}, Args{"?"}, Args{"?", "PROG"}, Args{"-h"}}) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+    test::RunResult run = Run(args);
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.after_banner, UsageLines());
+  }
+  EXPECT_EQ(dir_.List(), Names{"PROG.PAS"});
+}
+
+TEST_F(DriverTest, ExitStatusTellsSuccessFromFailure) {
+  struct Case {
+    Args args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"PROG"}, kExitSuccess},        {{"-a"}, kExitSuccess},
+      {{"-b:r"}, kExitSuccess},        {{"-k"}, kExitFailure},  // usage: no source name
+      {{"-q", "PROG"}, kExitFailure},  {{"PROG", "OTHER"}, kExitFailure},
+      {{"NOSUCH"}, kExitFailure},      {{"PROG.BAK"}, kExitFailure},
+      {{"NODIR/PROG"}, kExitFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    dir_.WriteFile("PROG.PAS", kSource);
+    EXPECT_EQ(Run(c.args).status, c.status);
+  }
+}
+
+TEST_F(DriverTest, MissingSourceNameGivesTheUsageAsAFailure) {
+  test::RunResult run = Run({"-k"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, UsageLines());
+}
+
+TEST_F(DriverTest, FormatsOneFileWithNameAndStatisticsLines) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  test::RunResult run = Run({"prog"});
+  std::string formatted = Formatted(kSource);
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner,
+            "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(), formatted.size()));
+  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), formatted);
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
+}
+
+TEST_F(DriverTest, FilesAreFormattedInDescendingNameOrder) {
+  dir_.WriteFile("A.PAS", kSource);
+  dir_.WriteFile("B.PAS", kOther);
+  dir_.WriteFile("C.TXT", "not pascal");
+  disk().QueueTimes({100.0, 100.0, 200.0, 212.34});
+  test::RunResult run = Run({"*"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner,
+            "\r\nB.PAS\r\n" + test::StatsLine(kOther.size(), Formatted(kOther).size()) +
+                "A.PAS\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size(), "12.3"));
+  EXPECT_EQ(dir_.ReadFile("C.TXT"), "not pascal");
+}
+
+TEST_F(DriverTest, ElapsedTimeIsRoundedToOneDigitAndNeverNegative) {
+  struct Case {
+    double start, end;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {10.0, 10.04, "0.0"},
+      {3600.0, 3612.34, "12.3"},
+      {86399.5, 0.7, "1.2"},  // across midnight
+      {86399.99, 0.0, "0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    dir_.WriteFile("PROG.PAS", kSource);
+    NewDisk();
+    disk().QueueTimes({c.start, c.end});
+    test::RunResult run = Run({"PROG"});
+    EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(),
+                                                                     Formatted(kSource).size(),
+                                                                     c.shown));
+  }
+}
+
+TEST(StatisticsLineTest, HasTheExactForm) {
+  EXPECT_EQ(StatisticsLine(40, 47, 0.04), "  (from 40 Bytes to 47 Bytes in 0.0 seconds)");
+  EXPECT_EQ(StatisticsLine(0, 0, 12.34), "  (from 0 Bytes to 0 Bytes in 12.3 seconds)");
+  EXPECT_EQ(StatisticsLine(2147483647, 1, 99.96),
+            "  (from 2147483647 Bytes to 1 Bytes in 100.0 seconds)");
+}
+
+TEST_F(DriverTest, StarDotStarFindsOnlyPascalFilesInAnyCase) {
+  for (const char* name : {"a.pas", "B.PAS", "c.Pas", "D.TXT", "E", "F.PA", "G.PASX"})
+    dir_.WriteFile(name, kSource);
+  test::RunResult run = Run({"*.*"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  std::string stats = test::StatsLine(kSource.size(), Formatted(kSource).size());
+  // Names are shown as the host spells them, in descending byte order.
+  EXPECT_EQ(run.after_banner, "\r\nc.Pas\r\n" + stats + "a.pas\r\n" + stats + "B.PAS\r\n" + stats);
+  EXPECT_EQ(dir_.List(), (Names{"B.BAK", "B.PAS", "D.TXT", "E", "F.PA", "G.PASX", "a.BAK",
+                                "a.pas", "c.BAK", "c.Pas"}));
+}
+
+TEST_F(DriverTest, ExtensionPatternsThatMeanPascalFiles) {
+  for (const char* pattern : {"PROG", "PROG.*", "PROG.???", "PROG.????", "prog.pascal"}) {
+    SCOPED_TRACE(pattern);
+    dir_.WriteFile("PROG.PAS", kSource);
+    dir_.WriteFile("PROG.TXT", kSource);
+    test::RunResult run = Run({pattern});
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(),
+                                                                     Formatted(kSource).size()));
+    EXPECT_EQ(dir_.ReadFile("PROG.TXT"), kSource);
+  }
+}
+
+TEST_F(DriverTest, LoneFullStopFindsFilesWithoutExtension) {
+  dir_.WriteFile("NOEXT", kSource);
+  dir_.WriteFile("noext2", kOther);
+  dir_.WriteFile("NOEXT.PAS", kSource);
+  test::RunResult run = Run({"noext*."});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner,
+            "\r\nnoext2\r\n" + test::StatsLine(kOther.size(), Formatted(kOther).size()) +
+                "NOEXT\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size()));
+  EXPECT_EQ(dir_.ReadFile("NOEXT.PAS"), kSource);
+  EXPECT_EQ(dir_.ReadFile("NOEXT.BAK"), kSource);
+  EXPECT_EQ(dir_.ReadFile("noext2.BAK"), kOther);
+}
+
+TEST_F(DriverTest, DirectoryPartIsMadeCurrentAndNamesShowBare) {
+  for (const char* pattern : {"Sub/x", "Sub\\x.pas", "Sub/../Sub/X.*"}) {
+    SCOPED_TRACE(pattern);
+    dir_.MakeDir("Sub");
+    dir_.WriteFile("Sub/x.pas", kSource);
+    dir_.WriteFile("x.pas", kOther);
+    test::RunResult run = Run({pattern});
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.after_banner, "\r\nx.pas\r\n" + test::StatsLine(kSource.size(),
+                                                                  Formatted(kSource).size()));
+    EXPECT_EQ(dir_.ReadFile("Sub/x.pas"), Formatted(kSource));
+    EXPECT_EQ(dir_.ReadFile("Sub/x.BAK"), kSource);
+    EXPECT_EQ(dir_.ReadFile("x.pas"), kOther);
+    std::filesystem::remove_all(dir_.PathOf("Sub"));
+  }
+}
+
+TEST_F(DriverTest, NestedDirectoryPart) {
+  dir_.MakeDir("a");
+  dir_.MakeDir("a/b");
+  dir_.WriteFile("a/b/PROG.PAS", kSource);
+  test::RunResult run = Run({"a/b\\prog"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(dir_.ReadFile("a/b/PROG.PAS"), Formatted(kSource));
+  EXPECT_EQ(dir_.List("a/b"), (Names{"PROG.BAK", "PROG.PAS"}));
+}
+
+TEST_F(DriverTest, DirectoryPartKeepsItsLetterCase) {
+  dir_.MakeDir("Sub");
+  dir_.WriteFile("Sub/PROG.PAS", kSource);
+  test::RunResult run = Run({"SUB/PROG"});
+  EXPECT_EQ(run.after_banner, "\r\nPath not found\r\n");
+  EXPECT_EQ(dir_.ReadFile("Sub/PROG.PAS"), kSource);
+}
+
+TEST(SplitSourceSpecTest, SplitsIntoDirectoryNameAndExtension) {
+  struct Case {
+    const char* spec;
+    const char* directory;
+    const char* name;
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"src\\prog", "src\\", "PROG", ".PAS"},
+      {"Src/Sub/prog.inc", "Src/Sub/", "PROG", ".INC"},
+      {"C:X", "C:", "X", ".PAS"},
+      {"c:\\dir\\x.p", "c:\\dir\\", "X", ".P"},
+      {"*.*", "", "*", ".PAS"},
+      {"x.???", "", "X", ".PAS"},
+      {"x.?????", "", "X", ".PAS"},
+      {"x.pascal", "", "X", ".PAS"},
+      {"x.", "", "X", "."},
+      {"x.y.z", "", "X", ".Y.Z"},
+      {"a/b\\c:d.e", "a/b\\c:", "D", ".E"},
+      {"averyveryverylongname.pas", "", "AVERYVERYVERYLONGNAME", ".PAS"},
+      {"dir.d/x", "dir.d/", "X", ".PAS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    SourceParts parts = SplitSourceSpec(c.spec);
+    EXPECT_EQ(parts.Directory, c.directory);
+    EXPECT_EQ(parts.Name, c.name);
+    EXPECT_EQ(parts.Extension, c.extension);
+  }
+}
+
+TEST(DirectoryToEnterTest, DropsTheLastSeparatorExceptOfARoot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},         {"sub\\", "sub"}, {"sub/", "sub"},   {"a/b/", "a/b"},
+      {"\\", "\\"},     {"/", "/"},       {"C:\\", "C:\\"},  {"C:", "C:"},
+      {"C:sub\\", "C:sub"},
+  };
+  for (const auto& [dir, entered] : cases) EXPECT_EQ(DirectoryToEnter(dir), entered) << dir;
+}
+
+}  // namespace
+}  // namespace korva

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/reporter.h"
+#include "support/faulty_disk.h"
+#include "support/korva_run.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using test::DiskOp;
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+const std::string kOther = "begin\nif a then\nb:=1\nend.\n";
+const std::string kOldBackup = "an older backup\r\n";
+
+// A source larger than the file buffers, so that faults strike in the middle of a pass.
+std::string BigSource() {
+  std::string text = "program big;\r\nbegin\r\n";
+  while (text.size() < 200000) text += "if a<b then writeln('a', 1+2) else c:=d*3;\r\n";
+  return text + "end.\r\n";
+}
+
+const std::string kBadInput = "\r\nBad input!\r\nNo .BAK, .COM, .EXE, .OBJ or .TPU files!\r\n";
+const std::string kAccessDenied = "\r\nPROG.PAS\r\n\r\nFile access denied\r\n";
+
+using Setup = std::function<void(test::TempDir&, test::FaultyDisk&)>;
+
+// Writes PROG.PAS and the given further files.
+Setup Files(std::vector<std::pair<std::string, std::string>> files, Setup more = nullptr) {
+  return [files, more](test::TempDir& dir, test::FaultyDisk& disk) {
+    dir.WriteFile("PROG.PAS", kSource);
+    for (const auto& [name, bytes] : files) dir.WriteFile(name, bytes);
+    if (more) more(dir, disk);
+  };
+}
+
+Setup Faults(Setup faults) { return Files({}, faults); }
+
+// Failures after which every file is exactly as it was before the run.
+struct UnchangedCase {
+  const char* what;
+  Setup setup;
+  Args args;
+  std::string after_banner;
+};
+
+const UnchangedCase kUnchangedCases[] = {
+    {"no match", Files({}), {"NONE"}, "\r\nFile not found\r\n"},
+    {"no own-words file", Files({}), {"-o:NOWORDS.TXT", "PROG"}, "\r\nFile not found\r\n"},
+    {"missing directory", Files({}), {"NODIR/PROG"}, "\r\nPath not found\r\n"},
+    {"missing directory, backslash", Files({}), {"NODIR\\PROG"}, "\r\nPath not found\r\n"},
+    {"file as directory", Files({}), {"PROG.PAS/PROG"}, "\r\nPath not found\r\n"},
+    {"drive and root", Files({}), {"C:\\PROG.PAS"}, "\r\nIO Error Code 15\r\n"},
+    {"drive alone", Files({}), {"C:PROG"}, "\r\nIO Error Code 15\r\n"},
+    {"small drive letter", Files({}), {"c:\\sub\\prog"}, "\r\nIO Error Code 15\r\n"},
+    {"start directory unreadable",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kGetCurrentDir, "", 5); }),
+     {"PROG"},
+     "\r\nFile access denied\r\n"},
+    {"backup sorts after the source", Files({{"PROG.BAK", kOldBackup}}), {"*.?A?"}, kBadInput},
+    {"refused in any case", Files({{"z.Bak", kOldBackup}}), {"*.?a?"}, kBadInput},
+    {"program", Files({{"prog.exe", "MZ"}}), {"PROG.exe"}, kBadInput},
+    {"command", Files({{"Z.com", "x"}}), {"Z.C*"}, kBadInput},
+    {"unit", Files({{"Z.TPU", "x"}}), {"*.TPU"}, kBadInput},
+    {"object", Files({{"z.obj", "x"}}), {"Z.OBJ"}, kBadInput},
+    {"backup of a short name", Files({{"A.PA.BAK", "x"}}), {"*.BAK"}, kBadInput},
+    {"directory that matches",
+     Faults([](auto& dir, auto&) { dir.MakeDir("SUB.PAS"); }),
+     {"*"},
+     "\r\nSUB.PAS\r\n\r\nFile access denied\r\n"},
+    {"open refused",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kOpenRead, "PROG.PAS", 5); }),
+     {"PROG"},
+     kAccessDenied},
+    {"open fails with a code of no text",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kOpenRead, "PROG.PAS", 4); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nIO Error Code 4\r\n"},
+    {"temporary file not created",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kCreateExclusive, "*.$$$", 5); }),
+     {"PROG"},
+     kAccessDenied},
+    {"rename to the backup fails",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kRename, "PROG.BAK", 5); }),
+     {"PROG"},
+     kAccessDenied},
+    {"old backup cannot be erased",
+     Files({{"PROG.BAK", kOldBackup}},
+           [](auto&, auto& disk) { disk.Fail(DiskOp::kErase, "PROG.BAK", 5); }),
+     {"PROG"},
+     kAccessDenied},
+    {"permission bits not copied",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kCopyPermissions, "*.$$$", 5); }),
+     {"PROG"},
+     kAccessDenied},
+    {"disk full half-way",
+     [](auto& dir, auto& disk) {
+       dir.WriteFile("PROG.PAS", BigSource());
+       dir.WriteFile("PROG.BAK", kOldBackup);
+       disk.FailWritesAfter(70000, 101, "*.$$$");
+     },
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk write error\r\n"},
+    {"disk full at the end",
+     Files({{"PROG.BAK", kOldBackup}},
+           [](auto&, auto& disk) { disk.FailWritesAfter(10, 101, "*.$$$"); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk write error\r\n"},
+    {"write-protected",
+     Faults([](auto&, auto& disk) { disk.FailWritesAfter(0, 150, "*.$$$"); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk is write-protected\r\n"},
+    {"output not closed",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kClose, "*.$$$", 101); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk write error\r\n"},
+    {"read error",
+     Faults([](auto&, auto& disk) { disk.FailReadsAfter(5, 100, "PROG.PAS"); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
+    {"read error half-way",
+     [](auto& dir, auto& disk) {
+       dir.WriteFile("PROG.PAS", BigSource());
+       disk.FailReadsAfter(70000, 100, "PROG.PAS");
+     },
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
+    {"input not closed",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kClose, "PROG.PAS", 100); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
+};
+
+using FailureTest = test::RunTest;
+
+TEST_F(FailureTest, FailuresLeaveEveryFileAsItWas) {
+  for (const UnchangedCase& c : kUnchangedCases) {
+    SCOPED_TRACE(c.what);
+    NewDisk();
+    c.setup(dir_, disk());
+    auto before = test::TreeOf(dir_.path());
+    test::RunResult run = Run(c.args);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.after_banner, c.after_banner);
+    EXPECT_EQ(test::TreeOf(dir_.path()), before);
+    EXPECT_EQ(disk().open_handles(), 0);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+  }
+}
+
+TEST_F(FailureTest, FilesFormattedBeforeAnErrorStayFormatted) {
+  dir_.WriteFile("A.PAS", kSource);
+  dir_.WriteFile("B.PAS", kOther);
+  disk().Fail(DiskOp::kOpenRead, "A.PAS", 5);
+  test::RunResult run = Run({"*"});
+  std::string formatted = test::FormattedText(kOther);
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nB.PAS\r\n" + test::StatsLine(kOther.size(), formatted.size()) +
+                                  "A.PAS\r\n\r\nFile access denied\r\n");
+  EXPECT_EQ(dir_.ReadFile("B.PAS"), formatted);
+  EXPECT_EQ(dir_.ReadFile("B.BAK"), kOther);
+  EXPECT_EQ(dir_.ReadFile("A.PAS"), kSource);
+  EXPECT_EQ(dir_.List(), (Names{"A.PAS", "B.BAK", "B.PAS"}));
+}
+
+TEST_F(FailureTest, FailedRenameToTheSourceKeepsTheOldTextInTheBackup) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  disk().Fail(DiskOp::kRename, "PROG.PAS", 5);
+  test::RunResult run = Run({"PROG"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, kAccessDenied);
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  EXPECT_EQ(dir_.List(), Names{"PROG.BAK"});
+}
+
+TEST_F(FailureTest, FailureInALaterPassKeepsTheLastResultAndTheBackup) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  disk().Fail(DiskOp::kErase, "PROG.PAS", 5);  // pass 2 cannot drop the result of pass 1
+  test::RunResult run = Run({"-s:60", "PROG"});
+  EXPECT_EQ(run.after_banner, kAccessDenied);
+  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource));
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
+}
+
+TEST_F(FailureTest, WriteFailureInTheLastPassKeepsTheResultOfTheSecond) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  disk().Fail(DiskOp::kCreateExclusive, "*.$$$", 5, 2);
+  EXPECT_EQ(Run({"-s:60", "PROG"}).after_banner, kAccessDenied);
+  const std::string second = dir_.ReadFile("PROG.PAS");
+  const size_t two_passes = disk().bytes_written();
+  EXPECT_NE(second, kSource);
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+
+  dir_.WriteFile("PROG.PAS", kSource);
+  std::filesystem::remove(dir_.PathOf("PROG.BAK"));
+  NewDisk();
+  disk().FailWritesAfter(two_passes + 1, 101, "*.$$$");
+  test::RunResult run = Run({"-s:60", "PROG"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nDisk write error\r\n");
+  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), second);
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
+}
+
+// Within one run, a backup the run has written is never erased for a later file.
+TEST_F(FailureTest, SecondFileWithTheSameBackupNameIsLeftAlone) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"TEST.PAS", "TEST.DAT", "TEST.?A?"},
+      {"TEST.PAS", "TEST", "TEST.?*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    NewDisk();
+    dir_.WriteFile(c.first, kSource);
+    dir_.WriteFile(c.second, kOther);
+    test::RunResult run = Run({c.pattern});
+    std::string formatted = test::FormattedText(kSource);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.after_banner, std::string("\r\n") + c.first + "\r\n" +
+                                    test::StatsLine(kSource.size(), formatted.size()) + c.second +
+                                    "\r\n\r\nFile access denied\r\n");
+    EXPECT_EQ(dir_.ReadFile(c.first), formatted);
+    EXPECT_EQ(dir_.ReadFile("TEST.BAK"), kSource);
+    EXPECT_EQ(dir_.ReadFile(c.second), kOther);
+    EXPECT_EQ(dir_.List().size(), 3u);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+  }
+}
+
+// Refuses to make the start directory current once, as a vanished mount would.
+class ReturnRefusedOnce : public test::FaultyDisk {
+ public:
+  explicit ReturnRefusedOnce(std::string dir) : dir_(std::move(dir)) {}
+  void ChangeDir(const std::string& dir) override {
+    if (dir != dir_ || refused_) return FaultyDisk::ChangeDir(dir);
+    refused_ = true;
+    SetPending(5);
+  }
+
+ private:
+  std::string dir_;
+  bool refused_ = false;
+};
+
+TEST_F(FailureTest, StartDirectoryThatCannotBeEnteredAgainIsReported) {
+  dir_.MakeDir("src");
+  dir_.WriteFile("src/PROG.PAS", kSource);
+  ReturnRefusedOnce disk(start_);
+  disk.QueueTimes({0, 0});
+  test::RunResult run = test::RunKorvaOn(disk, {"src/PROG"});
+  std::string formatted = test::FormattedText(kSource);
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" +
+                                  test::StatsLine(kSource.size(), formatted.size()) +
+                                  "\r\nFile access denied\r\n");
+  EXPECT_EQ(dir_.ReadFile("src/PROG.PAS"), formatted);
+  EXPECT_EQ(test::CurrentDir(), start_);  // the exit clean-up got back
+}
+
+}  // namespace
+}  // namespace korva

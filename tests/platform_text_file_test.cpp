@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/disk_interface.h"
+#include "platform/text_file.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// A handle with scripted behaviour: reads `data`, then fails with `read_code` (if set);
+// writes fail with `write_code` (if set); counts the calls it sees.
+struct ScriptedHandle : FileHandle {
+  std::string data;
+  size_t pos = 0;
+  uint16_t read_code = 0, write_code = 0, close_code = 0;
+  int* write_calls = nullptr;
+  std::string* written = nullptr;
+
+  long Read(char* buf, size_t n) override {
+    size_t count = std::min(n, data.size() - pos);
+    if (count == 0 && read_code != 0) return -static_cast<long>(read_code);
+    std::memcpy(buf, data.data() + pos, count);
+    pos += count;
+    return static_cast<long>(count);
+  }
+  uint16_t Write(const char* buf, size_t n) override {
+    if (write_calls) ++*write_calls;
+    if (write_code != 0) return write_code;
+    if (written) written->append(buf, n);
+    return 0;
+  }
+  uint16_t Close() override { return close_code; }
+};
+
+std::string ReadAll(TextFile& file, size_t max = 1 << 20) {
+  std::string text;
+  while (!file.Eof() && text.size() < max) text += file.ReadChar();
+  return text;
+}
+
+class TextFileTest : public testing::Test {
+ protected:
+  RealDiskInterface disk_;
+  TextFile file_{disk_};
+};
+
+TEST_F(TextFileTest, ReadsEveryByteThenCtrlZForever) {
+  file_.AttachReader(MemoryReader("a\r\nb\n"));
+  for (char expected : std::string("a\r\nb\n")) {
+    EXPECT_FALSE(file_.Eof());
+    EXPECT_EQ(file_.ReadChar(), expected);
+  }
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(file_.Eof());
+    EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  }
+  EXPECT_EQ(disk_.IoResult(), 0);
+}
+
+TEST_F(TextFileTest, CtrlZInTheDataIsEndOfFileButStillReadable) {
+  file_.AttachReader(
+      MemoryReader(std::string("ab\x1A"
+                               "cd")));
+  EXPECT_EQ(ReadAll(file_), "ab");
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_FALSE(file_.Eof());
+  EXPECT_EQ(file_.ReadChar(), 'c');
+}
+
+TEST_F(TextFileTest, CtrlZOnABufferBoundaryIsSeen) {
+  // The read buffer holds 64 KiB; the Ctrl-Z is the first byte of the second fill.
+  std::string text(64 * 1024, 'x');
+  file_.AttachReader(MemoryReader(text + kCtrlZ + "tail"));
+  EXPECT_EQ(ReadAll(file_), text);
+  EXPECT_TRUE(file_.Eof());
+}
+
+TEST_F(TextFileTest, ReadFailureIsPendingAndReadsAsEnd) {
+  auto handle = std::make_unique<ScriptedHandle>();
+  handle->data = "abc";
+  handle->read_code = 100;
+  file_.AttachReader(std::move(handle));
+  EXPECT_EQ(ReadAll(file_), "abc");
+  EXPECT_TRUE(disk_.Pending());
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(disk_.IoResult(), 100);
+  EXPECT_EQ(disk_.IoResult(), 0);
+}
+
+TEST_F(TextFileTest, PendingFailureStopsReadsAndWritesUntilRead) {
+  file_.AttachReader(MemoryReader("abc"));
+  disk_.SetPending(5);
+  disk_.SetPending(2);  // the first failure stays
+  EXPECT_TRUE(file_.Eof());
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(disk_.IoResult(), 5);
+  EXPECT_EQ(file_.ReadChar(), 'a');
+
+  std::string out;
+  TextFile writer(disk_);
+  writer.AttachWriter(MemoryWriter(&out));
+  writer.Write("lost");
+  disk_.SetPending(5);
+  writer.Write("also lost");
+  writer.Close();
+  EXPECT_EQ(disk_.IoResult(), 5);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(TextFileTest, WritesAreBufferedAndExact) {
+  int calls = 0;
+  std::string out;
+  auto handle = std::make_unique<ScriptedHandle>();
+  handle->write_calls = &calls;
+  handle->written = &out;
+  file_.AttachWriter(std::move(handle));
+  std::string expected;
+  for (int i = 0; i < 10000; ++i) {
+    file_.Write("ab\r\n");
+    file_.WriteBlanks(i % 3);
+    expected += "ab\r\n" + std::string(i % 3, ' ');
+  }
+  file_.Write(std::string(1, kCtrlZ));
+  expected += kCtrlZ;
+  file_.Close();
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(out, expected);
+  EXPECT_LE(calls, 2);  // 50 KB: one system call per buffer, not one per text
+}
+
+TEST_F(TextFileTest, FailedWriteSurfacesAtCloseAtTheLatest) {
+  auto handle = std::make_unique<ScriptedHandle>();
+  handle->write_code = 101;
+  file_.AttachWriter(std::move(handle));
+  file_.Write("short");
+  EXPECT_FALSE(disk_.Pending());  // still in the buffer
+  file_.Close();
+  EXPECT_FALSE(file_.IsOpen());
+  EXPECT_EQ(disk_.IoResult(), 101);
+}
+
+TEST_F(TextFileTest, FailedWriteOfAFullBufferIsPendingAtOnceAndLaterWritesDoNothing) {
+  int calls = 0;
+  auto handle = std::make_unique<ScriptedHandle>();
+  handle->write_code = 101;
+  handle->write_calls = &calls;
+  file_.AttachWriter(std::move(handle));
+  file_.Write(std::string(70000, 'x'));
+  EXPECT_TRUE(disk_.Pending());
+  file_.Write(std::string(70000, 'y'));
+  file_.Close();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(disk_.IoResult(), 101);
+}
+
+TEST_F(TextFileTest, CloseFailureIsPending) {
+  auto handle = std::make_unique<ScriptedHandle>();
+  handle->close_code = 101;
+  file_.AttachWriter(std::move(handle));
+  file_.Close();
+  EXPECT_EQ(disk_.IoResult(), 101);
+  file_.Close();  // no longer open: nothing happens
+  EXPECT_EQ(disk_.IoResult(), 0);
+}
+
+TEST_F(TextFileTest, FailedOpenIsPendingAndTheFileReadsAsEmpty) {
+  test::TempDir dir;
+  dir.Enter();
+  file_.OpenRead("MISSING.PAS");
+  EXPECT_FALSE(file_.IsOpen());
+  EXPECT_TRUE(file_.Eof());
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(disk_.IoResult(), 2);
+}
+
+TEST_F(TextFileTest, RoundTripsALargeFileOnDisk) {
+  test::TempDir dir;
+  dir.Enter();
+  std::string text;
+  for (int i = 0; text.size() < 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += std::string("\xE4\xFF\0", 3);  // high and zero bytes pass unchanged
+  file_.CreateExclusive("OUT.TXT");
+  file_.Write(text);
+  file_.Close();
+  ASSERT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(dir.ReadFile("OUT.TXT"), text);
+
+  TextFile reader(disk_);
+  reader.OpenRead("OUT.TXT");
+  EXPECT_EQ(ReadAll(reader), text);
+  reader.Close();
+  EXPECT_EQ(disk_.IoResult(), 0);
+}
+
+}  // namespace
+}  // namespace korva

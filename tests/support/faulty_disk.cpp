@@ -1,0 +1,232 @@
+#include "support/faulty_disk.h"
+
+#include <algorithm>
+
+namespace korva::test {
+
+namespace {
+
+bool NameMatches(const std::string& pattern, const std::string& name) {
+  return pattern.empty() || WildcardMatch(pattern, name);
+}
+
+}  // namespace
+
+// Passes every transfer through the disk, which applies the budgets.
+class FaultyHandle : public FileHandle {
+ public:
+  FaultyHandle(FaultyDisk* disk, std::unique_ptr<FileHandle> inner, std::string name)
+      : disk_(disk), inner_(std::move(inner)), name_(std::move(name)) {
+    ++disk_->open_handles_;
+  }
+  ~FaultyHandle() override {
+    if (!closed_) --disk_->open_handles_;
+  }
+  long Read(char* buf, size_t n) override { return disk_->HandleRead(*inner_, name_, buf, n); }
+  uint16_t Write(const char* buf, size_t n) override {
+    return disk_->HandleWrite(*inner_, name_, buf, n);
+  }
+  uint16_t Close() override {
+    if (closed_) return 0;
+    closed_ = true;
+    --disk_->open_handles_;
+    return disk_->HandleClose(*inner_, name_);
+  }
+
+ private:
+  FaultyDisk* disk_;
+  std::unique_ptr<FileHandle> inner_;
+  std::string name_;
+  bool closed_ = false;
+};
+
+void FaultyDisk::Fail(DiskOp op, const std::string& name, uint16_t code, int skip) {
+  faults_.push_back({op, name, code, skip});
+}
+
+void FaultyDisk::FailWritesAfter(size_t limit, uint16_t code, const std::string& name) {
+  write_budget_ = {true, name, limit, 0, code};
+}
+
+void FaultyDisk::FailReadsAfter(size_t limit, uint16_t code, const std::string& name) {
+  read_budget_ = {true, name, limit, 0, code};
+}
+
+void FaultyDisk::QueueTimes(std::vector<double> times) {
+  times_.insert(times_.end(), times.begin(), times.end());
+}
+
+std::vector<std::string> FaultyDisk::NamesOf(DiskOp op) const {
+  std::vector<std::string> names;
+  for (const DiskCall& call : calls_) {
+    if (call.op == op) names.push_back(call.name);
+  }
+  return names;
+}
+
+uint16_t FaultyDisk::Injected(DiskOp op, const std::string& name) {
+  for (Fault& fault : faults_) {
+    if (fault.op != op || !NameMatches(fault.name, name)) continue;
+    if (fault.skip > 0) {
+      --fault.skip;
+      continue;
+    }
+    return fault.code;
+  }
+  return 0;
+}
+
+void FaultyDisk::Record(DiskOp op, const std::string& name, const std::string& to, uint16_t code) {
+  calls_.push_back({op, name, to, code});
+}
+
+uint16_t FaultyDisk::TakeRealResult() {
+  uint16_t code = real_.IoResult();
+  if (code != 0) SetPending(code);
+  return code;
+}
+
+std::unique_ptr<FileHandle> FaultyDisk::Wrap(std::unique_ptr<FileHandle> inner,
+                                             const std::string& name) {
+  if (!inner) return nullptr;
+  return std::make_unique<FaultyHandle>(this, std::move(inner), name);
+}
+
+std::unique_ptr<FileHandle> FaultyDisk::OpenRead(const std::string& path) {
+  uint16_t code = Injected(DiskOp::kOpenRead, path);
+  std::unique_ptr<FileHandle> handle;
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    handle = real_.OpenRead(path);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kOpenRead, path, "", code);
+  return Wrap(std::move(handle), path);
+}
+
+std::unique_ptr<FileHandle> FaultyDisk::CreateExclusive(const std::string& path) {
+  uint16_t code = Injected(DiskOp::kCreateExclusive, path);
+  std::unique_ptr<FileHandle> handle;
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    handle = real_.CreateExclusive(path);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kCreateExclusive, path, "", code);
+  return Wrap(std::move(handle), path);
+}
+
+void FaultyDisk::Erase(const std::string& path) {
+  uint16_t code = Injected(DiskOp::kErase, path);
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    real_.Erase(path);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kErase, path, "", code);
+}
+
+void FaultyDisk::Rename(const std::string& from, const std::string& to) {
+  uint16_t code = Injected(DiskOp::kRename, to);
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    real_.Rename(from, to);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kRename, from, to, code);
+}
+
+void FaultyDisk::CopyPermissions(const std::string& from, const std::string& to) {
+  uint16_t code = Injected(DiskOp::kCopyPermissions, to);
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    real_.CopyPermissions(from, to);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kCopyPermissions, from, to, code);
+}
+
+std::string FaultyDisk::GetCurrentDir() {
+  uint16_t code = Injected(DiskOp::kGetCurrentDir, "");
+  std::string dir;
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    dir = real_.GetCurrentDir();
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kGetCurrentDir, dir, "", code);
+  return dir;
+}
+
+void FaultyDisk::ChangeDir(const std::string& dir) {
+  uint16_t code = Injected(DiskOp::kChangeDir, dir);
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    real_.ChangeDir(dir);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kChangeDir, dir, "", code);
+}
+
+int16_t FaultyDisk::FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) {
+  uint16_t code = Injected(DiskOp::kFindEntries, pattern);
+  int16_t result = static_cast<int16_t>(code);
+  if (code != 0) {
+    entries->clear();
+  } else {
+    result = real_.FindEntries(pattern, entries);
+  }
+  Record(DiskOp::kFindEntries, pattern, "", static_cast<uint16_t>(result));
+  return result;
+}
+
+double FaultyDisk::TimeOfDay() {
+  if (times_.empty()) return real_.TimeOfDay();
+  double time = times_.front();
+  times_.pop_front();
+  return time;
+}
+
+long FaultyDisk::HandleRead(FileHandle& inner, const std::string& name, char* buf, size_t n) {
+  if (!read_budget_.active || !NameMatches(read_budget_.name, name)) return inner.Read(buf, n);
+  size_t left = read_budget_.limit - read_budget_.used;
+  if (left == 0) return -static_cast<long>(read_budget_.code);
+  long got = inner.Read(buf, std::min(n, left));
+  if (got > 0) read_budget_.used += static_cast<size_t>(got);
+  return got;
+}
+
+uint16_t FaultyDisk::HandleWrite(FileHandle& inner, const std::string& name, const char* buf,
+                                 size_t n) {
+  if (!write_budget_.active || !NameMatches(write_budget_.name, name)) {
+    uint16_t code = inner.Write(buf, n);
+    if (code == 0) bytes_written_ += n;
+    return code;
+  }
+  size_t left = write_budget_.limit - write_budget_.used;
+  size_t part = std::min(n, left);
+  if (part > 0) {
+    uint16_t code = inner.Write(buf, part);
+    if (code != 0) return code;
+    write_budget_.used += part;
+    bytes_written_ += part;
+  }
+  return part == n ? 0 : write_budget_.code;
+}
+
+uint16_t FaultyDisk::HandleClose(FileHandle& inner, const std::string& name) {
+  uint16_t code = inner.Close();
+  uint16_t injected = Injected(DiskOp::kClose, name);
+  if (injected != 0) code = injected;
+  Record(DiskOp::kClose, name, "", code);
+  return code;
+}
+
+}  // namespace korva::test

@@ -1,0 +1,119 @@
+#include "support/korva_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/case_routines.h"
+#include "formatter/format_file.h"
+#include "frontend/korva.h"
+#include "words/dictionary.h"
+
+namespace korva::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kNoticeLimits[] = {32, 26};
+
+// Takes one CR LF line off the front of `text`; fails the test when there is none.
+std::string TakeLine(std::string& text) {
+  size_t end = text.find("\r\n");
+  if (end == std::string::npos) {
+    ADD_FAILURE() << "no CR LF line in: " << text;
+    std::string rest = text;
+    text.clear();
+    return rest;
+  }
+  std::string line = text.substr(0, end);
+  text.erase(0, end + 2);
+  return line;
+}
+
+std::string BytesOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool LooksLikeTempFile(const std::string& name) {
+  std::string upper = UpperCase(name);
+  return upper.size() >= 9 && upper.starts_with("KORVA") && upper.ends_with(".$$$");
+}
+
+}  // namespace
+
+RunResult RunKorvaOn(DiskInterface& disk, const std::vector<std::string>& args) {
+  std::ostringstream out;
+  RunResult result;
+  result.status = RunKorva(args, out, disk);
+  result.console = out.str();
+  std::string rest = result.console;
+  EXPECT_EQ(TakeLine(rest), "Korva 1.01");
+  for (size_t limit : kNoticeLimits) {
+    std::string notice = TakeLine(rest);
+    EXPECT_FALSE(notice.empty());
+    EXPECT_LE(notice.size(), limit) << notice;
+  }
+  result.after_banner = rest;
+  return result;
+}
+
+std::string FormattedText(const std::string& text, const FormatOptions& options) {
+  RealDiskInterface disk;
+  BuildDictionary(disk, options.ConvertWords, "", kMixedCase, kMixedCase, kMixedCase, kMixedCase,
+                  kMixedCase);
+  std::string formatted = FormatText(text, options);
+  ClearDictionary();
+  return formatted;
+}
+
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string name = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink())
+      tree[name] = "<link>" + fs::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      tree[name] = "<dir>";
+    else
+      tree[name] = BytesOf(entry.path());
+  }
+  return tree;
+}
+
+std::vector<std::string> TempFilesBelow(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (LooksLikeTempFile(entry.path().filename().string()))
+      found.push_back(fs::relative(entry.path(), root).string());
+  }
+  return found;
+}
+
+void RunTest::SetUp() {
+  dir_.Enter();
+  start_ = CurrentDir();
+}
+
+RunResult RunTest::Run(const std::vector<std::string>& args) {
+  disk().QueueTimes(std::vector<double>(32, 0.0));
+  RunResult result = RunKorvaOn(disk(), args);
+  EXPECT_EQ(CurrentDir(), start_) << "the start directory is not current again";
+  EXPECT_EQ(TempFilesBelow(dir_.path()), std::vector<std::string>{})
+      << "a temporary file was left";
+  return result;
+}
+
+std::string CurrentDir() { return fs::current_path().string(); }
+
+std::string StatsLine(size_t from, size_t to, const std::string& seconds) {
+  return "  (from " + std::to_string(from) + " Bytes to " + std::to_string(to) + " Bytes in " +
+         seconds + " seconds)\r\n";
+}
+
+}  // namespace korva::test

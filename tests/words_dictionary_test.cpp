@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/case_routines.h"
+#include "common/error_codes.h"
+#include "frontend/console.h"
+#include "frontend/reporter.h"
+#include "frontend/settings.h"
+#include "support/faulty_disk.h"
+#include "support/temp_dir.h"
+#include "words/dictionary.h"
+#include "words/list_file_reader.h"
+
+namespace {
+// Set by a test to make the next allocation of the program fail once.
+std::atomic<bool> fail_next_allocation{false};
+}  // namespace
+
+// The replacement pair is built on malloc and free, which the compiler would flag as a
+// mismatch once it sees through them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+  if (fail_next_allocation.exchange(false)) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace korva {
+namespace {
+
+class DictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Settings = SettingsRecord{};
+    SourceSpec.clear();
+    ResetWordChars();
+    ClearDictionary();
+    ResetErrorCodes();
+    out_.str("");
+    SetConsole(out_);
+  }
+  void TearDown() override {
+    SetConsole(std::cout);
+    ClearDictionary();
+    ResetWordChars();
+  }
+
+  // Builds from Settings, with the own-words file `own` of the temporary directory if given.
+  uint8_t Build(const std::string& own = "") {
+    return BuildDictionary(disk_, Settings.ConvertWords, own.empty() ? "" : dir_.PathOf(own),
+                           Settings.FunctionCase, Settings.ProcedureCase, Settings.ReservedCase,
+                           Settings.TypeCase, Settings.VariableCase);
+  }
+  uint8_t BuildWithOwnWords(const std::string& bytes) {
+    dir_.WriteFile("own.txt", bytes);
+    return Build("own.txt");
+  }
+
+  // What the formatter would write for the source word `word`.
+  static std::string Convert(const std::string& word) {
+    std::string text = word;
+    LookupWord(UpperCase(word), text);
+    return text;
+  }
+
+  test::TempDir dir_;
+  test::FaultyDisk disk_;
+  std::ostringstream out_;
+};
+
+TEST_F(DictionaryTest, BuiltinWordsTakeTheFormOfTheirListingByDefault) {
+  ASSERT_EQ(Build(), 0);
+  for (const char* w : {"writeln", "WRITELN", "wRiTeLn"}) EXPECT_EQ(Convert(w), "WriteLn");
+  EXPECT_EQ(Convert("blockwrite"), "Blockwrite");
+  EXPECT_EQ(Convert("begin"), "Begin");
+  EXPECT_EQ(Convert("x"), "X");
+  EXPECT_EQ(Convert("name"), "Name");
+  EXPECT_EQ(Convert("checkeof"), "CheckEOF");
+  EXPECT_EQ(Convert("MyCounter"), "MyCounter");
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(DictionaryTest, CaseSettingsApplyPerCategoryAndTheLaterTableWins) {
+  struct Case {
+    CaseMode SettingsRecord::*field;
+    CaseMode mode;
+    CaseMode SettingsRecord::*other_field;
+    CaseMode other_mode;
+    const char* word;
+    const char* expected;
+  };
+  using S = SettingsRecord;
+  const std::vector<Case> cases = {
+      {&S::ProcedureCase, kUpperCase, &S::TypeCase, kMixedCase, "writeln", "WRITELN"},
+      {&S::ProcedureCase, kLowerCase, &S::TypeCase, kMixedCase, "WriteLn", "writeln"},
+      {&S::FunctionCase, kUpperCase, &S::ProcedureCase, kLowerCase, "sound", "SOUND"},
+      {&S::FunctionCase, kLowerCase, &S::ProcedureCase, kUpperCase, "GetDefaultPalette",
+       "getdefaultpalette"},
+      {&S::ReservedCase, kLowerCase, &S::FunctionCase, kUpperCase, "ptr", "ptr"},
+      {&S::ReservedCase, kUpperCase, &S::FunctionCase, kLowerCase, "seg", "SEG"},
+      {&S::ReservedCase, kUpperCase, &S::TypeCase, kLowerCase, "integer", "integer"},
+      {&S::VariableCase, kUpperCase, &S::TypeCase, kLowerCase, "Name", "NAME"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.*c.field = c.mode;
+    Settings.*c.other_field = c.other_mode;
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(Convert(c.word), c.expected) << c.word;
+  }
+}
+
+TEST_F(DictionaryTest, LookupLeavesUnknownEmptyAndOverlongKeysAlone) {
+  ASSERT_EQ(Build(), 0);
+  std::string text = "keep";
+  LookupWord("", text);
+  LookupWord("NOSUCHWORD", text);
+  LookupWord(std::string(21, 'A'), text);
+  LookupWord("WRITELNX", text);
+  EXPECT_EQ(text, "keep");
+}
+
+TEST_F(DictionaryTest, WithoutConversionNoBuiltinWordIsLoaded) {
+  Settings.ConvertWords = false;
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(Convert("writeln"), "writeln");
+  ASSERT_EQ(BuildWithOwnWords("MyWord\r\n"), 0);
+  EXPECT_EQ(Convert("myword"), "MyWord");
+  EXPECT_EQ(Convert("begin"), "begin");
+}
+
+TEST_F(DictionaryTest, OwnWordsOverrideBuiltinFormsAndTheLastOccurrenceWins) {
+  Settings.ProcedureCase = kLowerCase;
+  ASSERT_EQ(BuildWithOwnWords("WRITELN\r\n"), 0);
+  EXPECT_EQ(Convert("writeln"), "WRITELN");
+
+  SetUp();
+  ASSERT_EQ(BuildWithOwnWords("WRITELN\r\nmyProc\r\nWriteLn myproc MYPROC\r\n"), 0);
+  EXPECT_EQ(Convert("writeln"), "WriteLn");
+  EXPECT_EQ(Convert("MyProc"), "MYPROC");
+}
+
+TEST_F(DictionaryTest, OwnWordLinesSplitAtSeparatorsAndSkipComments) {
+  ASSERT_EQ(BuildWithOwnWords("Alpha, Beta   # Gamma\r\n# Delta\r\n\r\n  ,;  \r\n"), 0);
+  EXPECT_EQ(Convert("ALPHA"), "Alpha");
+  EXPECT_EQ(Convert("beta"), "Beta");
+  EXPECT_EQ(Convert("gamma"), "gamma");
+  EXPECT_EQ(Convert("delta"), "delta");
+}
+
+TEST_F(DictionaryTest, DigitsSplitOwnWordsUnlessAConfigurationLineWasRead) {
+  ASSERT_EQ(BuildWithOwnWords("str2int\r\n"), 0);
+  EXPECT_EQ(Convert("Str"), "str");
+  EXPECT_EQ(Convert("Int"), "int");
+  EXPECT_EQ(Convert("STR2INT"), "STR2INT");
+
+  SetUp();
+  std::string config_line = "-k";
+  NextListWord(config_line, 2);
+  ASSERT_EQ(BuildWithOwnWords("str2int\r\n"), 0);
+  EXPECT_EQ(Convert("STR2INT"), "str2int");
+  EXPECT_EQ(Convert("Str"), "Str");
+}
+
+TEST_F(DictionaryTest, OwnWordsAreCutToTwentyCharacters) {
+  ASSERT_EQ(BuildWithOwnWords("Abcdefghijklmnopqrstuvwxy\r\n"), 0);
+  EXPECT_EQ(Convert("ABCDEFGHIJKLMNOPQRST"), "Abcdefghijklmnopqrst");
+  EXPECT_EQ(Convert("ABCDEFGHIJKLMNOPQRSTUVWXY"), "ABCDEFGHIJKLMNOPQRSTUVWXY");
+}
+
+TEST_F(DictionaryTest, AnUnopenableOwnWordsFileReturnsItsCodeAndKeepsTheBuiltins) {
+  EXPECT_EQ(Build("missing.txt"), kFileNotFound);
+  EXPECT_EQ(Convert("writeln"), "WriteLn");
+  EXPECT_EQ(Build("no-such-dir/own.txt"), kPathNotFound);
+  Settings.ConvertWords = false;
+  EXPECT_EQ(Build("missing.txt"), kFileNotFound);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(disk_.open_handles(), 0);
+}
+
+TEST_F(DictionaryTest, AnEmptyOwnWordsFileAddsNothing) {
+  Settings.ConvertWords = false;
+  ASSERT_EQ(BuildWithOwnWords(""), 0);
+  ASSERT_EQ(BuildWithOwnWords("\x1A"
+                              "Hidden\r\n"),
+            0);
+  EXPECT_EQ(Convert("hidden"), "hidden");
+}
+
+TEST_F(DictionaryTest, OddOwnWordsFilesAreReadByTheLineRules) {
+  Settings.ConvertWords = false;
+  const std::string bytes = std::string("Alpha\0Beta\r\n", 12) + std::string(300, 'x') +
+                            " Gamma\r\n" + "Delta\nEpsilon\n\r\n" + "Zeta";
+  ASSERT_EQ(BuildWithOwnWords(bytes), 0);
+  for (const char* w : {"Alpha", "Beta", "Delta", "Epsilon", "Zeta"})
+    EXPECT_EQ(Convert(UpperCase(w)), w);
+  EXPECT_EQ(Convert(std::string(20, 'X')), std::string(20, 'x'));
+  EXPECT_EQ(Convert("GAMMA"), "GAMMA");  // beyond the 255 characters of its line
+  EXPECT_EQ(disk_.open_handles(), 0);
+}
+
+// The program's end through Report: its status, or -1 when `run` returned.
+template <typename F>
+int EndStatus(F run) {
+  try {
+    run();
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+  return -1;
+}
+
+TEST_F(DictionaryTest, AReadFailureInTheOwnWordsFileIsReported) {
+  disk_.FailReadsAfter(4, kDiskReadError, "*own.txt");
+  EXPECT_EQ(EndStatus([&] { BuildWithOwnWords("Alpha Beta\r\n"); }), kExitFailure);
+  EXPECT_EQ(out_.str(), "\r\nDisk read error\r\n");
+  EXPECT_EQ(disk_.open_handles(), 0);
+}
+
+TEST_F(DictionaryTest, NoMemoryForANodeEndsWithNotEnoughMemory) {
+  int status = EndStatus([&] {
+    fail_next_allocation = true;
+    Build();
+  });
+  fail_next_allocation = false;
+  EXPECT_EQ(status, kExitFailure);
+  EXPECT_EQ(DosError, 8);
+  EXPECT_EQ(out_.str(), "\r\nNot enough memory\r\n");
+}
+
+}  // namespace
+}  // namespace korva

@@ -1,0 +1,38 @@
+// The word dictionary: maps a word, without regard to letter case, to the form the
+// formatter writes. Built once per run, read-only afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frontend/settings.h"
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+inline constexpr size_t kMaxDictWordLength = 20;
+
+// One dictionary entry; nodes of equal key length share a bucket, the newest at its head.
+struct DictNode {
+  std::string Key;           // the word in upper case, 1 to 20 characters
+  std::string Output;        // the form written for a source word whose upper case is Key
+  DictNode* Next = nullptr;  // the following (older) node of the same bucket
+};
+
+// Fills the dictionary from the builtin tables (when `convert_words`) and the own-words file
+// (when `own_words_file` is not empty). Returns 0, or the DOS code of the failed opening of
+// the own-words file. Ends the program through Report when no memory is left (DosError 8)
+// or when reading the opened own-words file fails.
+uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::string& own_words_file,
+                        CaseMode function_case, CaseMode procedure_case, CaseMode reserved_case,
+                        CaseMode type_case, CaseMode variable_case);
+
+// When a node's key equals `key` (upper case already), sets `text` to its output form;
+// otherwise leaves `text` unchanged. Keys longer than 20 characters are never found.
+void LookupWord(std::string_view key, std::string& text);
+
+// Empties the dictionary (program start and exit clean-up).
+void ClearDictionary();
+
+}  // namespace korva

@@ -1,0 +1,49 @@
+// Reading list files (own-words and configuration files): their line rules and the
+// splitting of a line into words.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/char_sets.h"
+#include "platform/disk_interface.h"
+#include "platform/text_file.h"
+
+namespace korva {
+
+// The word characters of list files: letters and underscore at first; the first mode-2 call
+// of NextListWord adds digits and "!%*-./:?\" for the rest of the run.
+extern CharSet WordChars;
+
+// Restores WordChars to letters and underscore (program start).
+void ResetWordChars();
+
+// Removes the next word from the front of `line` and returns it; empty when none is left.
+// Mode 1 serves own-words files, mode 2 configuration files (widening WordChars).
+// "#" outside a word makes the rest of the line a comment.
+std::string NextListWord(std::string& line, int mode);
+
+// A list file open for reading. Besides the text file it remembers whether the last line
+// ended at a CR, because a LF right after that CR still belongs to the same line end.
+class ListFile {
+ public:
+  explicit ListFile(DiskInterface& disk) : text_(disk) {}
+  // Opens `path` for reading; failure is left pending in the disk interface.
+  void OpenRead(const std::string& path);
+  // Reads from an already open handle (memory or test) instead.
+  void AttachReader(std::unique_ptr<FileHandle> handle);
+  // Closes the file; failure is left pending. A file that is not open is left alone.
+  void Close() { text_.Close(); }
+
+ private:
+  friend bool ReadListLine(ListFile& file, std::string& line);
+  TextFile text_;
+  bool after_cr_ = false;
+};
+
+// Reads one line of a list file: up to a CR (a LF right after it belongs to it), at most 255
+// characters kept and the rest skipped; Ctrl-Z or the physical end ends the file, and a last
+// line without a line end still counts. Returns false when the file has no further line.
+bool ReadListLine(ListFile& file, std::string& line);
+
+}  // namespace korva
