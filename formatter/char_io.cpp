@@ -4,15 +4,6 @@
 
 namespace korva {
 
-void NextChar(FormatState& s) {
-  s.Ch = s.InputFile->ReadChar();
-  ++s.Column;
-}
-
-bool EndOfInput(FormatState& s) {
-  return s.InputFile->Eof();
-}
-
 namespace {
 
 // A comment that begins a line goes to the comment column: a "{" piece, a "(*" piece (wrap

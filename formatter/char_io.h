@@ -6,11 +6,16 @@
 namespace korva {
 
 // Reads the next character into Ch (26 once nothing is left) and counts it in Column.
-void NextChar(FormatState& s);
+inline void NextChar(FormatState& s) {
+  s.Ch = s.InputFile->ReadChar();
+  ++s.Column;
+}
 
 // True when the input has no further character, the next one is Ctrl-Z, or a failure is
 // pending.
-bool EndOfInput(FormatState& s);
+inline bool EndOfInput(FormatState& s) {
+  return s.InputFile->Eof();
+}
 
 // Writes Line: at the end of the input with Ch appended; a piece that begins a line gets
 // CR LF and its indentation (or the comment column) in front. Reports a pending failure.

@@ -54,8 +54,9 @@ void FormatPass(FormatState& s) {
   s.Column = 0;
   s.Indent = 0;
   s.StackTop = 0;
-  s.StackOverflow = 0;
+  s.Overflow.clear();
   s.CaseLevel = 0;
+  s.LineBreaks = 0;
   s.QuoteState = kCode;
   s.IdentRun = false;
   s.Number = NumberState::kNone;

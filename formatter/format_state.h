@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/text_file.h"
 
@@ -27,9 +28,9 @@ enum class Closer : uint8_t {
 // One open structure.
 struct StackEntry {
   Closer closer = Closer::kEnd;
-  uint8_t indent = 0;    // indentation of the closing word
-  bool pending = false;  // a line break came since the push
-  uint8_t align = 0;     // THEN, DO, until;: column where the condition begins
+  uint8_t indent = 0;      // indentation of the closing word
+  uint32_t pushed_at = 0;  // LineBreaks at the push; Pending once a line break came since
+  uint8_t align = 0;       // THEN, DO, until;: column where the condition begins
 };
 
 inline constexpr size_t kStackSize = 255;
@@ -92,8 +93,13 @@ struct FormatState {
   // Structure stack: entries 0 .. StackTop-1 are in use (the design's 1 .. StackTop).
   std::array<StackEntry, kStackSize> Stack{};
   uint8_t StackTop = 0;
-  uint32_t StackOverflow = 0;  // pushes ignored while the stack was full
+  // Closers of the entries pushed while the stack was full, newest last: they take no part
+  // in the layout, but keep closing words and ";" paired with the pushes they match.
+  std::vector<Closer> Overflow;
   uint8_t CaseLevel = 0;
+  // Line breaks of the pass so far: marking every open entry at each line break is one
+  // increment instead of a walk over the stack.
+  uint32_t LineBreaks = 0;
 
   // Program-text state of the format pass.
   uint8_t QuoteState = kCode;
@@ -107,6 +113,8 @@ struct FormatState {
   // The top entry; only while StackTop > 0.
   StackEntry& Top() { return Stack[StackTop - 1]; }
   const StackEntry& Top() const { return Stack[StackTop - 1]; }
+  // True when a line break came since `entry` was pushed.
+  bool Pending(const StackEntry& entry) const { return entry.pushed_at != LineBreaks; }
 };
 
 }  // namespace korva

@@ -50,12 +50,6 @@ constexpr std::array<StructureKeyword, 17> kStructureKeywords{{
 constexpr std::array<std::string_view, 8> kSectionWords{
     "TYPE", "CONST", "VAR", "LABEL", "PROCEDURE", "FUNCTION", "USES", "IMPLEMENTATION"};
 
-// The words that close or discard entries; while pushes are being ignored on a full stack,
-// such a word matches one ignored push instead.
-constexpr std::array<std::string_view, 14> kClosingWords{
-    "END",   "UNTIL", "THEN",  "DO",        "ELSE",     "BEGIN", "TYPE",
-    "CONST", "VAR",   "LABEL", "PROCEDURE", "FUNCTION", "USES",  "IMPLEMENTATION"};
-
 constexpr size_t kKeywordLength = 6;  // RECORD and OBJECT
 
 template <size_t N>
@@ -87,21 +81,27 @@ bool IsStatementEntry(Closer c) {
          c == Closer::kElseSemicolon || c == Closer::kDoSemicolon;
 }
 
+// The closer of the newest entry, ignored ones first; only while StackTop > 0.
+Closer TopCloser(const FormatState& s) {
+  return s.Overflow.empty() ? s.Top().closer : s.Overflow.back();
+}
+
+// Pops the newest entry without any effect on the layout.
 void PopEntry(FormatState& s) {
-  if (s.StackOverflow > 0)
-    --s.StackOverflow;
-  else if (s.StackTop > 0)
+  if (!s.Overflow.empty())
+    s.Overflow.pop_back();
+  else
     --s.StackTop;
 }
 
 // ELSE, END and UNTIL first drop the statement entries their statement leaves open.
 void DiscardStatementEntries(FormatState& s, std::string_view upper) {
-  while (s.StackTop > 0 && IsStatementEntry(s.Top().closer) && CloserWord(s.Top().closer) != upper)
-    --s.StackTop;
+  while (s.StackTop > 0 && IsStatementEntry(TopCloser(s)) && CloserWord(TopCloser(s)) != upper)
+    PopEntry(s);
 }
 
 bool ClosesTop(const FormatState& s, std::string_view upper) {
-  Closer c = s.Top().closer;
+  Closer c = TopCloser(s);
   return (!CloserWord(c).empty() && CloserWord(c) == upper) || upper == "BEGIN" ||
          (c == Closer::kSection && OneOf(upper, kSectionWords));
 }
@@ -109,8 +109,12 @@ bool ClosesTop(const FormatState& s, std::string_view upper) {
 // Closing a structure that spans lines puts the word on a new line at the opener's
 // indentation; never inside an identifier (the "End" of Item2End), which would split it.
 void CloseTop(FormatState& s) {
+  if (!s.Overflow.empty()) {
+    s.Overflow.pop_back();
+    return;
+  }
   const StackEntry& top = s.Top();
-  if (top.pending && !s.IdentRun) {
+  if (s.Pending(top) && !s.IdentRun) {
     s.NewLine = true;
     s.Column = static_cast<uint8_t>(s.Column - s.Indent + top.indent);
     s.Indent = top.indent;
@@ -119,10 +123,6 @@ void CloseTop(FormatState& s) {
 }
 
 void CloseEntries(FormatState& s, std::string_view upper) {
-  if (s.StackOverflow > 0) {
-    if (OneOf(upper, kClosingWords)) --s.StackOverflow;
-    return;
-  }
   if (s.StackTop == 0) return;
   if (upper == "ELSE" || upper == "END" || upper == "UNTIL") DiscardStatementEntries(s, upper);
   if (s.StackTop > 0 && ClosesTop(s, upper)) CloseTop(s);
@@ -172,24 +172,22 @@ void HandleWord(FormatState& s) {
 }
 
 void PopTransient(FormatState& s) {
-  if (s.StackOverflow > 0) return;
-  while (s.StackTop > 0 &&
-         (IsStatementEntry(s.Top().closer) || s.Top().closer == Closer::kLabelUses))
+  while (s.StackTop > 0 && (IsStatementEntry(TopCloser(s)) || TopCloser(s) == Closer::kLabelUses))
     PopEntry(s);
 }
 
 void PushEntry(FormatState& s, const StackEntry& entry) {
   if (s.StackTop == kStackSize) {
-    ++s.StackOverflow;
+    s.Overflow.push_back(entry.closer);
     return;
   }
   s.Stack[s.StackTop] = entry;
-  s.Stack[s.StackTop].pending = false;
+  s.Stack[s.StackTop].pushed_at = s.LineBreaks;
   ++s.StackTop;
 }
 
 void MarkLineBreak(FormatState& s) {
-  for (uint8_t i = 0; i < s.StackTop; ++i) s.Stack[i].pending = true;
+  ++s.LineBreaks;
 }
 
 uint8_t LineStartIndent(const FormatState& s) {

@@ -13,7 +13,8 @@ void HandleWord(FormatState& s);
 // At a ";" in code: pops the entries that last only to the end of a statement.
 void PopTransient(FormatState& s);
 
-// Pushes an entry; a full stack ignores the push (and later the pop that would match it).
+// Pushes an entry; on a full stack only its closer is kept aside, without any layout, so
+// that the word or ";" that matches it still pairs with it.
 void PushEntry(FormatState& s, const StackEntry& entry);
 
 // Marks every open entry as having seen a line break.

@@ -120,8 +120,13 @@ void NoteWordTaken(FormatState& s) {
                   (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
   bool hex = s.Number == NumberState::kHex &&
              s.Word.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
-  s.Number = exponent ? NumberState::kExponent : hex ? NumberState::kHex : NumberState::kNone;
-  s.IdentRun = true;
+  // The blanks that IF, WHILE and UNTIL take into their word end the identifier.
+  bool ends_in_letter = !s.Word.empty() && IdentChars.Has(s.Word.back());
+  s.Number = !ends_in_letter ? NumberState::kNone
+             : exponent      ? NumberState::kExponent
+             : hex           ? NumberState::kHex
+                             : NumberState::kNone;
+  s.IdentRun = ends_in_letter;
 }
 
 void HandleSymbol(FormatState& s, char c) {

@@ -63,7 +63,7 @@ void WrapPass(FormatState& s) {
   s.Column = 0;
   s.Indent = 0;
   s.StackTop = 0;
-  s.StackOverflow = 0;
+  s.Overflow.clear();
   WrapState w;
   NextChar(s);
   bool wrote_piece = false;

@@ -63,13 +63,13 @@ bool TextFile::Fill() {
   return true;
 }
 
-char TextFile::ReadChar() {
+char TextFile::ReadCharSlow() {
   if (disk_->Pending()) return kEndOfFile;
   if (pos_ >= buffer_.size() && !Fill()) return kEndOfFile;
   return buffer_[pos_++];
 }
 
-bool TextFile::Eof() {
+bool TextFile::EofSlow() {
   if (disk_->Pending()) return true;
   if (pos_ >= buffer_.size() && !Fill()) return true;
   return buffer_[pos_] == kEndOfFile;

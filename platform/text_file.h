@@ -30,15 +30,23 @@ class TextFile {
 
   // The next character; 26 (Ctrl-Z) once nothing is left, on every further call, or while a
   // failure is pending. A read failure is left pending.
-  char ReadChar();
+  char ReadChar() {
+    if (pos_ < buffer_.size() && !disk_->Pending()) return buffer_[pos_++];
+    return ReadCharSlow();
+  }
   // True when nothing is left, the next character is Ctrl-Z, or a failure is pending.
-  bool Eof();
+  bool Eof() {
+    if (pos_ < buffer_.size() && !disk_->Pending()) return buffer_[pos_] == 26;
+    return EofSlow();
+  }
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text);
   // Writes `count` blanks (same rules as Write).
   void WriteBlanks(size_t count);
 
  private:
+  char ReadCharSlow();
+  bool EofSlow();
   bool Fill();  // refills the read buffer; false at the end or on failure
   void Flush();
 

@@ -4,6 +4,10 @@
 #include "support/golden.h"
 
 namespace korva::test {
+
+// Failure messages name the fixture instead of dumping its bytes.
+void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+
 namespace {
 
 class GoldenTest : public testing::TestWithParam<GoldenCase> {};

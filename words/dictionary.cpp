@@ -3,6 +3,7 @@
 #include <array>
 #include <deque>
 #include <new>
+#include <unordered_map>
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
@@ -20,6 +21,14 @@ std::deque<DictNode> NodePool;
 // One list head per key length 1 to 20: a lookup only compares keys of its own length.
 std::array<DictNode*, kMaxDictWordLength> Buckets{};
 
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+// The head-most node of each key, kept beside the buckets: a lookup runs for every word of
+// every file, so it is one hash probe instead of a walk along the bucket.
+std::unordered_map<std::string, DictNode*, KeyHash, std::equal_to<>> Newest;
+
 std::string_view Cut(std::string_view word) {
   return word.substr(0, kMaxDictWordLength);
 }
@@ -30,9 +39,8 @@ DictNode*& BucketFor(size_t length) {
 
 // The newest node whose key equals `key` (1 to 20 characters), or null.
 DictNode* FindNode(std::string_view key) {
-  for (DictNode* node = BucketFor(key.size()); node != nullptr; node = node->Next)
-    if (node->Key == key) return node;
-  return nullptr;
+  auto it = Newest.find(key);
+  return it == Newest.end() ? nullptr : it->second;
 }
 
 std::string CasedForm(std::string_view word, CaseMode mode) {
@@ -50,6 +58,7 @@ void AddWord(std::string_view word, CaseMode mode) {
   DictNode*& head = BucketFor(word.size());
   node.Next = head;
   head = &node;
+  Newest[node.Key] = &node;
 }
 
 void AddTable(WordTable table, CaseMode mode) {
@@ -121,6 +130,7 @@ void LookupWord(std::string_view key, std::string& text) {
 
 void ClearDictionary() {
   Buckets.fill(nullptr);
+  Newest.clear();
   NodePool.clear();
 }
 
