@@ -111,7 +111,7 @@ void ParseConfigWord(const std::string& word, DiskInterface& disk) {
 void ReadConfigFile(std::string_view value, DiskInterface& disk) {
   Settings.ConfigFile = std::string(value.substr(0, kMaxText));
   ListFile file(disk);
-  file.OpenRead(Settings.ConfigFile);
+  file.OpenRead(HostPath(Settings.ConfigFile));
   CheckIoResult(disk);
   std::string line;
   while (ReadListLine(file, line))

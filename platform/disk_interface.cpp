@@ -46,24 +46,26 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
-  std::string host = HostPath(path);
-  int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe cannot hang the run before it is refused below.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    SetPending(PathCode(errno, host, false));
+    SetPending(PathCode(errno, path, false));
     return nullptr;
   }
   auto file = std::make_unique<FdFile>(fd);
-  // DOS cannot open a directory as a file; the host can, so refuse it here.
+  // DOS opens only files as texts: a directory, pipe or device (which might never end) is
+  // refused here.
   struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     SetPending(kAccessDenied);
     return nullptr;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
 }
 
 std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string& path) {
-  std::string host = HostPath(path);
+  const std::string& host = path;
   int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     SetPending(PathCode(errno, host, true));
@@ -73,12 +75,12 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
 }
 
 void RealDiskInterface::Erase(const std::string& path) {
-  std::string host = HostPath(path);
+  const std::string& host = path;
   if (::unlink(host.c_str()) != 0) SetPending(PathCode(errno, host, true));
 }
 
 void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
-  std::string host_from = HostPath(from), host_to = HostPath(to);
+  const std::string &host_from = from, &host_to = to;
   int err = RenameNoReplace(host_from, host_to);
   if (err == 0) return;
   bool dir_missing = DirectoryPartMissing(host_from) || DirectoryPartMissing(host_to);
@@ -86,7 +88,7 @@ void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
 }
 
 void RealDiskInterface::CopyPermissions(const std::string& from, const std::string& to) {
-  std::string host_from = HostPath(from), host_to = HostPath(to);
+  const std::string &host_from = from, &host_to = to;
   struct stat info;
   if (::stat(host_from.c_str(), &info) != 0) {
     SetPending(PathCode(errno, host_from, false));

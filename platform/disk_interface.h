@@ -32,6 +32,8 @@ struct DirEntry {
   int32_t size = 0;  // 0 for a directory
 };
 
+// File names reach the host exactly as given: a name found by the directory search may hold
+// a "\" of its own. Paths the user wrote go through HostPath first (ChangeDir does it itself).
 class DiskInterface {
  public:
   virtual ~DiskInterface() = default;

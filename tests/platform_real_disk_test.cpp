@@ -26,10 +26,11 @@ class RealDiskTest : public testing::Test {
   RealDiskInterface disk_;
 };
 
-TEST_F(RealDiskTest, OpenReadDeliversTheBytesAndTakesBackslashes) {
+TEST_F(RealDiskTest, OpenReadDeliversTheBytesOfTheNameAsSpelled) {
   dir_.MakeDir("sub");
   dir_.WriteFile("sub/a.pas", "begin\r\nend.\x1A");
-  auto handle = disk_.OpenRead("sub\\a.pas");
+  dir_.WriteFile("sub\\a.pas", "other");
+  auto handle = disk_.OpenRead("sub/a.pas");
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(ReadThrough(*handle), "begin\r\nend.\x1A");
   EXPECT_EQ(handle->Close(), 0);
@@ -47,7 +48,6 @@ TEST_F(RealDiskTest, OpenReadFailureCodes) {
       {"missing.pas", 2},      // missing file
       {"sub/missing.pas", 2},  // missing file in an existing directory
       {"nodir/x.pas", 3},      // missing directory on the way
-      {"nodir\\x.pas", 3},
       {"plain/x.pas", 3},  // a file where a directory should be
   };
   for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(RealDiskTest, CreateExclusiveNeverFollowsAPlantedLink) {
 }
 
 TEST_F(RealDiskTest, CreateExclusiveInAMissingDirectoryIsPathNotFound) {
-  EXPECT_EQ(disk_.CreateExclusive("nodir\\KORVA1.$$$"), nullptr);
+  EXPECT_EQ(disk_.CreateExclusive("nodir/KORVA1.$$$"), nullptr);
   EXPECT_EQ(disk_.IoResult(), 3);
 }
 

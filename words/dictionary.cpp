@@ -77,7 +77,7 @@ void AddOwnWord(std::string_view word) {
 
 uint8_t ReadOwnWords(DiskInterface& disk, const std::string& path) {
   ListFile file(disk);
-  file.OpenRead(path);
+  file.OpenRead(HostPath(path));
   if (uint16_t code = disk.IoResult(); code != 0) return static_cast<uint8_t>(code);
   std::string line;
   while (ReadListLine(file, line))
