@@ -80,12 +80,13 @@ void FormatState::Configure(const std::string& name, const FormatOptions& o) {
 }
 
 std::string MakeTempName() {
+  // The process id keeps concurrent runs apart; the counter and the clock keep the runs of
+  // one process apart.
   static std::atomic<unsigned> counter{0};
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  unsigned long tag = static_cast<unsigned long>(getpid()) * 1000003ul ^
-                      static_cast<unsigned long>(now) ^ (counter++ * 7919ul);
-  char buffer[32];
-  snprintf(buffer, sizeof buffer, "KORVA%08lX.$$$", tag & 0xFFFFFFFFul);
+  char buffer[64];
+  snprintf(buffer, sizeof buffer, "KORVA%lX_%X%04lX.$$$", static_cast<unsigned long>(getpid()),
+           counter++, static_cast<unsigned long>(now) & 0xFFFFul);
   return buffer;
 }
 

@@ -58,8 +58,10 @@ void WrapLexer::TakeNumber(char c) {
 
 bool WrapLexer::MustJoin(char next) const {
   if (state_ == State::kParenStar) return prev_ == '*' && next == ')';
-  if (state_ != State::kCode || !IsDigit(next)) return false;
-  return number_ == Number::kDot || number_ == Number::kSign;
+  if (state_ != State::kCode) return false;
+  // ".)" is the other spelling of "]".
+  if (prev_ == '.' && next == ')') return true;
+  return IsDigit(next) && (number_ == Number::kDot || number_ == Number::kSign);
 }
 
 }  // namespace korva

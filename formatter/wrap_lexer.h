@@ -20,7 +20,7 @@ class WrapLexer {
   // The text taken so far ends inside a string literal.
   bool InString() const { return state_ == State::kString; }
   // True when cutting before `next` would split a token: the "*" and ")" of a comment's
-  // end, or a number literal after its "." or its exponent sign.
+  // end, the ".)" that stands for "]", or a number literal after its "." or exponent sign.
   bool MustJoin(char next) const;
 
  private:

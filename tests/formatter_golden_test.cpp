@@ -6,7 +6,9 @@
 namespace korva::test {
 
 // Failure messages name the fixture instead of dumping its bytes.
-void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -23,7 +23,9 @@ using Names = std::vector<std::string>;
 const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
 const std::string kOther = "begin\nif a then\nb:=1\nend.\n";
 
-std::string Formatted(const std::string& text) { return test::FormattedText(text); }
+std::string Formatted(const std::string& text) {
+  return test::FormattedText(text);
+}
 
 // The usage text as it follows the banner.
 std::string UsageLines() {
@@ -56,16 +58,27 @@ TEST_F(DriverTest, ExitStatusTellsSuccessFromFailure) {
     int status;
   };
   const Case cases[] = {
-      {{"PROG"}, kExitSuccess},        {{"-a"}, kExitSuccess},
-      {{"-b:r"}, kExitSuccess},        {{"-k"}, kExitFailure},  // usage: no source name
-      {{"-q", "PROG"}, kExitFailure},  {{"PROG", "OTHER"}, kExitFailure},
-      {{"NOSUCH"}, kExitFailure},      {{"PROG.BAK"}, kExitFailure},
+      {{"PROG"}, kExitSuccess},       {{"-a"}, kExitSuccess},
+      {{"-b:r"}, kExitSuccess},       {{"-k"}, kExitFailure},  // usage: no source name
+      {{"-q", "PROG"}, kExitFailure}, {{"PROG", "OTHER"}, kExitFailure},
+      {{"NOSUCH"}, kExitFailure},     {{"PROG.BAK"}, kExitFailure},
       {{"NODIR/PROG"}, kExitFailure},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
     dir_.WriteFile("PROG.PAS", kSource);
     EXPECT_EQ(Run(c.args).status, c.status);
+  }
+}
+
+TEST_F(DriverTest, InformationScreensTouchNoFile) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  for (const Args& args : {Args{"-a", "PROG"}, Args{"PROG", "-b:t"}}) {
+    SCOPED_TRACE(args[0]);
+    test::RunResult run = Run(args);
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.after_banner.find("PROG"), std::string::npos);
+    EXPECT_EQ(dir_.List(), Names{"PROG.PAS"});
   }
 }
 
@@ -85,6 +98,53 @@ TEST_F(DriverTest, FormatsOneFileWithNameAndStatisticsLines) {
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), formatted);
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
   EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
+}
+
+TEST_F(DriverTest, EmptyFileStaysEmpty) {
+  dir_.WriteFile("EMPTY.PAS", "");
+  test::RunResult run = Run({"EMPTY"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner, "\r\nEMPTY.PAS\r\n" + test::StatsLine(0, 0));
+  EXPECT_EQ(dir_.ReadFile("EMPTY.PAS"), "");
+  EXPECT_EQ(dir_.ReadFile("EMPTY.BAK"), "");
+}
+
+TEST_F(DriverTest, ArgumentsAreSplitAtBlanksAndControlCharacters) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  test::RunResult run = Run({" -k\tPROG "});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+}
+
+// The clean-up runs once, after the return to the start directory, and erases only the
+// run's own temporary file.
+TEST_F(DriverTest, ThreePassesLeaveTheOriginalInTheBackup) {
+  dir_.MakeDir("src");
+  dir_.WriteFile("src/PROG.PAS", kSource);
+  dir_.WriteFile("src/PROG.BAK", "older backup");
+  test::RunResult run = Run({"-s:60", "src/prog"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  FormatOptions wrapping;
+  wrapping.LineLength = 60;
+  EXPECT_EQ(dir_.ReadFile("src/PROG.PAS"), test::FormattedText(kSource, wrapping));
+  EXPECT_EQ(dir_.ReadFile("src/PROG.BAK"), kSource);
+
+  Names created = disk().NamesOf(test::DiskOp::kCreateExclusive);
+  ASSERT_EQ(created, Names(3, created.front()));
+  Names seen;
+  for (const test::DiskCall& call : disk().calls()) {
+    auto shown = [&](const std::string& n) {
+      return n == created.front() ? "TMP" : n == start_ ? "START" : n;
+    };
+    if (call.op == test::DiskOp::kErase) seen.push_back("erase " + shown(call.name));
+    if (call.op == test::DiskOp::kChangeDir) seen.push_back("cd " + shown(call.name));
+    if (call.op == test::DiskOp::kRename)
+      seen.push_back("rename " + shown(call.name) + " " + shown(call.to));
+  }
+  EXPECT_EQ(seen,
+            (Names{"cd src", "erase PROG.BAK", "rename PROG.PAS PROG.BAK", "rename TMP PROG.PAS",
+                   "erase PROG.PAS", "rename TMP PROG.PAS", "erase PROG.PAS", "rename TMP PROG.PAS",
+                   "cd START", "erase TMP", "cd START"}));
 }
 
 TEST_F(DriverTest, FilesAreFormattedInDescendingNameOrder) {
@@ -117,9 +177,9 @@ TEST_F(DriverTest, ElapsedTimeIsRoundedToOneDigitAndNeverNegative) {
     NewDisk();
     disk().QueueTimes({c.start, c.end});
     test::RunResult run = Run({"PROG"});
-    EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(),
-                                                                     Formatted(kSource).size(),
-                                                                     c.shown));
+    EXPECT_EQ(
+        run.after_banner,
+        "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size(), c.shown));
   }
 }
 
@@ -138,8 +198,23 @@ TEST_F(DriverTest, StarDotStarFindsOnlyPascalFilesInAnyCase) {
   std::string stats = test::StatsLine(kSource.size(), Formatted(kSource).size());
   // Names are shown as the host spells them, in descending byte order.
   EXPECT_EQ(run.after_banner, "\r\nc.Pas\r\n" + stats + "a.pas\r\n" + stats + "B.PAS\r\n" + stats);
-  EXPECT_EQ(dir_.List(), (Names{"B.BAK", "B.PAS", "D.TXT", "E", "F.PA", "G.PASX", "a.BAK",
-                                "a.pas", "c.BAK", "c.Pas"}));
+  EXPECT_EQ(dir_.List(), (Names{"B.BAK", "B.PAS", "D.TXT", "E", "F.PA", "G.PASX", "a.BAK", "a.pas",
+                                "c.BAK", "c.Pas"}));
+}
+
+// Only the pattern's directory part is a path; a name the search found is opened as spelled.
+TEST_F(DriverTest, FoundNameWithABackslashIsOpenedAsSpelled) {
+  dir_.WriteFile("x\\y.pas", kSource);
+  dir_.MakeDir("x");
+  dir_.WriteFile("x/y.pas", kOther);
+  test::RunResult run = Run({"*"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner,
+            "\r\nx\\y.pas\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size()));
+  EXPECT_EQ(dir_.ReadFile("x\\y.pas"), Formatted(kSource));
+  EXPECT_EQ(dir_.ReadFile("x\\y.BAK"), kSource);
+  EXPECT_EQ(dir_.List("x"), Names{"y.pas"});
+  EXPECT_EQ(dir_.ReadFile("x/y.pas"), kOther);
 }
 
 TEST_F(DriverTest, ExtensionPatternsThatMeanPascalFiles) {
@@ -149,8 +224,8 @@ TEST_F(DriverTest, ExtensionPatternsThatMeanPascalFiles) {
     dir_.WriteFile("PROG.TXT", kSource);
     test::RunResult run = Run({pattern});
     EXPECT_EQ(run.status, kExitSuccess);
-    EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(),
-                                                                     Formatted(kSource).size()));
+    EXPECT_EQ(run.after_banner,
+              "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size()));
     EXPECT_EQ(dir_.ReadFile("PROG.TXT"), kSource);
   }
 }
@@ -177,8 +252,8 @@ TEST_F(DriverTest, DirectoryPartIsMadeCurrentAndNamesShowBare) {
     dir_.WriteFile("x.pas", kOther);
     test::RunResult run = Run({pattern});
     EXPECT_EQ(run.status, kExitSuccess);
-    EXPECT_EQ(run.after_banner, "\r\nx.pas\r\n" + test::StatsLine(kSource.size(),
-                                                                  Formatted(kSource).size()));
+    EXPECT_EQ(run.after_banner,
+              "\r\nx.pas\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size()));
     EXPECT_EQ(dir_.ReadFile("Sub/x.pas"), Formatted(kSource));
     EXPECT_EQ(dir_.ReadFile("Sub/x.BAK"), kSource);
     EXPECT_EQ(dir_.ReadFile("x.pas"), kOther);
@@ -204,9 +279,17 @@ TEST_F(DriverTest, DirectoryPartKeepsItsLetterCase) {
   EXPECT_EQ(dir_.ReadFile("Sub/PROG.PAS"), kSource);
 }
 
+TEST_F(DriverTest, PrivateSourceStaysPrivate) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  ASSERT_EQ(::chmod(dir_.PathOf("PROG.PAS").c_str(), 0600), 0);
+  EXPECT_EQ(Run({"-s:60", "PROG"}).status, kExitSuccess);
+  EXPECT_EQ(dir_.Mode("PROG.PAS"), 0600u);
+  EXPECT_EQ(dir_.Mode("PROG.BAK"), 0600u);
+}
+
 TEST(SplitSourceSpecTest, SplitsIntoDirectoryNameAndExtension) {
   struct Case {
-    const char* spec;
+    const char* pattern;
     const char* directory;
     const char* name;
     const char* extension;
@@ -227,8 +310,8 @@ TEST(SplitSourceSpecTest, SplitsIntoDirectoryNameAndExtension) {
       {"dir.d/x", "dir.d/", "X", ".PAS"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
-    SourceParts parts = SplitSourceSpec(c.spec);
+    SCOPED_TRACE(c.pattern);
+    SourceParts parts = SplitSourceSpec(c.pattern);
     EXPECT_EQ(parts.Directory, c.directory);
     EXPECT_EQ(parts.Name, c.name);
     EXPECT_EQ(parts.Extension, c.extension);
@@ -237,9 +320,8 @@ TEST(SplitSourceSpecTest, SplitsIntoDirectoryNameAndExtension) {
 
 TEST(DirectoryToEnterTest, DropsTheLastSeparatorExceptOfARoot) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"sub\\", "sub"}, {"sub/", "sub"},   {"a/b/", "a/b"},
-      {"\\", "\\"},     {"/", "/"},       {"C:\\", "C:\\"},  {"C:", "C:"},
-      {"C:sub\\", "C:sub"},
+      {"", ""},   {"sub\\", "sub"}, {"sub/", "sub"}, {"a/b/", "a/b"},      {"\\", "\\"},
+      {"/", "/"}, {"C:\\", "C:\\"}, {"C:", "C:"},    {"C:sub\\", "C:sub"},
   };
   for (const auto& [dir, entered] : cases) EXPECT_EQ(DirectoryToEnter(dir), entered) << dir;
 }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,7 +46,14 @@ Setup Files(std::vector<std::pair<std::string, std::string>> files, Setup more =
   };
 }
 
-Setup Faults(Setup faults) { return Files({}, faults); }
+Setup Faults(Setup faults) {
+  return Files({}, faults);
+}
+
+// Removes everything inside `dir`, which stays current.
+void ClearDir(const test::TempDir& dir) {
+  for (const std::string& name : dir.List()) std::filesystem::remove_all(dir.PathOf(name));
+}
 
 // Failures after which every file is exactly as it was before the run.
 struct UnchangedCase {
@@ -64,6 +76,10 @@ const UnchangedCase kUnchangedCases[] = {
      Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kGetCurrentDir, "", 5); }),
      {"PROG"},
      "\r\nFile access denied\r\n"},
+    {"directory cannot be searched",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kFindEntries, "", 5); }),
+     {"PROG"},
+     "\r\nDOS Error Code 5\r\n"},
     {"backup sorts after the source", Files({{"PROG.BAK", kOldBackup}}), {"*.?A?"}, kBadInput},
     {"refused in any case", Files({{"z.Bak", kOldBackup}}), {"*.?a?"}, kBadInput},
     {"program", Files({{"prog.exe", "MZ"}}), {"PROG.exe"}, kBadInput},
@@ -96,6 +112,10 @@ const UnchangedCase kUnchangedCases[] = {
            [](auto&, auto& disk) { disk.Fail(DiskOp::kErase, "PROG.BAK", 5); }),
      {"PROG"},
      kAccessDenied},
+    {"backup name taken by a directory",
+     Faults([](auto& dir, auto&) { dir.MakeDir("PROG.BAK"); }),
+     {"PROG"},
+     kAccessDenied},
     {"permission bits not copied",
      Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kCopyPermissions, "*.$$$", 5); }),
      {"PROG"},
@@ -125,6 +145,14 @@ const UnchangedCase kUnchangedCases[] = {
      Faults([](auto&, auto& disk) { disk.FailReadsAfter(5, 100, "PROG.PAS"); }),
      {"PROG"},
      "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
+    {"read error at the very end",
+     Faults([](auto&, auto& disk) { disk.FailReadsAfter(kSource.size(), 100, "PROG.PAS"); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
+    {"read error at once",
+     Faults([](auto&, auto& disk) { disk.FailReadsAfter(0, 100, "PROG.PAS"); }),
+     {"PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
     {"read error half-way",
      [](auto& dir, auto& disk) {
        dir.WriteFile("PROG.PAS", BigSource());
@@ -151,8 +179,7 @@ TEST_F(FailureTest, FailuresLeaveEveryFileAsItWas) {
     EXPECT_EQ(run.after_banner, c.after_banner);
     EXPECT_EQ(test::TreeOf(dir_.path()), before);
     EXPECT_EQ(disk().open_handles(), 0);
-    std::filesystem::remove_all(dir_.path());
-    std::filesystem::create_directory(dir_.path());
+    ClearDir(dir_);
   }
 }
 
@@ -238,8 +265,7 @@ TEST_F(FailureTest, SecondFileWithTheSameBackupNameIsLeftAlone) {
     EXPECT_EQ(dir_.ReadFile("TEST.BAK"), kSource);
     EXPECT_EQ(dir_.ReadFile(c.second), kOther);
     EXPECT_EQ(dir_.List().size(), 3u);
-    std::filesystem::remove_all(dir_.path());
-    std::filesystem::create_directory(dir_.path());
+    ClearDir(dir_);
   }
 }
 
@@ -271,6 +297,53 @@ TEST_F(FailureTest, StartDirectoryThatCannotBeEnteredAgainIsReported) {
                                   "\r\nFile access denied\r\n");
   EXPECT_EQ(dir_.ReadFile("src/PROG.PAS"), formatted);
   EXPECT_EQ(test::CurrentDir(), start_);  // the exit clean-up got back
+}
+
+// Opening a named pipe would wait for a writer that never comes.
+TEST(SpecialFileTest, NamedPipeThatMatchesIsRefusedAtOnce) {
+  test::TempDir dir;
+  dir.WriteFile("A.PAS", kSource);
+  ASSERT_EQ(::mkfifo(dir.PathOf("PIPE.PAS").c_str(), 0644), 0);
+  test::TempDir out;
+  pid_t run = test::SpawnKorva(dir.path(), {"*"}, out.PathOf("console"));
+  EXPECT_EQ(test::WaitForExit(run, 10), kExitFailure);
+  std::string console = out.ReadFile("console");
+  EXPECT_TRUE(console.ends_with("\r\nPIPE.PAS\r\n\r\nFile access denied\r\n")) << console;
+  EXPECT_EQ(dir.List(), (Names{"A.PAS", "PIPE.PAS"}));
+  EXPECT_EQ(dir.ReadFile("A.PAS"), kSource);
+}
+
+// Runs out of memory where the named operation would allocate.
+class NoMemoryDisk : public test::FaultyDisk {
+ public:
+  explicit NoMemoryDisk(test::DiskOp op) : op_(op) {}
+  int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override {
+    if (op_ == test::DiskOp::kFindEntries) throw std::bad_alloc();
+    return FaultyDisk::FindEntries(pattern, entries);
+  }
+  std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) override {
+    if (op_ == test::DiskOp::kCreateExclusive) throw std::bad_alloc();
+    return FaultyDisk::CreateExclusive(path);
+  }
+
+ private:
+  test::DiskOp op_;
+};
+
+TEST_F(FailureTest, NoMemoryIsReportedAndChangesNothing) {
+  const std::pair<DiskOp, const char*> cases[] = {
+      {DiskOp::kFindEntries, "\r\nNot enough memory\r\n"},
+      {DiskOp::kCreateExclusive, "\r\nPROG.PAS\r\n\r\nNot enough memory\r\n"},
+  };
+  dir_.WriteFile("PROG.PAS", kSource);
+  for (const auto& [op, after_banner] : cases) {
+    NoMemoryDisk disk(op);
+    test::RunResult run = test::RunKorvaOn(disk, {"PROG"});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.after_banner, after_banner);
+    EXPECT_EQ(dir_.List(), Names{"PROG.PAS"});
+    EXPECT_EQ(test::CurrentDir(), start_);
+  }
 }
 
 }  // namespace

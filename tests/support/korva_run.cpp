@@ -1,6 +1,13 @@
 #include "support/korva_run.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -63,6 +70,36 @@ RunResult RunKorvaOn(DiskInterface& disk, const std::vector<std::string>& args) 
   return result;
 }
 
+pid_t SpawnKorva(const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& out_path) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(dir.c_str()) != 0)
+    ::_exit(127);
+  std::vector<char*> argv{const_cast<char*>(KORVA_BINARY)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ::execv(KORVA_BINARY, argv.data());
+  ::_exit(127);
+}
+
+int WaitForExit(pid_t pid, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  pid_t done;
+  while ((done = ::waitpid(pid, &status, WNOHANG)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the program did not end within " << seconds << " seconds";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string FormattedText(const std::string& text, const FormatOptions& options) {
   RealDiskInterface disk;
   BuildDictionary(disk, options.ConvertWords, "", kMixedCase, kMixedCase, kMixedCase, kMixedCase,
@@ -104,12 +141,13 @@ RunResult RunTest::Run(const std::vector<std::string>& args) {
   disk().QueueTimes(std::vector<double>(32, 0.0));
   RunResult result = RunKorvaOn(disk(), args);
   EXPECT_EQ(CurrentDir(), start_) << "the start directory is not current again";
-  EXPECT_EQ(TempFilesBelow(dir_.path()), std::vector<std::string>{})
-      << "a temporary file was left";
+  EXPECT_EQ(TempFilesBelow(dir_.path()), std::vector<std::string>{}) << "a temporary file was left";
   return result;
 }
 
-std::string CurrentDir() { return fs::current_path().string(); }
+std::string CurrentDir() {
+  return fs::current_path().string();
+}
 
 std::string StatsLine(size_t from, size_t to, const std::string& seconds) {
   return "  (from " + std::to_string(from) + " Bytes to " + std::to_string(to) + " Bytes in " +

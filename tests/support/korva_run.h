@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <map>
 #include <memory>
@@ -24,6 +25,15 @@ struct RunResult {
 // Runs Korva over `disk` with the command-line words `args`. Checks the banner (the title
 // "Korva 1.01" and two notice lines of at most 32 and 26 characters, each ended by CR LF).
 RunResult RunKorvaOn(DiskInterface& disk, const std::vector<std::string>& args);
+
+// Starts the real program in `dir` with `args`, its standard output and error stream both
+// going to `out_path` (the program writes nothing to the latter); returns the process id.
+pid_t SpawnKorva(const std::string& dir, const std::vector<std::string>& args,
+                 const std::string& out_path);
+
+// Waits at most `seconds` for `pid` to end and gives its exit status; -1 when it ended by a
+// signal or did not end in time (it is killed then).
+int WaitForExit(pid_t pid, double seconds = 60);
 
 // `text` as a run with `options` and the builtin words in their listed case formats it,
 // done in memory.

@@ -1,0 +1,87 @@
+// The token comparison that proves formatting keeps a program unchanged.
+#include <gtest/gtest.h>
+
+#include "support/pascal_tokens.h"
+
+namespace korva::test {
+namespace {
+
+std::vector<std::string> Texts(std::string_view source, const TokenOptions& options = {}) {
+  std::vector<std::string> texts;
+  for (const Token& t : PascalTokens(source, options)) texts.push_back(t.text);
+  return texts;
+}
+
+TEST(PascalTokensTest, SplitsIntoCompilerTokens) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Texts("x:=Str2Int(a[1..n])^.f"),
+            (V{"X", ":=", "STR2INT", "(", "A", "[", "1", "..", "N", "]", ")", "^", ".", "F"}));
+  EXPECT_EQ(Texts("y := 1.5E-3 + 2e+10 - $ff <> 1E5"),
+            (V{"Y", ":=", "1.5E-3", "+", "2E+10", "-", "$FF", "<>", "1E5"}));
+  EXPECT_EQ(Texts("a<=b>=c(.1.)"), (V{"A", "<=", "B", ">=", "C", "(.", "1", ".)"}));
+  // "E" without digits after it is no exponent.
+  EXPECT_EQ(Texts("1Else"), (V{"1", "ELSE"}));
+}
+
+TEST(PascalTokensTest, StringsAreRunsOfLiteralsAndControlCharacters) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Texts("'it''s'#13'b'^M #$41#10"), (V{"it's\rb\r", "A\n"}));
+  // A literal left open ends at its line end; what follows is code.
+  EXPECT_EQ(Texts("s := 'ab\r\nx;"), (V{"S", ":=", "ab", "X", ";"}));
+  EXPECT_EQ(Texts("'a'^M"), (V{"a\r"}));
+  EXPECT_EQ(Texts("''^'b'"), (V{"", "^", "b"}));
+  EXPECT_EQ(Texts("p^.x"), (V{"P", "^", ".", "X"}));
+}
+
+TEST(PascalTokensTest, CommentsFoldTheirWhiteSpace) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Texts("{ a\r\n      b }(* c\t*) x"), (V{"{ a b }", "(* c *)", "X"}));
+  // The star of "(*" does not close it again; braces do not nest.
+  EXPECT_EQ(Texts("(*) x *) y { { } z"), (V{"(*) x *)", "Y", "{ { }", "Z"}));
+  EXPECT_EQ(Texts("{ open\r\nx := 1;"), (V{"{ open x := 1;"}));
+}
+
+TEST(PascalTokensTest, StopsAtTheFirstCtrlZ) {
+  EXPECT_EQ(Texts("a b\x1a c"), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(PascalTokensTest, ComparesLikeTheCompiler) {
+  EXPECT_EQ(FirstTokenDifference("Begin  x:=1 End.", "BEGIN\r\n  X := 1\r\nend."), "");
+  EXPECT_EQ(FirstTokenDifference("{ a\r\n  b }", "{ a\r\n      b }"), "");
+  // Blanks that split a token change the program.
+  EXPECT_NE(FirstTokenDifference("x := 1.5E-3", "x := 1.5E - 3"), "");
+  EXPECT_NE(FirstTokenDifference("x := a", "x : = a"), "");
+  EXPECT_NE(FirstTokenDifference("s := 'a'#13", "s := 'a' #13"), "");
+  EXPECT_NE(FirstTokenDifference("s := ' a'", "s := 'a'"), "");
+  EXPECT_NE(FirstTokenDifference("Co80Type", "Co80 Type"), "");
+}
+
+TEST(PascalTokensTest, FoldsCutLiteralsOnRequest) {
+  TokenOptions fold{.fold_concatenation = true};
+  EXPECT_NE(FirstTokenDifference("s := 'abcd';", "s := 'ab' + 'cd';"), "");
+  EXPECT_EQ(FirstTokenDifference("s := 'abcd';", "s := 'ab' +\r\n  'cd';", fold), "");
+  EXPECT_EQ(FirstTokenDifference("s := 'abc'#13;", "s := 'abc' + ''#13;", fold), "");
+  EXPECT_EQ(FirstTokenDifference("s := 'abc' + x;", "s := 'abc' + x;", fold), "");
+  EXPECT_NE(FirstTokenDifference("s := 'ab' + x;", "s := 'a' + 'b' + y;", fold), "");
+}
+
+TEST(PascalTokensTest, DropsCommentBlanksOnRequest) {
+  TokenOptions drop{.drop_comment_blanks = true};
+  EXPECT_NE(FirstTokenDifference("{a,b} x", "{a,\r\n  b} x"), "");
+  EXPECT_EQ(FirstTokenDifference("{a,b} x", "{a,\r\n  b} x", drop), "");
+  EXPECT_NE(FirstTokenDifference("{a,b} x", "{a,c} x", drop), "");
+  // Blanks inside literals still count.
+  EXPECT_NE(FirstTokenDifference("'a,b'", "'a, b'", drop), "");
+}
+
+TEST(PascalTokensTest, NamesTheFirstDifferenceWithContext) {
+  std::string diff = FirstTokenDifference("a;\r\nb := c + d;", "a;\r\nb := c - d;");
+  EXPECT_NE(diff.find("token 6"), std::string::npos) << diff;
+  EXPECT_NE(diff.find("line 2"), std::string::npos) << diff;
+  EXPECT_NE(diff.find(">>+<<"), std::string::npos) << diff;
+  EXPECT_NE(diff.find(">>-<<"), std::string::npos) << diff;
+  EXPECT_NE(FirstTokenDifference("a b", "a").find("end of text"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva::test

@@ -1,0 +1,197 @@
+// The wrap pass on its own, over texts as the first pass writes them, and the three passes of
+// a wrapping run; word conversion is off so that letter case never interferes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formatter/format_file.h"
+#include "formatter/wrap_pass.h"
+
+namespace korva::test {
+namespace {
+
+FormatOptions Wrapping(uint8_t line_length) {
+  FormatOptions options;
+  options.ConvertWords = false;
+  options.LineLength = line_length;
+  return options;
+}
+
+// The wrap pass over `text` in memory, as FormatFile runs it between the two format passes.
+std::string Wrapped(const std::string& text, const FormatOptions& options) {
+  RealDiskInterface disk;  // only its pending result code is used
+  FormatState s;
+  s.Configure("", options);
+  s.Disk = &disk;
+  s.PassNo = 2;
+  std::string out;
+  TextFile input(disk);
+  TextFile output(disk);
+  input.AttachReader(MemoryReader(text));
+  output.AttachWriter(MemoryWriter(&out));
+  s.InputFile = &input;
+  s.OutputFile = &output;
+  WrapPass(s);
+  output.Close();
+  return out;
+}
+
+std::string Wrapped(const std::string& text) {
+  return Wrapped(text, Wrapping(40));
+}
+
+std::string Blanks(size_t n) {
+  return std::string(n, ' ');
+}
+
+const std::string kExample =
+    "  WriteLn ('Hello world, this is a rather long string literal', x, y, z, aaaa, bbbb);";
+
+TEST(WrapPassTest, CutsTheLongWriteLnIntoThreeLines) {
+  std::string wrapped = Wrapped("\r\n" + kExample + "\r\n\x1a\x1a");
+  std::string first = "  WriteLn ('Hello world, this is a '";
+  std::string second = "  +'rather long string literal', x, y, ";
+  std::string third = "  z, aaaa, bbbb);";
+  EXPECT_EQ(wrapped, "\r\n" + first + "\r\n" + second + "\r\n" + third + "\r\n\x1a");
+  EXPECT_EQ(first.size(), 36u);
+  EXPECT_EQ(second.size(), 39u);
+  EXPECT_EQ(third.size(), 17u);
+}
+
+// The third pass puts a blank after the "+", so that line ends one column beyond the limit.
+TEST(WrapPassTest, ThirdPassSpacesTheReopenedLiteral) {
+  EXPECT_EQ(FormatText("\r\n" + kExample + "\r\n", Wrapping(40)),
+            "\r\n  WriteLn ('Hello world, this is a '\r\n"
+            "  + 'rather long string literal', x, y, \r\n"
+            "  z, aaaa, bbbb);\r\n\x1a\x1a");
+}
+
+struct WrapCase {
+  const char* name;
+  std::string input;  // a text as the first pass writes it
+  std::string wrapped;
+};
+
+const std::string kFits = "aaaa bbbb cccc dddd eeee ffff gggg hhhh";  // 39 characters
+
+const WrapCase kWrapCases[] = {
+    {"a line of 39 characters fits", "\r\n  " + kFits.substr(0, 37) + "\r\n  x",
+     "\r\n  " + kFits.substr(0, 37) + "\r\n  x"},
+    {"a line of 40 characters is cut", "\r\n  " + kFits.substr(0, 38) + "\r\n  x",
+     "\r\n  aaaa bbbb cccc dddd eeee ffff gggg \r\n  hhh\r\n  x"},
+    {"the first line counts one column more", kFits + "\r\nx",
+     "aaaa bbbb cccc dddd eeee ffff gggg \r\nhhhh\r\nx"},
+    {"after a line break the same line fits", "\r\n" + kFits + "\r\nx", "\r\n" + kFits + "\r\nx"},
+    {"an empty line keeps its blanks", "\r\n  a;\r\n    \r\n  b", "\r\n  a;\r\n    \r\n  b"},
+    {"a row of dashes is never cut inside", "\r\n  {\r\n  " + std::string(60, '-') + "\r\n  }",
+     "\r\n  {\r\n  " + std::string(60, '-') + "\r\n  }"},
+    {"a deep line is indented by half the line length",
+     "\r\n" + Blanks(30) + "aaaa bbbb cccc dddd eeee",
+     "\r\n" + Blanks(20) + "aaaa bbbb cccc \r\n" + Blanks(20) + "dddd eeee"},
+    {"tabs count eight", "\r\n\t\t\t\tx", "\r\n" + Blanks(20) + "x"},
+    {"a piece too long for any line moves and stays long",
+     "\r\n  a := " + std::string(50, 'b') + ";\r\n  c",
+     "\r\n  a := \r\n  " + std::string(50, 'b') + ";\r\n  c"},
+    {"a final ';' gets the end of file character", "\r\n  x := 1;", "\r\n  x := 1;\x1a"},
+    {"a final letter is appended untouched", "\r\n  end", "\r\n  end"},
+    {"one of the two final Ctrl-Z characters is taken", "\r\n  end.\r\n\x1a\x1a",
+     "\r\n  end.\r\n\x1a"},
+    {"the end of file character moves with the last piece",
+     "\r\n  aaaa bbbb cccc dddd eeee ffff gggg hhhh;",
+     "\r\n  aaaa bbbb cccc dddd eeee ffff gggg \r\n  hhhh;\x1a"},
+    {"a literal cut at its closing quote leaves the quote behind",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee fffff ', x;\r\n  y",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee fffff '\r\n  , x;\r\n  y"},
+    {"an apostrophe in a brace comment is no quote",
+     "\r\n  { don't cut this comment in a bad way at all }",
+     "\r\n  { don't cut this comment in a bad \r\n  way at all }"},
+    {"an apostrophe in a star comment is no quote",
+     "\r\n  (* don't cut this comment in a bad way at all *)",
+     "\r\n  (* don't cut this comment in a bad \r\n  way at all *)"},
+    {"a literal after a comment with an apostrophe is cut as a literal",
+     "\r\n  { it's } s := 'aaaa bbbb cccc dddd eeee';",
+     "\r\n  { it's } s := 'aaaa bbbb cccc dddd '\r\n  +'eeee';\x1a"},
+    {"a star at a line's end and a paren on the next end no comment",
+     "\r\n  (* a *\r\n  ) don't cut this comment in a bad way *)",
+     "\r\n  (* a *\r\n  ) don't cut this comment in a bad \r\n  way *)"},
+    {"a brace in a literal opens no comment", "\r\n  s := '{ aaaa bbbb cccc dddd eeee ffff gggg';",
+     "\r\n  s := '{ aaaa bbbb cccc dddd eeee '\r\n  +'ffff gggg';\x1a"},
+    {"a star comment's end stays whole", "\r\n  (* aaaa bbbb cccc dddd eeee ffff gg *)\r\n  x",
+     "\r\n  (* aaaa bbbb cccc dddd eeee ffff \r\n  gg *)\r\n  x"},
+    {"the alternative bracket stays whole", "\r\n  x := a(." + std::string(27, 'v') + ".);\r\n  y",
+     "\r\n  x := a(.\r\n  " + std::string(27, 'v') + ".);\r\n  y"},
+    {"a doubled quote after the cut stays doubled",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee ff ''quoted'' text';\r\n  x",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee ff '\r\n  +'''quoted'' text';\r\n  x"},
+    {"a closing quote before #13 stays with it",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee fffff '#13#10;\r\n  x",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee fffff '\r\n  +''#13#10;\r\n  x"},
+    {"a closing quote before ^M stays with it",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee fffff '^M^J;\r\n  x",
+     "\r\n  s := 'aaaa bbbb cccc dddd eeee fffff '\r\n  +''^M^J;\r\n  x"},
+    {"a piece that begins a line stays", "\r\n  " + std::string(50, 'x') + " y\r\n  z",
+     "\r\n  " + std::string(50, 'x') + " \r\n  y\r\n  z"},
+    {"the first piece of the text stays", std::string(50, 'x') + " y\r\n  z",
+     std::string(50, 'x') + " \r\ny\r\n  z"},
+    {"a piece after the first line's blanks stays", Blanks(6) + std::string(50, 'x') + " y\r\n  z",
+     Blanks(6) + std::string(50, 'x') + " \r\ny\r\n  z"},
+    {"a run of blanks stays", Blanks(50) + "y", Blanks(50) + "y"},
+    {"a text of one character is kept", "x", "x"},
+    {"a text of one character and a Ctrl-Z is kept", "x\x1a", "x"},
+    {"blanks after a closing quote stay behind",
+     "\r\n  WriteLn ('aaaa bbbb cccc dddd eeee a '    );\r\n  x",
+     "\r\n  WriteLn ('aaaa bbbb cccc dddd eeee a '    \r\n  );\r\n  x"},
+};
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const WrapCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class WrapCaseTest : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapCaseTest, WrapsAsTheRulesSay) {
+  EXPECT_EQ(Wrapped(GetParam().input), GetParam().wrapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrapCaseTest, testing::ValuesIn(kWrapCases),
+                         [](const testing::TestParamInfo<WrapCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// Each of the nine break characters ends a piece; no other character does.
+TEST(WrapPassTest, CutsOnlyAfterBreakCharacters) {
+  for (int code = 32; code < 127; ++code) {
+    char c = static_cast<char>(code);
+    std::string line = "\r\n  " + std::string(36, 'a') + c + "bb\r\n  x";
+    bool breaks = std::string_view(" *+,-./;=").find(c) != std::string_view::npos;
+    std::string expected = breaks ? "\r\n  " + std::string(36, 'a') + c + "\r\n  bb\r\n  x" : line;
+    EXPECT_EQ(Wrapped(line), expected) << "after " << c;
+  }
+}
+
+// The limit falls on every character of each number in turn; the number is never cut.
+TEST(WrapPassTest, NeverCutsANumber) {
+  for (std::string number : {"1.5", "1E-3", "3.14159", "1.5E+10", "2.5e-7", "12.75E+2"}) {
+    for (size_t at = 1; at < number.size(); ++at) {
+      std::string line = "\r\n  " + std::string(36 - at, 'v') + " " + number + ";";
+      std::string wrapped = Wrapped(line);
+      EXPECT_NE(wrapped.find("\r\n  " + number + ";"), std::string::npos)
+          << number << " with the limit at character " << at << ": " << wrapped;
+    }
+  }
+}
+
+TEST(WrapPassTest, PlacesAStarCommentLineAtTheCommentColumn) {
+  FormatOptions options = Wrapping(60);
+  options.CommentColumnSet = true;
+  options.CommentColumn = 5;
+  EXPECT_EQ(Wrapped("\r\n  x := 1;\r\n      (* note *)\r\n      (x)\r\n  {b}", options),
+            "\r\n  x := 1;\r\n    (* note *)\r\n      (x)\r\n    {b}");
+}
+
+}  // namespace
+}  // namespace korva::test

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/reporter.h"
+#include "support/faulty_disk.h"
+#include "support/korva_run.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A source of about `size` bytes with work for every pass.
+std::string SourceOf(size_t size, char tag) {
+  std::string text = "program p;\r\nbegin\r\n";
+  while (text.size() < size)
+    text += std::string("if a<b then writeln('") + tag + "', 1+2) else c:=d*3;\r\n";
+  return text + "end.\r\n";
+}
+
+// The console text with the measured times taken out.
+std::string WithoutTime(std::string console) {
+  const std::string before = " Bytes in ", after = " seconds)";
+  for (size_t at = console.find(before); at != std::string::npos;
+       at = console.find(before, at + 1)) {
+    size_t end = console.find(after, at);
+    if (end == std::string::npos) break;
+    console.replace(at + before.size(), end - at - before.size(), "T");
+  }
+  return console;
+}
+
+TEST(ParallelRunsTest, RunsInOneDirectoryDoNotDisturbEachOther) {
+  const std::vector<std::string> names{"A.PAS", "B.PAS", "C.PAS", "D.PAS"};
+  std::vector<std::string> sources;
+  for (size_t i = 0; i < names.size(); ++i)
+    sources.push_back(SourceOf(400000, static_cast<char>('a' + i)));
+
+  // What each run does alone.
+  test::TempDir alone;
+  std::vector<std::string> alone_console;
+  for (size_t i = 0; i < names.size(); ++i) {
+    alone.WriteFile(names[i], sources[i]);
+    std::string out = "out" + std::to_string(i);
+    ASSERT_EQ(
+        test::WaitForExit(test::SpawnKorva(alone.path(), {"-s:60", names[i]}, alone.PathOf(out))),
+        0);
+    alone_console.push_back(WithoutTime(alone.ReadFile(out)));
+    std::filesystem::remove(alone.PathOf(out));
+  }
+
+  test::TempDir shared;
+  test::TempDir outputs;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (size_t i = 0; i < names.size(); ++i) shared.WriteFile(names[i], sources[i]);
+    std::vector<pid_t> runs;
+    for (size_t i = 0; i < names.size(); ++i)
+      runs.push_back(test::SpawnKorva(shared.path(), {"-s:60", names[i]},
+                                      outputs.PathOf("out" + std::to_string(i))));
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(test::WaitForExit(runs[i]), kExitSuccess) << names[i];
+      EXPECT_EQ(WithoutTime(outputs.ReadFile("out" + std::to_string(i))), alone_console[i]);
+    }
+    EXPECT_EQ(test::TreeOf(shared.path()), test::TreeOf(alone.path()));
+    EXPECT_EQ(test::TempFilesBelow(shared.path()), Names{});
+  }
+}
+
+// Plants a symbolic link under the name of the temporary file just before it is created,
+// as another user racing the run would.
+class LinkPlantingDisk : public test::FaultyDisk {
+ public:
+  explicit LinkPlantingDisk(std::string target) : target_(std::move(target)) {}
+  std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) override {
+    if (::symlink(target_.c_str(), path.c_str()) != 0) ADD_FAILURE() << "cannot plant " << path;
+    return FaultyDisk::CreateExclusive(path);
+  }
+
+ private:
+  std::string target_;
+};
+
+TEST(PlantedLinkTest, LinkUnderTheTemporaryNameDoesNotRedirectOutput) {
+  test::TempDir victim_dir;
+  victim_dir.WriteFile("VICTIM", "precious");
+  test::TempDir dir;
+  dir.WriteFile("PROG.PAS", "begin end.\r\n");
+  dir.Enter();
+  LinkPlantingDisk disk(victim_dir.PathOf("VICTIM"));
+  test::RunResult run = test::RunKorvaOn(disk, {"PROG"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nFile access denied\r\n");
+  EXPECT_EQ(victim_dir.ReadFile("VICTIM"), "precious");
+  EXPECT_EQ(dir.ReadFile("PROG.PAS"), "begin end.\r\n");
+}
+
+TEST(PlantedLinkTest, LinkUnderTheClassicNameIsLeftAlone) {
+  test::TempDir victim_dir;
+  victim_dir.WriteFile("VICTIM", "precious");
+  test::TempDir dir;
+  dir.WriteFile("PROG.PAS", "begin end.\r\n");
+  dir.MakeSymlink(victim_dir.PathOf("VICTIM"), "KORVA.$$$");
+  dir.Enter();
+  test::FaultyDisk disk;
+  EXPECT_EQ(test::RunKorvaOn(disk, {"PROG"}).status, kExitSuccess);
+  EXPECT_EQ(victim_dir.ReadFile("VICTIM"), "precious");
+  EXPECT_EQ(dir.List(), (Names{"KORVA.$$$", "PROG.BAK", "PROG.PAS"}));
+}
+
+}  // namespace
+}  // namespace korva

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Writes the golden fixtures of the format pass, the structure stack and the spacing rules.
+
+Every expected output below was worked out by hand from the formatting rules, never taken from
+a run of korva: a fixture that fails means the program and the rules disagree. Run this script
+from any directory after changing a case; it rewrites only the files it names.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EOF_CHAR = "\x1a"
+
+
+def crlf(*lines):
+    return "\r\n".join(lines)
+
+
+def fixture(name, options, source, expected, idempotent=True):
+    header = "korva: " + options + (" | idempotent" if idempotent else "") + "\n"
+    with open(os.path.join(HERE, name + ".input"), "wb") as f:
+        f.write((header + source).encode("latin-1"))
+    with open(os.path.join(HERE, name + ".golden"), "wb") as f:
+        f.write(expected.encode("latin-1"))
+
+
+# --- Line ends: every break comes out as CR LF; a break that is the last character stays.
+fixture("format_line_ends_crlf", "-w", "one;\r\ntwo;\r\nthree;", "one;\r\ntwo;\r\nthree;")
+fixture("format_line_ends_lf", "-w", "one;\ntwo;\nthree;\n", "one;\r\ntwo;\r\nthree;\n")
+fixture("format_line_ends_cr", "-w", "one;\rtwo;\rthree;\r", "one;\r\ntwo;\r\nthree;\r")
+fixture("format_line_ends_mixed", "-w", "a;\r\nb;\nc;\rd;", "a;\r\nb;\r\nc;\r\nd;")
+# LF CR and CR CR LF are two breaks each: an extra blank line.
+fixture("format_line_ends_doubled", "-w", "a;\n\rb;\r\r\nc;", "a;\r\n\r\nb;\r\n\r\nc;")
+
+# --- Leading whitespace: tabs count 8; the first line keeps its own; the cap is 127.
+fixture("format_leading_tab", "-w", "a;\r\n\t  b;", "a;\r\n" + " " * 10 + "b;")
+fixture("format_first_line_whitespace", "-w", "\t  a;\r\n  b;", "\t  a;\r\n  b;")
+fixture("format_indent_cap", "-w", "a;\r\n" + " " * 200 + "b;", "a;\r\n" + " " * 127 + "b;")
+
+# --- Blank lines: indentation of the block, or their own whitespace with an empty stack.
+fixture("format_blank_line_in_block", "-w",
+        crlf("begin", "x;", "", "y;", "end."),
+        crlf("begin", "  x;", "  ", "  y;", "end."))
+fixture("format_blank_line_own_whitespace", "-w",
+        crlf("a;", "    ", "\t", "b;"),
+        crlf("a;", "    ", " " * 8, "b;"))
+
+# --- End of the text.
+# The word collection takes the last letter, so the end-of-file character follows it.
+fixture("format_last_word_gets_ctrl_z", "-w", "a;\r\nb:=cd", "a;\r\nb := cd" + EOF_CHAR)
+# A last symbol is still the lookahead: appended untouched, no blank before the "+".
+fixture("format_last_char_untouched", "-w", "a;\r\nb:=c+", "a;\r\nb := c+")
+fixture("format_final_ctrl_z", "-w", "a;\r\nb;" + EOF_CHAR, "a;\r\nb;")
+fixture("format_final_ctrl_z_after_line_break", "-w", "a;\r\n" + EOF_CHAR,
+        "a;\r\n" + EOF_CHAR * 2)
+# The empty last line keeps the block's indentation; one Ctrl-Z through the symbol rules,
+# one appended at the end.
+fixture("format_text_ending_crlf", "-w", "begin\r\nx;\r\n",
+        "begin\r\n  x;\r\n  " + EOF_CHAR * 2)
+fixture("format_one_character_text", "-w", "x", "x")
+fixture("format_one_character_then_ctrl_z", "-w", "x" + EOF_CHAR, "x")
+fixture("format_empty_file", "-w", "", "")
+fixture("format_trailing_blanks_kept", "-w", "a;   \r\nb;  ", "a;   \r\nb;  ")
+
+# --- Literals and comments are copied untouched.
+fixture("format_unclosed_comment", "-w", "a; {x\r\n b:=c;", "a; {x\r\n b:=c;")
+fixture("format_unclosed_literal", "-w", "a := 'x\r\nb:=c;", "a := 'x\r\nb:=c;")
+fixture("format_doubled_apostrophe_literal", "-w", "s:='it''s }x';", "s := 'it''s }x';")
+fixture("format_brace_comment_blank_after", "-w",
+        "{c}x;{d} y;{e}\r\nz", "{c} x; {d} y; {e}\r\nz" + EOF_CHAR)
+fixture("format_brace_comment_blank_after_compact", "-w -k",
+        "{c}x;{d} y;{e}\r\nz", "{c}x;{d} y;{e}\r\nz" + EOF_CHAR)
+# The star of "(*" also closes it; what follows is code again.
+fixture("format_paren_star_minimal_comment", "-w", "a(*)b:=cd", "a (*) b := cd" + EOF_CHAR)
+fixture("format_comment_continuation_lines", "-w",
+        crlf("begin", "{ one", "      two }", "x;", "end."),
+        crlf("begin", "  { one", "  two }", "  x;", "end."))
+
+# --- Comment column: lines that begin with a comment of either kind; never the first line,
+# never a comment in the middle of a line, never a plain "(" or a "(" inside a comment.
+fixture("format_comment_column_brace", "-w -y:5",
+        crlf("{a}", "begin", "{c}", "x; {d}", "end."),
+        crlf("{a}", "begin", "    {c}", "  x; {d}", "end."))
+fixture("format_comment_column_paren_star", "-w -y:5",
+        crlf("begin", "(* c *)", "(x);", "end."),
+        crlf("begin", "    (* c *)", "  (x);", "end."))
+fixture("format_comment_column_paren_inside_comment", "-w -y:5",
+        crlf("begin", "{ open", "(* inside", "}", "end."),
+        crlf("begin", "    { open", "  (* inside", "  }", "end."))
+
+# --- Structure stack.
+fixture("stack_worked_example_one", "-w",
+        crlf("var", "x: integer;", "begin", "while x > 0 do", "begin", "if x > 5 then",
+             "x := x - 2", "else", "x := x - 1;", "end;", "repeat", "x := x + 1;",
+             "until x = 3;", "end."),
+        crlf("var", "  x: integer;", "begin", "  while x > 0 do", "  begin", "    if x > 5 then",
+             "      x := x - 2", "    else", "      x := x - 1;", "  end;", "  repeat",
+             "    x := x + 1;", "  until x = 3;", "end."))
+fixture("stack_worked_example_two", "-w",
+        crlf("type", "R = record", "a: integer;", "end;", "begin", "if a and", "b then",
+             "x := 1;", "case x of", "1: y := 2;", "else", "y := 3;", "end;", "end."),
+        crlf("type", "  R = record", "        a: integer;", "      end;", "begin", "  if a and",
+             "     b ", "  then", "    x := 1;", "  case x of", "    1: y := 2;", "    else",
+             "      y := 3;", "  end;", "end."))
+fixture("stack_record_compact", "-w -k",
+        crlf("type", "R = record", "a: integer;", "end;"),
+        crlf("type", "  R = record", "    a: integer;", "  end;"))
+# The inner BEGIN closes the outer one's entry; the last END finds an empty stack and keeps
+# its line's own indentation.
+fixture("stack_begin_inside_begin", "-w",
+        crlf("begin", "begin", "x;", "end;", "   end."),
+        crlf("begin", "begin", "  x;", "end;", "   end."))
+fixture("stack_closing_word_mid_line", "-w",
+        crlf("begin", "x := 1; end;"),
+        crlf("begin", "  x := 1; ", "end;"))
+fixture("stack_closing_word_same_line", "-w", "begin x := 1 end", "begin x := 1 end" + EOF_CHAR)
+fixture("stack_procedural_type_in_var", "-w",
+        crlf("var", "p: procedure;", "q: integer;", "begin", "end."),
+        crlf("var", "  p: ", "procedure;", "q: integer;", "begin", "end."))
+# A VAR or CONST parameter opens no section: the next line keeps its own whitespace.
+fixture("stack_var_in_parameter_list", "-w",
+        crlf("procedure p(var a: integer;", "            const b: integer);", "begin", "end;"),
+        crlf("procedure p (var a: integer;", "            const b: integer);", "begin", "end;"))
+# ... but it still closes a section that is on top.
+fixture("stack_var_in_parens_closes_section", "-w",
+        crlf("const", "c = f(var", "d);", "e = 1;"),
+        crlf("const", "  c = f (", "var", "d);", "e = 1;"))
+# The variant part's END closes only the CASE; the record stays open.
+fixture("stack_case_inside_record", "-w",
+        crlf("type", "R = record", "case integer of", "0: (a: integer);", "1: (b: char);",
+             "end;", "x = integer;", "begin", "end."),
+        crlf("type", "  R = record", "        case integer of", "          0: (a: integer);",
+             "          1: (b: char);", "        end;", "        x = integer;", "      begin",
+             "      end."))
+# A CASE with an empty stack below it: its labels open no entries; its ELSE is still placed.
+fixture("stack_case_at_top_level", "-w",
+        crlf("case x of", "1: y(", "z);", "else", "w;", "end;"),
+        crlf("case x of", "  1: y (", "  z);", "  else", "    w;", "end;"))
+fixture("stack_if_two_blanks", "-w",
+        crlf("begin", "if  a and", "b then", "x;", "end."),
+        crlf("begin", "  if  a and", "      b ", "  then", "    x;", "end."))
+# A digit ends a word: the "End" of End1 is the keyword and closes the block.
+fixture("stack_end1_acts_as_end", "-w",
+        crlf("begin", "x := End1;", "y;"),
+        crlf("begin", "  x := ", "End1;", "y;"))
+# A keyword after the digits of an identifier acts on the stack but never splits it.
+fixture("stack_co80type_stays_whole", "-w",
+        crlf("type", "Co80Type = object", "x: integer;", "end;"),
+        crlf("type", "  Co80Type = object", " " * 15 + "x: integer;", " " * 13 + "end;"))
+fixture("stack_item2end_stays_whole", "-w",
+        crlf("begin", "x := Item2End;", "y;", "end."),
+        crlf("begin", "  x := Item2End;", "y;", "end."))
+fixture("stack_structure_off", "-w -d:0",
+        crlf("  begin", "if x then", "\t  y:=1;", "    end."),
+        crlf("  begin", "if x then", " " * 10 + "y := 1;", "    end."))
+fixture("stack_keywords_in_any_case", "-w",
+        crlf("BEGIN", "x;", "EnD."),
+        crlf("BEGIN", "  x;", "EnD."))
+fixture("stack_default_options", "",
+        crlf("program p;", "var", "i: integer;", "begin", "writeln('begin', i);", "end."),
+        crlf("Program p;", "Var", "  i: Integer;", "Begin", "  WriteLn ('begin', i);", "End."))
+
+STEP_SOURCE = crlf("begin", "if x then", "begin", "y;", "end;", "end.")
+for step in (1, 4, 10):
+    pad = " " * step
+    fixture("stack_indent_step_%d" % step, "-w -d:%d" % step, STEP_SOURCE,
+            crlf("begin", pad + "if x then", pad + "begin", pad * 2 + "y;", pad + "end;", "end."))
+
+# --- More of the same areas.
+fixture("format_comment_column_one", "-w -y:1",
+        crlf("begin", "{c}", "end."), crlf("begin", "{c}", "end."))
+# Three passes: the third, a format pass again, keeps the "(*" line at the column.
+fixture("format_comment_column_paren_star_wrapped", "-w -s:40 -y:5",
+        crlf("begin", "(* c *)", "(x);", "end."),
+        crlf("begin", "    (* c *)", "  (x);", "end."))
+# Each letter part of an identifier with digits is looked up on its own: "Str" is a
+# procedure, "Int" a function.
+fixture("format_identifier_parts_converted", "-p:u -f:l",
+        "n := Str2Int(s);", "n := STR2int (s);")
