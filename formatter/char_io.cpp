@@ -1,5 +1,6 @@
 #include "formatter/char_io.h"
 
+#include "common/char_sets.h"
 #include "frontend/reporter.h"
 
 namespace korva {
@@ -23,6 +24,13 @@ void EmitPiece(FormatState& s) {
   }
   s.OutputFile->Write(s.Line);
   CheckIoResult(*s.Disk);
+}
+
+void EmitLoneCharacter(FormatState& s) {
+  if (s.Ch == kEndOfFile) return;  // an empty text
+  s.Line.clear();
+  s.NewLine = false;
+  EmitPiece(s);
 }
 
 bool CheckIo(FormatState& s) {

@@ -21,6 +21,10 @@ inline bool EndOfInput(FormatState& s) {
 // CR LF and its indentation (or the comment column) in front. Reports a pending failure.
 void EmitPiece(FormatState& s);
 
+// Writes the text of a pass whose loop never ran: a text of one character ends before the
+// first piece, and that character must not be lost.
+void EmitLoneCharacter(FormatState& s);
+
 // Moves the pending result into IoError; true when it is a failure.
 bool CheckIo(FormatState& s);
 

@@ -135,24 +135,30 @@ class MemoryOnlyDisk : public DiskInterface {
 
 }  // namespace
 
-std::string FormatText(const std::string& text, const FormatOptions& options) {
+std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no) {
   MemoryOnlyDisk disk;
   FormatState s;
   s.Configure("", options);
   s.Disk = &disk;
+  s.PassNo = pass_no;
+  std::string result;
+  TextFile input(disk);
+  TextFile output(disk);
+  input.AttachReader(MemoryReader(text));
+  output.AttachWriter(MemoryWriter(&result));
+  s.InputFile = &input;
+  s.OutputFile = &output;
+  RunPass(s);
+  output.Close();
+  return result;
+}
+
+// Each pass sets up the state it uses, so a fresh state per pass formats as one file does.
+std::string FormatText(const std::string& text, const FormatOptions& options) {
+  uint8_t pass_count = options.LineLength == kNoWrapping ? 1 : 3;
   std::string current = text;
-  for (s.PassNo = 1; s.PassNo <= s.PassCount; ++s.PassNo) {
-    std::string next;
-    TextFile input(disk);
-    TextFile output(disk);
-    input.AttachReader(MemoryReader(std::move(current)));
-    output.AttachWriter(MemoryWriter(&next));
-    s.InputFile = &input;
-    s.OutputFile = &output;
-    RunPass(s);
-    output.Close();
-    current = std::move(next);
-  }
+  for (uint8_t pass_no = 1; pass_no <= pass_count; ++pass_no)
+    current = RunPassOnText(current, options, pass_no);
   return current;
 }
 

@@ -29,6 +29,9 @@ std::string BackupNameOf(const std::string& source_name);
 uint16_t FormatFile(FormatContext& context, const std::string& source_name,
                     const FormatOptions& options);
 
+// Runs pass `pass_no` of a file (1 and 3 format, 2 wrap) over `text` in memory.
+std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no);
+
 // Formats `text` in memory with all passes of FormatFile; returns the formatted text.
 std::string FormatText(const std::string& text, const FormatOptions& options);
 

@@ -74,12 +74,7 @@ void FormatPass(FormatState& s) {
     EmitPiece(s);
     wrote_piece = true;
   }
-  // A text of one character ends before the loop runs; it must still be written.
-  if (!wrote_piece && s.Ch != kEndOfFile) {
-    s.Line.clear();
-    s.NewLine = false;
-    EmitPiece(s);
-  }
+  if (!wrote_piece) EmitLoneCharacter(s);
 }
 
 void BeginLine(FormatState& s) {

@@ -19,21 +19,7 @@ FormatOptions Wrapping(uint8_t line_length) {
 
 // The wrap pass over `text` in memory, as FormatFile runs it between the two format passes.
 std::string Wrapped(const std::string& text, const FormatOptions& options) {
-  RealDiskInterface disk;  // only its pending result code is used
-  FormatState s;
-  s.Configure("", options);
-  s.Disk = &disk;
-  s.PassNo = 2;
-  std::string out;
-  TextFile input(disk);
-  TextFile output(disk);
-  input.AttachReader(MemoryReader(text));
-  output.AttachWriter(MemoryWriter(&out));
-  s.InputFile = &input;
-  s.OutputFile = &output;
-  WrapPass(s);
-  output.Close();
-  return out;
+  return RunPassOnText(text, options, 2);
 }
 
 std::string Wrapped(const std::string& text) {

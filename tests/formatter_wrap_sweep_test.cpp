@@ -26,28 +26,6 @@ constexpr int kShortest = 40;
 constexpr int kLongest = 120;
 constexpr int kStep = 10;
 
-// One pass over `text` in memory, the way FormatFile runs pass `pass_no`.
-std::string RunPass(const std::string& text, const FormatOptions& options, uint8_t pass_no) {
-  RealDiskInterface disk;  // only its pending result code is used
-  FormatState s;
-  s.Configure("", options);
-  s.Disk = &disk;
-  s.PassNo = pass_no;
-  std::string out;
-  TextFile input(disk);
-  TextFile output(disk);
-  input.AttachReader(MemoryReader(text));
-  output.AttachWriter(MemoryWriter(&out));
-  s.InputFile = &input;
-  s.OutputFile = &output;
-  if (pass_no == 2)
-    WrapPass(s);
-  else
-    FormatPass(s);
-  output.Close();
-  return out;
-}
-
 // The lines of a formatted text, without the Ctrl-Z characters at its end.
 std::vector<std::string> LinesOf(std::string text) {
   while (text.ends_with('\x1a')) text.pop_back();
@@ -211,9 +189,9 @@ TEST_P(WrapSweepTest, KeepsTokensAndLineLengthAtEveryLimit) {
     SCOPED_TRACE("line length " + std::to_string(length));
     FormatOptions options;
     options.LineLength = static_cast<uint8_t>(length);
-    std::string first = RunPass(source, options, 1);
-    std::string wrapped = RunPass(first, options, 2);
-    std::string final = RunPass(wrapped, options, 3);
+    std::string first = RunPassOnText(source, options, 1);
+    std::string wrapped = RunPassOnText(first, options, 2);
+    std::string final = RunPassOnText(wrapped, options, 3);
     ASSERT_EQ(final, FormatText(source, options));
     EXPECT_EQ(TokenFault(source, wrapped), "");
     EXPECT_EQ(TokenFault(source, final), "");
