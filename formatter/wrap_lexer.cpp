@@ -1,5 +1,6 @@
 #include "formatter/wrap_lexer.h"
 
+#include "common/case_routines.h"
 #include "common/char_sets.h"
 
 namespace korva {
@@ -24,6 +25,10 @@ void WrapLexer::Take(char c) {
 }
 
 void WrapLexer::TakeCode(char c) {
+  if (IdentChars.Has(c) || (IsDigit(c) && ident_))
+    TakeWordChar(c);
+  else
+    EndWord();
   if (c == '\'') {
     state_ = State::kString;
   } else if (c == '{') {
@@ -56,9 +61,21 @@ void WrapLexer::TakeNumber(char c) {
   ident_ = letter || (ident_ && IsDigit(c));
 }
 
+void WrapLexer::TakeWordChar(char c) {
+  constexpr size_t kLongestKeyword = 3;
+  if (word_.size() <= kLongestKeyword) word_.push_back(UpCaseChar(c));
+}
+
+void WrapLexer::EndWord() {
+  if (word_ == "ASM") in_asm_ = true;
+  if (word_ == "END") in_asm_ = false;
+  word_.clear();
+}
+
 bool WrapLexer::MustJoin(char next) const {
   if (state_ == State::kParenStar) return prev_ == '*' && next == ')';
   if (state_ != State::kCode) return false;
+  if (in_asm_) return !IsLineBreak(next);
   // ".)" is the other spelling of "]".
   if (prev_ == '.' && next == ')') return true;
   return IsDigit(next) && (number_ == Number::kDot || number_ == Number::kSign);

@@ -1,8 +1,10 @@
-// What the wrap pass knows of the text it cuts: string literals, the two kinds of comment
-// and number literals, just enough never to cut where the cut would change the program.
+// What the wrap pass knows of the text it cuts: string literals, the two kinds of comment,
+// number literals and ASM blocks, just enough never to cut where the cut would change the
+// program.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace korva {
 
@@ -12,6 +14,7 @@ class WrapLexer {
   void Take(char c);
   // Forgets the previous character at a line break (nothing joins across it).
   void LineBreak() {
+    EndWord();
     prev_ = 0;
     ident_ = false;
     number_ = Number::kNone;
@@ -20,7 +23,8 @@ class WrapLexer {
   // The text taken so far ends inside a string literal.
   bool InString() const { return state_ == State::kString; }
   // True when cutting before `next` would split a token: the "*" and ")" of a comment's
-  // end, the ".)" that stands for "]", or a number literal after its "." or exponent sign.
+  // end, the ".)" that stands for "]", or a number literal after its "." or exponent sign;
+  // and anywhere inside an ASM block, whose statements end at their line end.
   bool MustJoin(char next) const;
 
  private:
@@ -28,11 +32,15 @@ class WrapLexer {
   enum class Number : uint8_t { kNone, kInt, kDot, kFrac, kExponent, kSign, kHex };
   void TakeCode(char c);
   void TakeNumber(char c);
+  void TakeWordChar(char c);
+  void EndWord();  // ASM opens an assembler block, END closes it
 
   State state_ = State::kCode;
   char prev_ = 0;
   bool ident_ = false;
   Number number_ = Number::kNone;
+  std::string word_;  // the identifier being taken, in capitals, cut after a few letters
+  bool in_asm_ = false;
 };
 
 }  // namespace korva
