@@ -14,6 +14,9 @@ void WrapLexer::Take(char c) {
       if (c == '\'') state_ = State::kCode;
       break;
     case State::kBrace:
+      if (c == '$' && prev_ == '{') state_ = State::kDirective;
+      [[fallthrough]];
+    case State::kDirective:
       if (c == '}') state_ = State::kCode;
       break;
     case State::kParenStar:
@@ -74,6 +77,7 @@ void WrapLexer::EndWord() {
 
 bool WrapLexer::MustJoin(char next) const {
   if (state_ == State::kParenStar) return prev_ == '*' && next == ')';
+  if (state_ == State::kDirective) return !IsLineBreak(next);
   if (state_ != State::kCode) return false;
   if (in_asm_) return !IsLineBreak(next);
   // ".)" is the other spelling of "]".

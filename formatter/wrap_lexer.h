@@ -24,11 +24,12 @@ class WrapLexer {
   bool InString() const { return state_ == State::kString; }
   // True when cutting before `next` would split a token: the "*" and ")" of a comment's
   // end, the ".)" that stands for "]", or a number literal after its "." or exponent sign;
-  // and anywhere inside an ASM block, whose statements end at their line end.
+  // and anywhere inside an ASM block, whose statements end at their line end, or inside a
+  // compiler directive ("{$...}").
   bool MustJoin(char next) const;
 
  private:
-  enum class State : uint8_t { kCode, kString, kBrace, kParenStar };
+  enum class State : uint8_t { kCode, kString, kBrace, kDirective, kParenStar };
   enum class Number : uint8_t { kNone, kInt, kDot, kFrac, kExponent, kSign, kHex };
   void TakeCode(char c);
   void TakeNumber(char c);

@@ -132,6 +132,8 @@ const WrapCase kWrapCases[] = {
      "\r\n  asm nop end; aaaa bbbb cccc dddd \r\n  eeee ffff gggg;\x1a"},
     {"asm inside a longer word opens no block", "\r\n  Basm := aaaa + bbbb + cccc + dddd + eeee;",
      "\r\n  Basm := aaaa + bbbb + cccc + dddd + \r\n  eeee;\x1a"},
+    {"a compiler directive is never cut", "\r\n  x := 1; {$I aaaa\\bbbb\\cccc\\dddd.inc } y := 2;",
+     "\r\n  x := 1; \r\n  {$I aaaa\\bbbb\\cccc\\dddd.inc } y := 2;\x1a"},
     {"blanks after a closing quote stay behind",
      "\r\n  WriteLn ('aaaa bbbb cccc dddd eeee a '    );\r\n  x",
      "\r\n  WriteLn ('aaaa bbbb cccc dddd eeee a '    \r\n  );\r\n  x"},
