@@ -1,16 +1,22 @@
 #include "frontend/driver.h"
 
 #include <cstdio>
+#include <iostream>
 #include <new>
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
 #include "formatter/symbol_spacing.h"
+#include "frontend/check_mode.h"
 #include "frontend/console.h"
 #include "frontend/korva.h"
+#include "frontend/line_ends.h"
+#include "frontend/long_options.h"
 #include "frontend/options.h"
+#include "frontend/recursive_search.h"
 #include "frontend/reporter.h"
 #include "frontend/settings.h"
+#include "frontend/stdin_mode.h"
 #include "platform/disk_interface.h"
 #include "words/dictionary.h"
 #include "words/list_file_reader.h"
@@ -36,8 +42,12 @@ static_assert(kNotice1.size() <= 32 && kNotice2.size() <= 26);
 struct Run {
   DiskInterface& disk;
   FormatContext context;
+  LongOptions extras;
   std::string saved_dir;
-  std::forward_list<FileNode> files;
+  std::vector<FileNode> files;
+  std::string root;         // with --recursive: the source's directory, absolute
+  std::string current_sub;  // with --recursive: the directory below it that is current
+  bool changes = false;     // with --check or --diff: some file would change
 };
 
 void ResetGlobals() {
@@ -61,16 +71,15 @@ bool Refused(const std::string& name) {
 }
 
 void BuildFileList(Run& run) {
-  std::vector<DirEntry> entries;
-  DosError = run.disk.FindEntries(SourceSpec, &entries);
-  if (DosError == kNoMoreFiles) DosError = kFileNotFound;
-  Report(kReportCodes);
-  for (const DirEntry& entry : entries) {
-    if (Refused(entry.name)) Report(kReportBadInput);
-    // Linked in at the head: the files are formatted in the reverse of the search order.
-    run.files.push_front(FileNode{entry.name, entry.size});
+  if (run.extras.Recursive) {
+    run.root = run.disk.GetCurrentDir();
+    CheckIoResult(run.disk);
+    run.files = TreeFileList(run.disk, run.root, SourceSpec);
+    return;
   }
-  DosError = 0;
+  run.files = MatchingFiles(run.disk, SourceSpec, "");
+  if (run.files.empty()) DosError = kFileNotFound;
+  Report(kReportCodes);
 }
 
 int32_t SizeAfter(Run& run, const std::string& name) {
@@ -79,6 +88,118 @@ int32_t SizeAfter(Run& run, const std::string& name) {
   for (const DirEntry& entry : entries)
     if (entry.name == name) return entry.size;
   return 0;
+}
+
+void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options) {
+  WriteLine(ShownName(node));
+  double start = run.disk.TimeOfDay();
+  IoErrorCode = FormatFile(run.context, node.Name, options);
+  if (IoErrorCode == 0 && run.extras.Unix)
+    IoErrorCode = RewriteWithUnixLineEnds(run.context, node.Name);
+  Report(kReportCodes);
+  double seconds = run.disk.TimeOfDay() - start;
+  if (seconds < 0) seconds += kSecondsPerDay;  // formatted across midnight
+  WriteLine(StatisticsLine(node.Size, SizeAfter(run, node.Name), seconds));
+}
+
+// Each directory of the tree is formatted as a run there would do it, with its own backups.
+void EnterDirectoryOf(Run& run, const FileNode& node) {
+  if (node.Directory == run.current_sub) return;
+  EnterSubdirectory(run.disk, run.root, node.Directory);
+  run.current_sub = node.Directory;
+  run.context.WrittenBackups.clear();
+}
+
+void FormatFiles(Run& run) {
+  FormatOptions options = OptionsFromSettings();
+  for (const FileNode& node : run.files) {
+    if (run.extras.Recursive) EnterDirectoryOf(run, node);
+    if (run.extras.CheckOnly())
+      run.changes |= CheckFile(run.disk, node.Name, ShownName(node), options, run.extras);
+    else
+      FormatOneFile(run, node, options);
+  }
+}
+
+void WriteBanner() {
+  WriteLine(kTitle);
+  WriteLine(kNotice1);
+  WriteLine(kNotice2);
+}
+
+// --help: the usage text of -h, followed by the long options.
+void ShowHelp() {
+  WriteBanner();
+  try {
+    Report(kReportUsage, kExitSuccess);
+  } catch (const ProgramEnd&) {
+    // Report ends the run after the usage text; the long options still belong to it.
+    WriteLongOptionHelp();
+    throw;
+  }
+}
+
+void ParseWords(Run& run, const std::vector<std::string>& words) {
+  // Long options alone are no request for the usage text: the source name is missing.
+  if (words.empty() && run.extras.Any()) Report(kReportUsage);
+  ParseCommandLine(words, run.disk);
+}
+
+void MainSequence(Run& run, const std::vector<std::string>& words) {
+  WriteBanner();
+  ParseWords(run, words);
+  if (Settings.InfoOnly) return;
+  BuildDictionaryFromSettings(run.disk);
+  SourceParts parts = SplitSourceSpec(SourceSpec);
+  SourceSpec = parts.Name + parts.Extension;
+  run.saved_dir = run.disk.GetCurrentDir();
+  CheckIoResult(run.disk);
+  run.disk.ChangeDir(DirectoryToEnter(parts.Directory));
+  CheckIoResult(run.disk);
+  BuildFileList(run);
+  WriteLine();
+  FormatFiles(run);
+  run.disk.ChangeDir(run.saved_dir);
+  CheckIoResult(run.disk);
+}
+
+void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
+              std::ostream& out) {
+  if (run.extras.Help) return ShowHelp();
+  if (run.extras.Version) return WriteBanner();
+  if (run.extras.Stdin) return FilterText(words, in, out, run.disk, run.extras);
+  MainSequence(run, words);
+}
+
+// Runs once on every way out; writes nothing and ignores its own failures.
+void ExitCleanup(Run& run) {
+  run.disk.IoResult();
+  run.disk.Erase(run.context.TempName);
+  if (!run.saved_dir.empty()) run.disk.ChangeDir(run.saved_dir);
+  run.disk.IoResult();
+  run.files.clear();
+  ClearDictionary();
+}
+
+}  // namespace
+
+std::string ShownName(const FileNode& node) {
+  return node.Directory.empty() ? node.Name : node.Directory + "/" + node.Name;
+}
+
+std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
+                                    const std::string& directory) {
+  std::vector<DirEntry> entries;
+  DosError = disk.FindEntries(pattern, &entries);
+  if (DosError == kNoMoreFiles) DosError = 0;
+  Report(kReportCodes);
+  std::vector<FileNode> files;
+  for (const DirEntry& entry : entries)
+    if (Refused(entry.name)) Report(kReportBadInput);
+  // The files are formatted in the reverse of the search order.
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+    files.push_back(FileNode{entry->name, entry->size, directory});
+  return files;
 }
 
 FormatOptions OptionsFromSettings() {
@@ -93,53 +214,12 @@ FormatOptions OptionsFromSettings() {
   return o;
 }
 
-void FormatFiles(Run& run) {
-  FormatOptions options = OptionsFromSettings();
-  for (const FileNode& node : run.files) {
-    WriteLine(node.Name);
-    double start = run.disk.TimeOfDay();
-    IoErrorCode = FormatFile(run.context, node.Name, options);
-    Report(kReportCodes);
-    double seconds = run.disk.TimeOfDay() - start;
-    if (seconds < 0) seconds += kSecondsPerDay;  // formatted across midnight
-    WriteLine(StatisticsLine(node.Size, SizeAfter(run, node.Name), seconds));
-  }
-}
-
-void MainSequence(Run& run, const std::vector<std::string>& args) {
-  WriteLine(kTitle);
-  WriteLine(kNotice1);
-  WriteLine(kNotice2);
-  ParseCommandLine(SplitArguments(args), run.disk);
-  if (Settings.InfoOnly) return;
-  DosError = BuildDictionary(run.disk, Settings.ConvertWords, Settings.OwnWordsFile,
+void BuildDictionaryFromSettings(DiskInterface& disk) {
+  DosError = BuildDictionary(disk, Settings.ConvertWords, Settings.OwnWordsFile,
                              Settings.FunctionCase, Settings.ProcedureCase, Settings.ReservedCase,
                              Settings.TypeCase, Settings.VariableCase);
   Report(kReportCodes);
-  SourceParts parts = SplitSourceSpec(SourceSpec);
-  SourceSpec = parts.Name + parts.Extension;
-  run.saved_dir = run.disk.GetCurrentDir();
-  CheckIoResult(run.disk);
-  run.disk.ChangeDir(DirectoryToEnter(parts.Directory));
-  CheckIoResult(run.disk);
-  BuildFileList(run);
-  WriteLine();
-  FormatFiles(run);
-  run.disk.ChangeDir(run.saved_dir);
-  CheckIoResult(run.disk);
 }
-
-// Runs once on every way out; writes nothing and ignores its own failures.
-void ExitCleanup(Run& run) {
-  run.disk.IoResult();
-  run.disk.Erase(run.context.TempName);
-  if (!run.saved_dir.empty()) run.disk.ChangeDir(run.saved_dir);
-  run.disk.IoResult();
-  run.files.clear();
-  ClearDictionary();
-}
-
-}  // namespace
 
 SourceParts SplitSourceSpec(const std::string& spec) {
   SourceParts parts;
@@ -169,24 +249,35 @@ std::string StatisticsLine(int32_t old_size, int32_t new_size, double seconds) {
          " Bytes in " + time + " seconds)";
 }
 
-int RunKorva(const std::vector<std::string>& args, std::ostream& out, DiskInterface& disk) {
-  SetConsole(out);
+int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err, DiskInterface& disk) {
+  std::vector<std::string> words = SplitArguments(args);
+  LongOptions extras = TakeLongOptions(words);
+  // A filter's standard output carries the text alone.
+  bool filter = extras.Stdin && !extras.Help && !extras.Version;
+  SetConsole(filter ? err : out);
   ResetGlobals();
-  Run run{disk, FormatContext{disk, MakeTempName(), {}}, {}, {}};
+  Run run{disk, FormatContext{disk, MakeTempName(), {}}, extras, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {
-      MainSequence(run, args);
+      Dispatch(run, words, in, out);
     } catch (const std::bad_alloc&) {
       DosError = kNotEnoughMemory;
       Report(kReportCodes);
     }
+    if (run.changes) status = kExitChanges;
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
   ExitCleanup(run);
   out.flush();
+  err.flush();
   return status;
+}
+
+int RunKorva(const std::vector<std::string>& args, std::ostream& out, DiskInterface& disk) {
+  return RunKorva(args, std::cin, out, std::cerr, disk);
 }
 
 int RunKorva(const std::vector<std::string>& args, std::ostream& out) {

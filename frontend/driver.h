@@ -3,18 +3,35 @@
 #pragma once
 
 #include <cstdint>
-#include <forward_list>
 #include <string>
+#include <vector>
 
 #include "formatter/format_file.h"
+#include "platform/disk_interface.h"
 
 namespace korva {
 
 // One file found by the directory search.
 struct FileNode {
-  std::string Name;  // as the host spells it, without directory
-  int32_t Size = 0;  // before formatting
+  std::string Name;       // as the host spells it, without directory
+  int32_t Size = 0;       // before formatting
+  std::string Directory;  // with --recursive: below the source's directory ("" for itself)
 };
+
+// The name line of a file: its name, after its directory when it has one.
+std::string ShownName(const FileNode& node);
+
+// The entries of the current directory that match `pattern`, in the order they are
+// formatted (the reverse of the search order), each with `directory`; none when nothing
+// matches. A refused name or a failed search ends the program through Report.
+std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
+                                    const std::string& directory);
+
+// The seven formatting settings of Settings.
+FormatOptions OptionsFromSettings();
+
+// Builds the word dictionary from Settings; a failure is reported and ends the program.
+void BuildDictionaryFromSettings(DiskInterface& disk);
 
 // The source pattern split into its parts.
 struct SourceParts {

@@ -1,0 +1,44 @@
+#include "frontend/line_ends.h"
+
+#include "frontend/file_bytes.h"
+
+namespace korva {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+}  // namespace
+
+std::string WithUnixLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out += text[i];
+  while (!out.empty() && out.back() == kCtrlZ) out.pop_back();
+  return out;
+}
+
+std::string OutputText(const std::string& text, const FormatOptions& options, bool unix_ends) {
+  std::string formatted = FormatText(text, options);
+  return unix_ends ? WithUnixLineEnds(formatted) : formatted;
+}
+
+// Like the later passes of a three-pass run: the temporary file takes the text, then the
+// formatted file's place; the backup of the first pass stays as it is.
+uint16_t RewriteWithUnixLineEnds(FormatContext& context, const std::string& name) {
+  DiskInterface& disk = context.Disk;
+  std::string text;
+  if (uint16_t code = ReadFileBytes(disk, name, &text)) return code;
+  std::string unix_text = WithUnixLineEnds(text);
+  if (unix_text == text) return 0;
+  if (uint16_t code = WriteNewFile(disk, context.TempName, unix_text)) return code;
+  disk.CopyPermissions(name, context.TempName);
+  if (uint16_t code = disk.IoResult()) return code;
+  disk.Erase(name);
+  if (uint16_t code = disk.IoResult()) return code;
+  disk.Rename(context.TempName, name);
+  return disk.IoResult();
+}
+
+}  // namespace korva

@@ -1,0 +1,22 @@
+// The formatted text as it is written out: the classic CR LF and final Ctrl-Z, or, with
+// --unix, LF line breaks and no end-of-file character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "formatter/format_file.h"
+
+namespace korva {
+
+// `text` with every CR LF turned into LF and the Ctrl-Z characters at its end dropped.
+std::string WithUnixLineEnds(const std::string& text);
+
+// `text` formatted in memory with all passes, as an in-place run would write it.
+std::string OutputText(const std::string& text, const FormatOptions& options, bool unix_ends);
+
+// Rewrites the formatted file `name` of the current directory with Unix line ends, through
+// the run's temporary file as a pass does; returns 0 or the code of the failed operation.
+uint16_t RewriteWithUnixLineEnds(FormatContext& context, const std::string& name);
+
+}  // namespace korva

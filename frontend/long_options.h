@@ -1,0 +1,32 @@
+// The long options: additions for today's editors, pipes and CI. The classic syntax reads
+// every word that begins with "--" as a bad option, so none of them changes a classic run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korva {
+
+struct LongOptions {
+  bool Check = false;      // --check: report the files that would change, write nothing
+  bool Diff = false;       // --diff: as --check, and show each change as a unified diff
+  bool Stdin = false;      // --stdin: standard input to standard output
+  bool Recursive = false;  // --recursive: the subdirectories below the source's directory too
+  bool Unix = false;       // --unix: LF line breaks and no final Ctrl-Z
+  bool Help = false;       // --help: the usage text and the long options
+  bool Version = false;    // --version: the banner
+
+  // True when any long option was given.
+  bool Any() const;
+  // True when files are only read and compared (--check or --diff).
+  bool CheckOnly() const { return Check || Diff; }
+};
+
+// Takes the known long options out of `words`; every other word stays, in order, for the
+// classic parser (an unknown "--x" too, which it refuses as a bad option).
+LongOptions TakeLongOptions(std::vector<std::string>& words);
+
+// Writes the lines that describe the long options and the exit status.
+void WriteLongOptionHelp();
+
+}  // namespace korva

@@ -1,0 +1,14 @@
+// Unified diffs of two texts, line by line, in the form patch(1) applies.
+#pragma once
+
+#include <string>
+
+namespace korva {
+
+// The unified diff from `old_text` to `new_text` with three lines of context under the
+// headers "--- NAME" and "+++ NAME"; "" when the texts are equal. Lines end at LF; a CR
+// before it stays part of the line, and a last line without LF is marked as such.
+std::string UnifiedDiff(const std::string& old_text, const std::string& new_text,
+                        const std::string& name);
+
+}  // namespace korva

@@ -1,0 +1,36 @@
+// Formats arbitrary bytes in memory with settings taken from the first bytes, and checks
+// what the corpus test checks on real code: nothing crashes, and every character other than
+// blanks, tabs and line breaks before the first Ctrl-Z reaches the output in order.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "formatter/format_file.h"
+#include "frontend/settings.h"
+#include "fuzz/fuzz_options.h"
+#include "platform/disk_interface.h"
+#include "support/kept_characters.h"
+#include "words/dictionary.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The builtin words, in their listed case, as a run without an own-words file has them.
+  korva::RealDiskInterface disk;
+  korva::BuildDictionary(disk, true, "", korva::kMixedCase, korva::kMixedCase,
+                         korva::kMixedCase, korva::kMixedCase, korva::kMixedCase);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < korva::kFuzzOptionBytes) return 0;
+  korva::FormatOptions options = korva::FuzzOptions(data);
+  std::string text(reinterpret_cast<const char*>(data) + korva::kFuzzOptionBytes,
+                   size - korva::kFuzzOptionBytes);
+  std::string output = korva::FormatText(text, options);
+  bool wraps = options.LineLength != 255;
+  std::string lost = korva::test::LostCharacters(text, output, wraps);
+  if (!lost.empty()) {
+    std::fprintf(stderr, "characters lost: %s\n", lost.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,82 @@
+#include "corpus/corpus_files.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/case_routines.h"
+
+namespace korva::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kExtensions{".PAS", ".PP", ".INC"};
+constexpr std::array<std::string_view, 2> kForeignModes{"OBJFPC", "DELPHI"};
+constexpr std::string_view kModeDirective = "{$MODE";
+
+bool IsBlankChar(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Does a "{$mode" directive at `at` of the upper-cased text name a foreign mode?
+bool NamesForeignMode(std::string_view upper, size_t at) {
+  size_t name = at + kModeDirective.size();
+  if (name >= upper.size() || !IsBlankChar(upper[name])) return false;
+  while (name < upper.size() && IsBlankChar(upper[name])) ++name;
+  return std::any_of(kForeignModes.begin(), kForeignModes.end(),
+                     [&](std::string_view mode) { return upper.substr(name).starts_with(mode); });
+}
+
+std::string FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool HasPascalExtension(const fs::path& path) {
+  std::string ext = UpperCase(path.extension().string());
+  return std::find(kExtensions.begin(), kExtensions.end(), ext) != kExtensions.end();
+}
+
+}  // namespace
+
+bool IsTurboPascalText(std::string_view text) {
+  if (text.find("//") != std::string_view::npos) return false;
+  std::string upper = UpperCase(text);
+  for (size_t at = upper.find(kModeDirective); at != std::string::npos;
+       at = upper.find(kModeDirective, at + 1)) {
+    if (NamesForeignMode(upper, at)) return false;
+  }
+  return true;
+}
+
+std::vector<CorpusFile> LoadCorpus(const std::string& root, size_t enough) {
+  std::vector<fs::path> paths;
+  std::error_code error;
+  if (fs::is_directory(root, error)) {
+    for (const auto& entry : fs::recursive_directory_iterator(root, error))
+      if (entry.is_regular_file() && HasPascalExtension(entry.path())) paths.push_back(entry);
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<CorpusFile> files;
+  size_t bytes = 0;
+  for (const fs::path& path : paths) {
+    if (bytes >= enough) break;
+    std::string text = FileBytes(path);
+    if (!IsTurboPascalText(text)) continue;
+    bytes += text.size();
+    files.push_back({fs::relative(path, root).string(), std::move(text)});
+  }
+  return files;
+}
+
+size_t TotalBytes(const std::vector<CorpusFile>& files) {
+  size_t total = 0;
+  for (const CorpusFile& f : files) total += f.text.size();
+  return total;
+}
+
+}  // namespace korva::test

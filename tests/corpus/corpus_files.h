@@ -1,0 +1,31 @@
+// The real code the formatter is proved on: the Free Pascal sources that a Turbo Pascal
+// compiler could read. Free of GoogleTest, so the benchmark can use it too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva::test {
+
+// Where the Free Pascal sources are installed.
+inline constexpr const char* kCorpusRoot = "/usr/share/fpcsrc";
+
+struct CorpusFile {
+  std::string path;  // relative to the root
+  std::string text;  // the exact bytes
+};
+
+// True for a text that holds no "//" (a line comment, which Turbo Pascal does not know) and
+// no "{$mode objfpc}" or "{$mode delphi}" (letters in any case).
+bool IsTurboPascalText(std::string_view text);
+
+// The .pas, .pp and .inc files below `root` whose text IsTurboPascalText, sorted by path;
+// empty when `root` does not exist. Stops once the texts hold `enough` bytes.
+std::vector<CorpusFile> LoadCorpus(const std::string& root, size_t enough = SIZE_MAX);
+
+// The total size of the texts.
+size_t TotalBytes(const std::vector<CorpusFile>& files);
+
+}  // namespace korva::test

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/reporter.h"
+#include "frontend/unified_diff.h"
+#include "support/faulty_disk.h"
+#include "support/golden.h"
+#include "support/korva_run.h"
+#include "support/patch_tool.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using test::DiskOp;
+using Args = std::vector<std::string>;
+
+const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+const std::string kOther = "begin\nif a then\nb:=1\nend.\n";
+
+Args With(Args options, std::initializer_list<std::string> more) {
+  options.insert(options.end(), more);
+  return options;
+}
+
+using CheckModeTest = test::RunTest;
+
+TEST_F(CheckModeTest, ChangesNoByteOnDiskAndNamesTheFilesThatWouldChange) {
+  dir_.WriteFile("A.PAS", kSource);
+  dir_.WriteFile("B.PAS", test::FormattedText(kOther));  // already formatted
+  dir_.WriteFile("C.PAS", kOther);
+  dir_.WriteFile("C.BAK", "an old backup");
+  dir_.MakeDir("SUB");
+  dir_.WriteFile("SUB/D.PAS", kSource);
+  auto before = test::TreeOf(dir_.path());
+  for (const char* mode : {"--check", "--diff"}) {
+    SCOPED_TRACE(mode);
+    test::RunResult run = Run({mode, "*"});
+    EXPECT_EQ(run.status, kExitChanges);
+    EXPECT_EQ(test::TreeOf(dir_.path()), before);
+    // The classic order (descending names), and only the files whose text would change.
+    EXPECT_TRUE(run.after_banner.starts_with("\r\nC.PAS\r\n")) << run.after_banner;
+    EXPECT_NE(run.after_banner.find("A.PAS\r\n"), std::string::npos);
+    EXPECT_EQ(run.after_banner.find("B.PAS"), std::string::npos);
+    EXPECT_EQ(run.after_banner.find("Bytes"), std::string::npos);
+  }
+  test::RunResult run = Run({"--check", "B"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner, "\r\n");
+}
+
+TEST_F(CheckModeTest, DiffFollowsTheNameLineOfEachFileThatWouldChange) {
+  dir_.WriteFile("A.PAS", kSource);
+  dir_.WriteFile("B.PAS", kOther);
+  test::RunResult run = Run({"--diff", "*"});
+  EXPECT_EQ(run.status, kExitChanges);
+  std::string b_diff = UnifiedDiff(kOther, test::FormattedText(kOther), "B.PAS");
+  std::string a_diff = UnifiedDiff(kSource, test::FormattedText(kSource), "A.PAS");
+  EXPECT_TRUE(b_diff.starts_with("--- B.PAS\n+++ B.PAS\n@@ -1,4 +1,"));
+  EXPECT_EQ(run.after_banner, "\r\nB.PAS\r\n" + b_diff + "A.PAS\r\n" + a_diff);
+}
+
+TEST_F(CheckModeTest, ErrorsAreReportedWithStatusTwo) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  EXPECT_EQ(Run({"--check", "NONE"}).status, kExitFailure);
+  disk().Fail(DiskOp::kOpenRead, "PROG.PAS", 5);
+  test::RunResult run = Run({"--diff", "PROG"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nFile access denied\r\n");
+  NewDisk();
+  disk().FailReadsAfter(10, 100);
+  run = Run({"--check", "PROG"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nDisk read error\r\n");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"PROG.PAS"});
+  EXPECT_EQ(disk().NamesOf(DiskOp::kCreateExclusive), std::vector<std::string>{});
+}
+
+// Every fixture and option set of the golden tests, and its formatted form once more: --check
+// says "would change" exactly when the in-place run changes the file, and the diff of --diff,
+// applied with patch, gives what the in-place run writes.
+class CheckGoldenTest : public testing::TestWithParam<test::GoldenCase> {};
+
+void ExpectCheckMatchesInPlace(const std::string& input, const Args& options, bool unix_ends) {
+  Args format_options = unix_ends ? With(options, {"--unix"}) : options;
+  std::string in_place = test::FormatWithKorva(input, format_options);
+  test::TempDir dir;
+  dir.WriteFile("FIXTURE.PAS", input);
+  dir.Enter();
+  test::FaultyDisk disk;
+  test::RunResult run = test::RunKorvaOn(disk, With(format_options, {"--diff", "FIXTURE.PAS"}));
+  dir.Leave();
+  EXPECT_EQ(dir.ReadFile("FIXTURE.PAS"), input);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"FIXTURE.PAS"});
+  EXPECT_EQ(run.status, in_place == input ? kExitSuccess : kExitChanges) << run.after_banner;
+  if (in_place == input) return;
+  std::string patched = test::ApplyPatch("FIXTURE.PAS", input, run.console);
+  EXPECT_EQ(test::FirstDifference(in_place, patched), "");
+}
+
+TEST_P(CheckGoldenTest, CheckAndDiffAgreeWithTheInPlaceRun) {
+  const test::GoldenCase& c = GetParam();
+  for (bool unix_ends : {false, true}) {
+    SCOPED_TRACE(unix_ends ? "--unix" : "CR LF");
+    ExpectCheckMatchesInPlace(c.input, c.options, unix_ends);
+    ExpectCheckMatchesInPlace(c.golden, c.options, unix_ends);
+  }
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CheckGoldenTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckGoldenTest,
+                         testing::ValuesIn(test::LoadGoldenCases(KORVA_TESTDATA_DIR)),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korva

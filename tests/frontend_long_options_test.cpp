@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/console.h"
+#include "frontend/line_ends.h"
+#include "frontend/long_options.h"
+#include "frontend/reporter.h"
+#include "support/faulty_disk.h"
+#include "support/golden.h"
+#include "support/korva_run.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using test::DiskOp;
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+const std::string kBadOption = "\r\nBad option!\r\nKORVA -h for help\r\n";
+
+// What `write` puts on the console.
+template <typename Write>
+std::string ConsoleOf(Write write) {
+  std::ostringstream out;
+  SetConsole(out);
+  try {
+    write();
+  } catch (const ProgramEnd&) {
+  }
+  SetConsole(std::cout);
+  return out.str();
+}
+
+std::string UsageLines() {
+  return ConsoleOf([] { Report(kReportUsage, kExitSuccess); });
+}
+
+// CR LF to LF and the final Ctrl-Z characters dropped, written out here on its own.
+std::string UnixForm(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  while (!out.empty() && out.back() == '\x1a') out.pop_back();
+  return out;
+}
+
+TEST(LongOptionsTest, OnlyTheKnownLongOptionsAreTakenOut) {
+  Args words{"--check",     "-k",     "--diff", "PROG",     "--stdin",
+             "--recursive", "--unix", "--help", "--version"};
+  LongOptions options = TakeLongOptions(words);
+  EXPECT_EQ(words, (Args{"-k", "PROG"}));
+  EXPECT_TRUE(options.Check && options.Diff && options.Stdin && options.Recursive && options.Unix &&
+              options.Help && options.Version);
+
+  Args others{"--", "--x", "--CHECK", "-check", "--check=1", "---check", "-c:--check"};
+  Args kept = others;
+  EXPECT_FALSE(TakeLongOptions(kept).Any());
+  EXPECT_EQ(kept, others);
+}
+
+using LongOptionRunTest = test::RunTest;
+
+TEST_F(LongOptionRunTest, WordsWithTwoDashesThatAreNoLongOptionStayBadOptions) {
+  const Args cases[] = {{"--", "PROG"},      {"--x", "PROG"},      {"PROG", "--checks"},
+                        {"--Check", "PROG"}, {"--check=", "PROG"}, {"--unix", "--", "PROG"}};
+  for (const Args& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    dir_.WriteFile("PROG.PAS", kSource);
+    test::RunResult run = Run(args);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.after_banner, kBadOption);
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), kSource);
+    EXPECT_EQ(dir_.List(), Names{"PROG.PAS"});
+  }
+}
+
+TEST_F(LongOptionRunTest, LongOptionsWithoutSourceNameGiveTheUsageAsAFailure) {
+  for (const char* option : {"--check", "--diff", "--unix", "--recursive"}) {
+    SCOPED_TRACE(option);
+    test::RunResult run = Run({option});
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.after_banner, UsageLines());
+  }
+}
+
+TEST_F(LongOptionRunTest, HelpShowsTheUsageTextAndTheLongOptions) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  std::string long_lines = ConsoleOf([] { WriteLongOptionHelp(); });
+  for (const char* option :
+       {"--check", "--diff", "--stdin", "--recursive", "--unix", "--help", "--version"})
+    EXPECT_NE(long_lines.find(std::string("\r\n") + option + " "), std::string::npos) << option;
+  for (const Args& args : {Args{"--help"}, Args{"-q", "--help", "PROG"}}) {
+    test::RunResult run = Run(args);
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.after_banner, UsageLines() + long_lines);
+  }
+  EXPECT_EQ(dir_.List(), Names{"PROG.PAS"});
+}
+
+TEST_F(LongOptionRunTest, VersionShowsTheBannerAlone) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  test::RunResult run = Run({"--version", "PROG"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner, "");
+  EXPECT_EQ(dir_.List(), Names{"PROG.PAS"});
+}
+
+TEST(UnixLineEndsTest, TurnsCrLfIntoLfAndDropsTheFinalCtrlZ) {
+  struct Case {
+    std::string text, unix_text;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n\x1a", "a\nb\n"},
+      {"a\r\nb\x1a\x1a", "a\nb"},
+      {"a\rb\n", "a\rb\n"},
+      {"a\r\r\n", "a\r\n"},
+      {"\x1a"
+       "a\r\n",
+       "\x1a"
+       "a\n"},
+      {"", ""},
+      {"\x1a\x1a", ""},
+      {"a\r", "a\r"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithUnixLineEnds(c.text), c.unix_text) << c.text;
+    EXPECT_EQ(UnixForm(c.text), c.unix_text) << c.text;
+  }
+}
+
+TEST_F(LongOptionRunTest, UnixWritesLfLineBreaksAndNoCtrlZInPlace) {
+  const Args option_sets[] = {{}, {"-s:40"}, {"-k", "-d:4"}};
+  const std::string text = kSource + "{ a comment that is long enough to be wrapped at forty }\n";
+  for (const Args& options : option_sets) {
+    SCOPED_TRACE(options.empty() ? "no options" : options[0]);
+    dir_.WriteFile("PROG.PAS", text);
+    std::string classic = test::FormatWithKorva(text, options);
+    Args args = options;
+    args.insert(args.end(), {"--unix", "PROG"});
+    test::RunResult run = Run(args);
+    EXPECT_EQ(run.status, kExitSuccess);
+    std::string expected = UnixForm(classic);
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), expected);
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), text);
+    EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(text.size(), expected.size()));
+    dir_.WriteFile("PROG.BAK", "");
+  }
+}
+
+TEST_F(LongOptionRunTest, UnixRewriteFailureKeepsTheBackupAndLeavesNoTemporaryFile) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  // The second rename to PROG.PAS is the one that puts the Unix form in place.
+  disk().Fail(DiskOp::kRename, "PROG.PAS", 5, 1);
+  test::RunResult run = Run({"--unix", "PROG"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nFile access denied\r\n");
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  EXPECT_EQ(dir_.List(), Names{"PROG.BAK"});
+}
+
+}  // namespace
+}  // namespace korva

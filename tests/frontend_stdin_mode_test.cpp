@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend/korva.h"
+#include "frontend/reporter.h"
+#include "support/faulty_disk.h"
+#include "support/golden.h"
+#include "support/korva_run.h"
+#include "support/patch_tool.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+const std::string kBadOption = "\r\nBad option!\r\nKORVA -h for help\r\n";
+
+struct FilterRun {
+  int status = -1;
+  std::string out, err;
+};
+
+FilterRun Filter(const Args& args, const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  test::FaultyDisk disk;
+  FilterRun run;
+  run.status = RunKorva(args, in, out, err, disk);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+// CR LF to LF and the final Ctrl-Z characters dropped.
+std::string UnixForm(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  while (!out.empty() && out.back() == '\x1a') out.pop_back();
+  return out;
+}
+
+class StdinGoldenTest : public testing::TestWithParam<test::GoldenCase> {};
+
+TEST_P(StdinGoldenTest, WritesWhatTheInPlaceRunWrites) {
+  const test::GoldenCase& c = GetParam();
+  std::string in_place = test::FormatWithKorva(c.input, c.options);
+  Args args = c.options;
+  args.push_back("--stdin");
+  FilterRun run = Filter(args, c.input);
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(test::FirstDifference(in_place, run.out), "");
+  args.push_back("--unix");
+  run = Filter(args, c.input);
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(test::FirstDifference(UnixForm(in_place), run.out), "");
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StdinGoldenTest);
+INSTANTIATE_TEST_SUITE_P(Fixtures, StdinGoldenTest,
+                         testing::ValuesIn(test::LoadGoldenCases(KORVA_TESTDATA_DIR)),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(StdinModeTest, MessagesGoToTheErrorStreamAndNothingToStandardOutput) {
+  struct Case {
+    Args args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--stdin", "PROG"}, kBadOption},
+      {{"PROG.PAS", "--stdin"}, kBadOption},
+      {{"--stdin", "-q"}, kBadOption},
+      {{"--stdin", "--x"}, kBadOption},
+      {{"--stdin", "--check"}, kBadOption},
+      {{"--stdin", "--diff"}, kBadOption},
+      {{"--stdin", "--recursive"}, kBadOption},
+      {{"--stdin", "-s:60", "-y:61"}, kBadOption},
+      {{"--stdin", "-o:NOWORDS.TXT"}, "\r\nFile not found\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    FilterRun run = Filter(c.args, kSource);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(StdinModeTest, TakesOptionsAndConfigurationFilesButNoSourceName) {
+  test::TempDir dir;
+  dir.WriteFile("UPPER.CFG", "-r:u");
+  dir.WriteFile("NAMED.CFG", "-r:u PROG");
+  dir.Enter();
+  FilterRun run = Filter({"--stdin", "-c:UPPER.CFG"}, "begin end.");
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.out, test::FormatWithKorva("begin end.", {"-r:u"}));
+  run = Filter({"--stdin", "-c:NAMED.CFG"}, "begin end.");
+  dir.Leave();
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.err, kBadOption);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"NAMED.CFG", "UPPER.CFG"}));
+}
+
+TEST(StdinModeTest, EmptyInputGivesEmptyOutput) {
+  FilterRun run = Filter({"--stdin"}, "");
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+// The program itself as a pipe: every byte passes the standard streams unchanged.
+TEST(StdinModeTest, TheProgramWorksAsAFilter) {
+  test::TempDir dir;
+  std::string input = kSource + "x:='a\x01\x1b\xff';\r\n{ \x7f }\r";
+  dir.WriteFile("in.pas", input);
+  std::string command = std::string("cd '") + dir.path() + "' && '" + KORVA_BINARY +
+                        "' --stdin -r:u < in.pas > out.pas 2> err.txt";
+  EXPECT_EQ(test::RunShell(command), 0);
+  EXPECT_EQ(dir.ReadFile("err.txt"), "");
+  EXPECT_EQ(test::FirstDifference(test::FormatWithKorva(input, {"-r:u"}), dir.ReadFile("out.pas")),
+            "");
+  command = std::string("cd '") + dir.path() + "' && '" + KORVA_BINARY +
+            "' --stdin in.pas < in.pas > out.pas 2> err.txt";
+  EXPECT_EQ(test::RunShell(command), kExitFailure);
+  EXPECT_EQ(dir.ReadFile("out.pas"), "");
+  EXPECT_EQ(dir.ReadFile("err.txt"), kBadOption);
+}
+
+}  // namespace
+}  // namespace korva

@@ -1,0 +1,88 @@
+#include "frontend/unified_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/patch_tool.h"
+
+namespace korva {
+namespace {
+
+// Lines "1" to "n", each ended by `end`.
+std::string Numbered(int n, const std::string& end = "\n") {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += std::to_string(i) + end;
+  return text;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+TEST(UnifiedDiffTest, EqualTextsGiveNoDiff) {
+  EXPECT_EQ(UnifiedDiff("", "", "X"), "");
+  EXPECT_EQ(UnifiedDiff("a\r\n", "a\r\n", "X"), "");
+}
+
+TEST(UnifiedDiffTest, ChangesFarApartGetHunksWithThreeLinesOfContext) {
+  std::string old_text = Numbered(20);
+  std::string new_text = Replace(Replace(old_text, "\n2\n", "\ntwo\n"), "\n18\n", "\n18b\n");
+  EXPECT_EQ(UnifiedDiff(old_text, new_text, "N.PAS"),
+            "--- N.PAS\n+++ N.PAS\n"
+            "@@ -1,5 +1,5 @@\n 1\n-2\n+two\n 3\n 4\n 5\n"
+            "@@ -15,6 +15,6 @@\n 15\n 16\n 17\n-18\n+18b\n 19\n 20\n");
+}
+
+TEST(UnifiedDiffTest, ChangesSixLinesApartShareOneHunkAndSevenDoNot) {
+  std::string old_text = Numbered(20);
+  std::string six = Replace(Replace(old_text, "\n5\n", "\nx\n"), "\n12\n", "\ny\n");
+  std::string seven = Replace(Replace(old_text, "\n5\n", "\nx\n"), "\n13\n", "\ny\n");
+  std::string one_hunk = UnifiedDiff(old_text, six, "N");
+  EXPECT_TRUE(one_hunk.starts_with("--- N\n+++ N\n@@ -2,14 +2,14 @@\n")) << one_hunk;
+  EXPECT_EQ(one_hunk.find("\n@@", 14), std::string::npos) << one_hunk;
+  std::string two_hunks = UnifiedDiff(old_text, seven, "N");
+  EXPECT_NE(two_hunks.find("@@ -2,7 +2,7 @@\n"), std::string::npos) << two_hunks;
+  EXPECT_NE(two_hunks.find("@@ -10,7 +10,7 @@\n"), std::string::npos) << two_hunks;
+}
+
+TEST(UnifiedDiffTest, EmptySidesAndMissingLineEndsAreMarked) {
+  EXPECT_EQ(UnifiedDiff("", "a\r\n", "E"), "--- E\n+++ E\n@@ -0,0 +1 @@\n+a\r\n");
+  EXPECT_EQ(UnifiedDiff("a\nb", "", "E"),
+            "--- E\n+++ E\n@@ -1,2 +0,0 @@\n-a\n-b\n\\ No newline at end of file\n");
+  EXPECT_EQ(UnifiedDiff("a\n", "a", "E"),
+            "--- E\n+++ E\n@@ -1 +1 @@\n-a\n+a\n\\ No newline at end of file\n");
+}
+
+TEST(UnifiedDiffTest, EachChangeDeletesBeforeItAdds) {
+  EXPECT_EQ(UnifiedDiff("a\nb\nc\n", "a\r\nb\r\nc\r\n", "L"),
+            "--- L\n+++ L\n@@ -1,3 +1,3 @@\n-a\n-b\n-c\n+a\r\n+b\r\n+c\r\n");
+  EXPECT_EQ(UnifiedDiff("x\na\ny\nb\n", "a\nz\nb\nw\n", "L"),
+            "--- L\n+++ L\n@@ -1,4 +1,4 @@\n-x\n a\n-y\n+z\n b\n+w\n");
+}
+
+// Texts of the kinds Korva reads and writes; patch must turn each into each.
+TEST(UnifiedDiffTest, PatchAppliesEveryDiffExactly) {
+  const std::string texts[] = {
+      "",
+      Numbered(12, "\r\n"),
+      Numbered(12, "\r\n") + "\x1a\x1a",
+      Numbered(12, "\r\n") + "13",
+      Replace(Numbered(12, "\r\n"), "7\r\n", "seven\r\n\r\n  \r\n") + "\x1a",
+      Numbered(12, "\r"),
+      Numbered(12, "\n"),
+      "\x1a",
+      "a\r\n\r\n\r\n",
+  };
+  for (const std::string& from : texts) {
+    for (const std::string& to : texts) {
+      if (from == to) continue;
+      SCOPED_TRACE(testing::PrintToString(from) + " to " + testing::PrintToString(to));
+      EXPECT_EQ(test::ApplyPatch("F.PAS", from, UnifiedDiff(from, to, "F.PAS")), to);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korva
