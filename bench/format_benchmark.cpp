@@ -28,7 +28,9 @@ void RunFormat(benchmark::State& state, const FormatOptions& options) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_FormatOnePass(benchmark::State& state) { RunFormat(state, FormatOptions{}); }
+void BM_FormatOnePass(benchmark::State& state) {
+  RunFormat(state, FormatOptions{});
+}
 
 void BM_FormatWrapped80(benchmark::State& state) {
   FormatOptions options;

@@ -82,14 +82,6 @@ void BuildFileList(Run& run) {
   Report(kReportCodes);
 }
 
-int32_t SizeAfter(Run& run, const std::string& name) {
-  std::vector<DirEntry> entries;
-  run.disk.FindEntries(name, &entries);
-  for (const DirEntry& entry : entries)
-    if (entry.name == name) return entry.size;
-  return 0;
-}
-
 void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options) {
   WriteLine(ShownName(node));
   double start = run.disk.TimeOfDay();
@@ -99,7 +91,7 @@ void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options)
   Report(kReportCodes);
   double seconds = run.disk.TimeOfDay() - start;
   if (seconds < 0) seconds += kSecondsPerDay;  // formatted across midnight
-  WriteLine(StatisticsLine(node.Size, SizeAfter(run, node.Name), seconds));
+  WriteLine(StatisticsLine(node.Size, run.disk.EntrySize(node.Name), seconds));
 }
 
 // Each directory of the tree is formatted as a run there would do it, with its own backups.

@@ -15,8 +15,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The builtin words, in their listed case, as a run without an own-words file has them.
   korva::RealDiskInterface disk;
-  korva::BuildDictionary(disk, true, "", korva::kMixedCase, korva::kMixedCase,
-                         korva::kMixedCase, korva::kMixedCase, korva::kMixedCase);
+  korva::BuildDictionary(disk, true, "", korva::kMixedCase, korva::kMixedCase, korva::kMixedCase,
+                         korva::kMixedCase, korva::kMixedCase);
   return 0;
 }
 

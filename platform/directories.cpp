@@ -23,7 +23,7 @@ bool HasDrivePrefix(const std::string& dir) {
   return dir.size() >= 2 && IsAsciiLetter(dir[0]) && dir[1] == ':';
 }
 
-int32_t EntrySize(const char* name) {
+int32_t SizeOfEntry(const char* name) {
   struct stat info;
   // A link that leads nowhere still is an entry; it just has nothing to measure.
   if (::stat(name, &info) != 0 || S_ISDIR(info.st_mode)) return 0;
@@ -39,7 +39,7 @@ int CollectEntries(DIR* dir, const std::string& pattern, std::vector<DirEntry>* 
     if (entry == nullptr) return errno;
     std::string name = entry->d_name;
     if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
-    entries->push_back({name, EntrySize(entry->d_name)});
+    entries->push_back({name, SizeOfEntry(entry->d_name)});
   }
 }
 
@@ -83,6 +83,19 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return 0;
+}
+
+int32_t DiskInterface::EntrySize(const std::string& name) {
+  std::vector<DirEntry> entries;
+  FindEntries(name, &entries);
+  for (const DirEntry& entry : entries)
+    if (entry.name == name) return entry.size;
+  return 0;
+}
+
+// One stat instead of reading the whole directory: a run over n files stays O(n).
+int32_t RealDiskInterface::EntrySize(const std::string& name) {
+  return SizeOfEntry(name.c_str());
 }
 
 }  // namespace korva

@@ -60,6 +60,10 @@ class DiskInterface {
   virtual int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) = 0;
   // Local wall-clock time of day in seconds since midnight, with hundredths.
   virtual double TimeOfDay() = 0;
+  // The size of the entry spelled exactly `name` in the current directory, as the directory
+  // search gives it (0 for a directory, and when there is no such entry). The default asks
+  // FindEntries; a host may answer without reading the whole directory.
+  virtual int32_t EntrySize(const std::string& name);
 
   // Reads the pending result code and clears it.
   uint16_t IoResult() {
@@ -90,6 +94,7 @@ class RealDiskInterface : public DiskInterface {
   void ChangeDir(const std::string& dir) override;
   int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
   double TimeOfDay() override;
+  int32_t EntrySize(const std::string& name) override;
 };
 
 // Maps an errno value to its DOS code; `writing` picks 101 over 100 for EIO.

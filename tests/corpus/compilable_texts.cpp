@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "corpus/assembler.h"
@@ -15,60 +16,77 @@ namespace korva::test {
 
 namespace {
 
-// What the answer depends on: the compiler's version and every text under its name.
-std::string CacheKey(const std::vector<NamedText>& texts) {
-  size_t key = std::hash<std::string>{}(RunProcess({kCompiler, "-iW"}, ".").output);
-  for (const NamedText& t : texts) {
-    key = key * 1000003u ^ std::hash<std::string>{}(t.name);
-    key = key * 1000003u ^ std::hash<std::string>{}(t.text);
-  }
+using Answers = std::map<std::string, bool>;  // by TextKey
+
+std::string Hex(size_t value) {
   std::ostringstream out;
-  out << "texts " << texts.size() << " key " << std::hex << key;
+  out << std::hex << value;
   return out.str();
 }
 
-bool ReadCache(const std::string& cache_file, const std::string& key, std::vector<size_t>& found) {
-  std::ifstream in(cache_file);
-  std::string line;
-  if (!std::getline(in, line) || line != key) return false;
-  for (size_t index; in >> index;) found.push_back(index);
-  return true;
+// What the compiler's answer for one text depends on besides the compiler: name and bytes.
+std::string TextKey(const NamedText& t) {
+  return Hex(std::hash<std::string>{}(t.name + '\0' + t.text)) + "-" + Hex(t.text.size());
 }
 
-void WriteCache(const std::string& cache_file, const std::string& key,
-                const std::vector<size_t>& found) {
+std::string CompilerKey() {
+  return "compiler " + Hex(std::hash<std::string>{}(RunProcess({kCompiler, "-iW"}, ".").output));
+}
+
+// The answers kept for this compiler; none when the file is missing or for another one.
+Answers ReadCache(const std::string& cache_file, const std::string& compiler) {
+  Answers answers;
+  std::ifstream in(cache_file);
+  std::string line;
+  if (!std::getline(in, line) || line != compiler) return answers;
+  std::string key;
+  for (bool compiles; in >> key >> compiles;) answers[key] = compiles;
+  return answers;
+}
+
+void WriteCache(const std::string& cache_file, const std::string& compiler,
+                const Answers& answers) {
   std::string temp = cache_file + ".new";
   {
     std::ofstream out(temp, std::ios::trunc);
-    out << key << "\n";
-    for (size_t index : found) out << index << "\n";
+    out << compiler << "\n";
+    for (const auto& [key, compiles] : answers) out << key << " " << compiles << "\n";
   }
   std::rename(temp.c_str(), cache_file.c_str());
 }
 
-std::vector<size_t> AskCompiler(const std::vector<NamedText>& texts) {
-  std::vector<char> compiles(texts.size(), 0);
-  ParallelFor(texts.size(), [&](size_t i) {
-    if (!ReadCompiled(texts[i].text, false).final_end) return;
-    TempDir dir;
-    WriteBytes(dir.PathOf(texts[i].name), texts[i].text);
-    compiles[i] = CompileAlone(dir.path(), texts[i].name).compiled;
-  });
-  std::vector<size_t> found;
+bool CompilesAlone(const NamedText& t) {
+  if (!ReadCompiled(t.text, false).final_end) return false;
+  TempDir dir;
+  WriteBytes(dir.PathOf(t.name), t.text);
+  return CompileAlone(dir.path(), t.name).compiled;
+}
+
+// Asks the compiler about every text that `answers` does not know yet.
+void AskCompiler(const std::vector<NamedText>& texts, const std::vector<std::string>& keys,
+                 Answers& answers) {
+  std::vector<size_t> unknown;
   for (size_t i = 0; i < texts.size(); ++i)
-    if (compiles[i]) found.push_back(i);
-  return found;
+    if (!answers.contains(keys[i])) unknown.push_back(i);
+  std::vector<char> compiles(unknown.size(), 0);
+  ParallelFor(unknown.size(), [&](size_t u) { compiles[u] = CompilesAlone(texts[unknown[u]]); });
+  for (size_t u = 0; u < unknown.size(); ++u) answers[keys[unknown[u]]] = compiles[u];
 }
 
 }  // namespace
 
 std::vector<size_t> CompilableTexts(const std::vector<NamedText>& texts,
                                     const std::string& cache_file) {
-  std::string key = CacheKey(texts);
+  std::string compiler = CompilerKey();
+  Answers answers = ReadCache(cache_file, compiler);
+  std::vector<std::string> keys;
+  for (const NamedText& t : texts) keys.push_back(TextKey(t));
+  size_t known = answers.size();
+  AskCompiler(texts, keys, answers);
+  if (answers.size() != known) WriteCache(cache_file, compiler, answers);
   std::vector<size_t> found;
-  if (ReadCache(cache_file, key, found)) return found;
-  found = AskCompiler(texts);
-  WriteCache(cache_file, key, found);
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (answers[keys[i]]) found.push_back(i);
   return found;
 }
 

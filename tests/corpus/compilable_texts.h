@@ -13,8 +13,9 @@ struct NamedText {
 };
 
 // The indices of the texts that compile on their own, each alone in a directory. A text
-// without a final "end." cannot be a program or unit and is not compiled. The answer is kept
-// in `cache_file` and reused while the texts and the compiler are the same.
+// without a final "end." cannot be a program or unit and is not compiled. The answer for
+// each text is kept in `cache_file` and reused while its name, its bytes and the compiler
+// are the same.
 std::vector<size_t> CompilableTexts(const std::vector<NamedText>& texts,
                                     const std::string& cache_file);
 

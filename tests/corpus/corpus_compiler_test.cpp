@@ -5,6 +5,7 @@
 // Name + 'abcd' took one), and restoring the letter case of converted words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -32,14 +33,22 @@ struct Judgement {
   std::string why;
 };
 
-// The bundled sample and the test fixtures that are whole programs, then the corpus.
-std::vector<NamedText> Candidates() {
+// The programs of the suite: the bundled sample and the whole programs among the fixtures.
+std::vector<NamedText> Samples() {
   std::vector<NamedText> texts;
   for (const char* dir : {KORVA_EXAMPLES_DIR, KORVA_TESTDATA_DIR})
     for (const auto& entry : fs::recursive_directory_iterator(dir))
       if (entry.path().extension() == ".pas")
         texts.push_back({entry.path().filename().string(), entry.path().string(),
                          ReadBytes(entry.path().string())});
+  std::sort(texts.begin(), texts.end(),
+            [](const NamedText& a, const NamedText& b) { return a.origin < b.origin; });
+  return texts;
+}
+
+// The samples, then the corpus.
+std::vector<NamedText> Candidates() {
+  std::vector<NamedText> texts = Samples();
   for (CorpusFile& file : LoadCorpus(kCorpusRoot))
     texts.push_back({fs::path(file.path).filename().string(), file.path, std::move(file.text)});
   return texts;
@@ -137,12 +146,26 @@ void Summarize(const std::vector<const NamedText*>& texts,
   std::fflush(stdout);
 }
 
+// Samples the compiler refuses as they stand (16-bit assembler, fixtures made to test the
+// layout only) cannot be judged; they are named, not passed over in silence.
+void ReportRefusedSamples(const std::vector<const NamedText*>& compiled) {
+  std::string refused;
+  for (const NamedText& sample : Samples()) {
+    bool found = std::any_of(compiled.begin(), compiled.end(),
+                             [&](const NamedText* t) { return t->origin == sample.origin; });
+    if (!found) refused += " " + sample.name;
+  }
+  std::printf("compiler: samples refused as they stand:%s\n",
+              refused.empty() ? " none" : refused.c_str());
+}
+
 TEST(CompilerTest, FormattedTextsCompileToTheSameAssembler) {
   if (!CompilerAvailable()) GTEST_SKIP() << "no Pascal compiler (" << kCompiler << ")";
   std::vector<NamedText> candidates = Candidates();
   std::vector<const NamedText*> texts;
   for (size_t i : CompilableTexts(candidates, KORVA_CORPUS_CACHE)) texts.push_back(&candidates[i]);
   ASSERT_FALSE(texts.empty());
+  ReportRefusedSamples(texts);
   std::vector<std::vector<std::string>> outputs = FormatAll(texts);
   std::vector<std::vector<Judgement>> judgements(texts.size());
   ParallelFor(texts.size(), [&](size_t i) { judgements[i] = JudgeText(*texts[i], outputs[i]); });

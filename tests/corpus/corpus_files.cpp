@@ -4,7 +4,6 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "common/case_routines.h"
 
@@ -31,9 +30,12 @@ bool NamesForeignMode(std::string_view upper, size_t at) {
                      [&](std::string_view mode) { return upper.substr(name).starts_with(mode); });
 }
 
-std::string FileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 bool HasPascalExtension(const fs::path& path) {
@@ -54,21 +56,22 @@ bool IsTurboPascalText(std::string_view text) {
 }
 
 std::vector<CorpusFile> LoadCorpus(const std::string& root, size_t enough) {
-  std::vector<fs::path> paths;
+  std::vector<std::string> paths;  // relative to the root
   std::error_code error;
   if (fs::is_directory(root, error)) {
     for (const auto& entry : fs::recursive_directory_iterator(root, error))
-      if (entry.is_regular_file() && HasPascalExtension(entry.path())) paths.push_back(entry);
+      if (entry.is_regular_file() && HasPascalExtension(entry.path()))
+        paths.push_back(fs::relative(entry.path(), root).string());
   }
   std::sort(paths.begin(), paths.end());
   std::vector<CorpusFile> files;
   size_t bytes = 0;
-  for (const fs::path& path : paths) {
+  for (std::string& path : paths) {
     if (bytes >= enough) break;
-    std::string text = FileBytes(path);
+    std::string text = FileBytes(root + "/" + path);
     if (!IsTurboPascalText(text)) continue;
     bytes += text.size();
-    files.push_back({fs::relative(path, root).string(), std::move(text)});
+    files.push_back({std::move(path), std::move(text)});
   }
   return files;
 }

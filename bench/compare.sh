@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Times korva, Free Pascal's ptop (the peer a user would pick instead) and cp (the floor:
+# reading and writing the bytes) on the same inputs, in one run: one 5 MB file made of corpus
+# files, and one directory of 2,000 small corpus files. Prints the median of several runs,
+# the ratios against the targets, and peak memory from /usr/bin/time -v.
+#
+#   bench/compare.sh [KORVA [RUNS]]      defaults: build/korva, 7 runs
+#
+# Needs bash 5, the Free Pascal sources (Debian: fpc-source-3.2.2), ptop (fp-utils) and
+# GNU time (/usr/bin/time).
+set -euo pipefail
+
+korva=$(realpath "${1:-build/korva}")
+runs=${2:-7}
+corpus_root=/usr/share/fpcsrc
+work=$(mktemp -d /tmp/korva-compare-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The corpus: .pas, .pp and .inc files without "//" and without {$mode objfpc|delphi}.
+list_corpus() {
+  find "$corpus_root" -type f \( -name '*.pas' -o -name '*.pp' -o -name '*.inc' \) -print0 |
+    LC_ALL=C sort -z |
+    xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' | tr '\0' '\n'
+}
+
+# make_file BYTES OUT: whole corpus files, in order, until OUT holds at least BYTES.
+make_file() {
+  local want=$1 out=$2 size=0 f
+  : >"$out"
+  while IFS= read -r f && [ "$size" -lt "$want" ]; do
+    cat "$f" >>"$out"
+    size=$(stat -c %s "$out")
+  done <"$work/corpus.lst"
+}
+
+# make_dir COUNT MAXBYTES DIR: the first COUNT corpus files of at most MAXBYTES bytes.
+make_dir() {
+  local count=$1 max=$2 dir=$3 n=0 f
+  mkdir -p "$dir"
+  while IFS= read -r f && [ "$n" -lt "$count" ]; do
+    [ "$(stat -c %s "$f")" -le "$max" ] || continue
+    n=$((n + 1))
+    cp "$f" "$dir/$(printf 'F%04d.PAS' "$n")"
+  done <"$work/corpus.lst"
+}
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+
+# median_us PREPARE COMMAND...: runs PREPARE (not timed), then times COMMAND in $work/run;
+# prints the median in microseconds over $runs runs.
+median_us() {
+  local prepare=$1 i t0 t1
+  shift
+  local times=()
+  for ((i = 0; i < runs; i++)); do
+    eval "$prepare"
+    cd "$work/run"
+    t0=$(now_us)
+    "$@" >/dev/null 2>&1
+    t1=$(now_us)
+    cd "$work"
+    times+=($((t1 - t0)))
+  done
+  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+}
+
+# peak_kib PREPARE COMMAND...: the maximum resident set size of COMMAND, in KiB.
+peak_kib() {
+  local prepare=$1
+  shift
+  eval "$prepare"
+  cd "$work/run"
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+  cd "$work"
+}
+
+fresh_file() { rm -rf "$work/run" && mkdir "$work/run" && cp "$work/$1" "$work/run/IN.PAS"; }
+fresh_dir() { rm -rf "$work/run" && mkdir "$work/run" && cp -r "$work/small" "$work/run/d"; }
+
+ms() { awk -v us="$1" 'BEGIN {printf "%9.1f ms", us / 1000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%8.2f", a / b}'; }
+
+cd "$work"
+list_corpus >corpus.lst
+make_file 5000000 big.pas
+make_file 50000 small50k.pas
+make_file 50000000 big50m.pas
+make_dir 2000 8192 small
+mkdir -p run
+
+echo "korva:  $korva"
+echo "inputs: $(stat -c %s big.pas) bytes in one file; $(du -sb small | cut -f1) bytes in" \
+  "$(ls small | wc -l) files of at most 8192 bytes; median of $runs runs"
+echo
+
+korva1=$(median_us 'fresh_file big.pas' "$korva" IN.PAS)
+korva3=$(median_us 'fresh_file big.pas' "$korva" -s:80 IN.PAS)
+ptop1=$(median_us 'fresh_file big.pas' ptop IN.PAS OUT.PAS)
+cp1=$(median_us 'fresh_file big.pas' cp IN.PAS OUT.PAS)
+korvad=$(median_us 'fresh_dir' "$korva" 'd/*.PAS')
+ptopd=$(median_us 'fresh_dir; mkdir -p run/out' sh -c 'for f in d/*.PAS; do ptop "$f" "out/${f#d/}"; done')
+cpd=$(median_us 'fresh_dir' cp -r d copy)
+
+echo "5 MB file         korva $(ms "$korva1")   korva -s:80 $(ms "$korva3")   ptop $(ms "$ptop1")   cp $(ms "$cp1")"
+echo "2,000 files       korva $(ms "$korvad")   ptop (a run per file) $(ms "$ptopd")   cp -r $(ms "$cpd")"
+echo
+echo "korva / ptop, 5 MB, one pass     $(ratio "$korva1" "$ptop1")   ($(ratio "$ptop1" "$korva1") times faster; target: at least 30 times)"
+echo "korva / cp, 5 MB, one pass       $(ratio "$korva1" "$cp1")   (target: at most 5)"
+echo "korva -s:80 / cp, 5 MB           $(ratio "$korva3" "$cp1")   (target: at most 15)"
+echo "korva / cp -r, 2,000 files       $(ratio "$korvad" "$cpd")   (target: at most 5)"
+echo "korva / ptop, 2,000 files        $(ratio "$korvad" "$ptopd")"
+echo
+
+peak50k=$(peak_kib 'fresh_file small50k.pas' "$korva" IN.PAS)
+peak5m=$(peak_kib 'fresh_file big.pas' "$korva" IN.PAS)
+peak50m=$(peak_kib 'fresh_file big50m.pas' "$korva" IN.PAS)
+peak50m3=$(peak_kib 'fresh_file big50m.pas' "$korva" -s:80 IN.PAS)
+peakptop=$(peak_kib 'fresh_file big.pas' ptop IN.PAS OUT.PAS)
+echo "peak memory (maximum resident set size, KiB):"
+echo "  korva 50 KB $peak50k, 5 MB $peak5m, 50 MB $peak50m (-s:80: $peak50m3); ptop 5 MB $peakptop"
+echo "  korva 50 MB - 50 KB: $((peak50m - peak50k)) KiB (target: at most 1024)"
