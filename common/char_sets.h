@@ -20,6 +20,12 @@ class CharSet {
     for (int c = static_cast<uint8_t>(first); c <= static_cast<uint8_t>(last); ++c) bits_[c] = true;
   }
   constexpr bool Has(char c) const { return bits_[static_cast<uint8_t>(c)]; }
+  // Every character that is not in this set.
+  constexpr CharSet Complement() const {
+    CharSet other;
+    for (size_t i = 0; i < bits_.size(); ++i) other.bits_[i] = !bits_[i];
+    return other;
+  }
 
  private:
   std::array<bool, 256> bits_{};

@@ -11,6 +11,8 @@ namespace {
 
 constexpr CharSet kCodeStopChars{"\n\r';{"};
 constexpr CharSet kQuotedStopChars{"\n\r'*}"};
+// What a quoted run takes in bulk: neither a stop character nor the end-of-file character.
+constexpr CharSet kQuotedRunChars = CharSet{"\n\r'*}\x1a"}.Complement();
 constexpr uint8_t kTabWidth = 8;
 
 // The first character of a piece: a word, a symbol, or a character of a literal or comment.
@@ -19,8 +21,10 @@ void BeginPiece(FormatState& s) {
     CopyQuoted(s, s.Ch);
     return;
   }
-  while (IdentChars.Has(s.Ch)) {
+  // The letters of a word are taken in bulk; each still counts one column.
+  if (IdentChars.Has(s.Ch)) {
     s.Word.push_back(s.Ch);
+    s.Column += s.InputFile->TakeRun(IdentChars, s.Word);
     NextChar(s);
   }
   if (s.Word.empty()) {
@@ -44,6 +48,14 @@ void ContinuePiece(FormatState& s) {
   }
   while (!kQuotedStopChars.Has(s.Ch) && !EndOfInput(s)) {
     s.Line.push_back(s.Ch);
+    size_t taken = s.InputFile->TakeRun(kQuotedRunChars, s.Line);
+    s.Column += taken;
+    if (taken > 0 && EndOfInput(s)) {
+      // The text's last character stays the lookahead, as one character at a time leaves it.
+      s.Ch = s.Line.back();
+      s.Line.pop_back();
+      return;
+    }
     NextChar(s);
   }
 }

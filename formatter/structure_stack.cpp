@@ -52,6 +52,28 @@ constexpr std::array<std::string_view, 8> kSectionWords{
 
 constexpr size_t kKeywordLength = 6;  // RECORD and OBJECT
 
+// For each word length, the first letters of the words that act on the stack: most words
+// of a text are none of them, and this lets them pass with one test.
+constexpr size_t kLongestKeyword = 14;  // IMPLEMENTATION
+using FirstLetters = std::array<uint32_t, kLongestKeyword + 1>;
+
+constexpr void NoteKeyword(FirstLetters& letters, std::string_view word) {
+  letters[word.size()] |= 1u << (word[0] - 'A');
+}
+
+constexpr FirstLetters kKeywordLetters = [] {
+  FirstLetters letters{};
+  for (const StructureKeyword& k : kStructureKeywords) NoteKeyword(letters, k.word);
+  for (std::string_view word : kSectionWords) NoteKeyword(letters, word);
+  NoteKeyword(letters, "END");
+  return letters;
+}();
+
+bool MayActOnStack(std::string_view upper) {
+  return upper.size() <= kLongestKeyword && upper[0] >= 'A' && upper[0] <= 'Z' &&
+         (kKeywordLetters[upper.size()] >> (upper[0] - 'A') & 1u) != 0;
+}
+
 template <size_t N>
 bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) {
   return std::find(words.begin(), words.end(), word) != words.end();
@@ -164,7 +186,7 @@ const StructureKeyword* FindStructureKeyword(std::string_view upper) {
 void HandleWord(FormatState& s) {
   std::string upper = UpperCase(s.Word);
   if (s.ConvertWords) LookupWord(upper, s.Word);
-  if (!s.Structure) return;
+  if (!s.Structure || !MayActOnStack(upper)) return;
   CloseEntries(s, upper);
   UpdateCaseLevel(s, upper);
   const StructureKeyword* k = FindStructureKeyword(upper);

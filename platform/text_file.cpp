@@ -75,6 +75,18 @@ bool TextFile::EofSlow() {
   return buffer_[pos_] == kEndOfFile;
 }
 
+size_t TextFile::TakeRun(const CharSet& members, std::string& out) {
+  size_t total = 0;
+  while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
+    size_t start = pos_;
+    while (pos_ < buffer_.size() && members.Has(buffer_[pos_])) ++pos_;
+    out.append(buffer_, start, pos_ - start);
+    total += pos_ - start;
+    if (pos_ < buffer_.size()) break;
+  }
+  return total;
+}
+
 void TextFile::Write(std::string_view text) {
   if (!handle_ || !writing_ || disk_->Pending()) return;
   buffer_.append(text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/char_sets.h"
 #include "platform/disk_interface.h"
 
 namespace korva {
@@ -39,6 +40,9 @@ class TextFile {
     if (pos_ < buffer_.size() && !disk_->Pending()) return buffer_[pos_] == 26;
     return EofSlow();
   }
+  // Reads on while the next character is in `members`, appending those characters to `out`;
+  // returns how many. Stops before the first other character, at the end, or at a failure.
+  size_t TakeRun(const CharSet& members, std::string& out);
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text);
   // Writes `count` blanks (same rules as Write).

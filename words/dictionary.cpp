@@ -23,7 +23,12 @@ std::array<DictNode*, kMaxDictWordLength> Buckets{};
 
 struct KeyHash {
   using is_transparent = void;
-  size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  // FNV-1a: keys are short words, for which it beats a general-purpose hash.
+  size_t operator()(std::string_view key) const {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
 };
 // The head-most node of each key, kept beside the buckets: a lookup runs for every word of
 // every file, so it is one hash probe instead of a walk along the bucket.
