@@ -14,6 +14,7 @@ constexpr CharSet kQuotedStopChars{"\n\r'*}"};
 // What a quoted run takes in bulk: neither a stop character nor the end-of-file character.
 constexpr CharSet kQuotedRunChars = CharSet{"\n\r'*}\x1a"}.Complement();
 constexpr uint8_t kTabWidth = 8;
+constexpr CharSet kBlanks{" "};
 
 // The first character of a piece: a word, a symbol, or a character of a literal or comment.
 void BeginPiece(FormatState& s) {
@@ -95,7 +96,8 @@ void BeginLine(FormatState& s) {
   if (s.Ch == kCr) NextChar(s);
   if (s.Ch == kLf) NextChar(s);
   while (s.Ch == kBlank || s.Ch == kTab) {
-    s.Indent += s.Ch == kBlank ? 1 : kTabWidth;
+    // A run of blanks is skipped in bulk (Column is set afresh below).
+    s.Indent += s.Ch == kBlank ? 1 + s.InputFile->SkipRun(kBlanks) : kTabWidth;
     NextChar(s);
   }
   MarkLineBreak(s);

@@ -265,6 +265,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   ExitCleanup(run);
   out.flush();
   err.flush();
+  SetConsole(std::cout);  // the caller's streams may not outlive the run
   return status;
 }
 

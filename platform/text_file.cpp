@@ -87,6 +87,17 @@ size_t TextFile::TakeRun(const CharSet& members, std::string& out) {
   return total;
 }
 
+size_t TextFile::SkipRun(const CharSet& members) {
+  size_t total = 0;
+  while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
+    size_t start = pos_;
+    while (pos_ < buffer_.size() && members.Has(buffer_[pos_])) ++pos_;
+    total += pos_ - start;
+    if (pos_ < buffer_.size()) break;
+  }
+  return total;
+}
+
 void TextFile::Write(std::string_view text) {
   if (!handle_ || !writing_ || disk_->Pending()) return;
   buffer_.append(text);

@@ -43,6 +43,8 @@ class TextFile {
   // Reads on while the next character is in `members`, appending those characters to `out`;
   // returns how many. Stops before the first other character, at the end, or at a failure.
   size_t TakeRun(const CharSet& members, std::string& out);
+  // The same, without keeping the characters.
+  size_t SkipRun(const CharSet& members);
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text);
   // Writes `count` blanks (same rules as Write).

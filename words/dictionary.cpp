@@ -3,7 +3,7 @@
 #include <array>
 #include <deque>
 #include <new>
-#include <unordered_map>
+#include <vector>
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
@@ -21,18 +21,42 @@ std::deque<DictNode> NodePool;
 // One list head per key length 1 to 20: a lookup only compares keys of its own length.
 std::array<DictNode*, kMaxDictWordLength> Buckets{};
 
-struct KeyHash {
-  using is_transparent = void;
-  // FNV-1a: keys are short words, for which it beats a general-purpose hash.
-  size_t operator()(std::string_view key) const {
-    uint64_t h = 14695981039346656037ull;
-    for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h);
-  }
-};
-// The head-most node of each key, kept beside the buckets: a lookup runs for every word of
-// every file, so it is one hash probe instead of a walk along the bucket.
-std::unordered_map<std::string, DictNode*, KeyHash, std::equal_to<>> Newest;
+// FNV-1a: keys are short words, for which it beats a general-purpose hash.
+size_t HashKey(std::string_view key) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// The head-most node of each key, kept beside the buckets in an open-addressing table (a
+// power of two in size, at most half full): a lookup runs for every word of every file, so it
+// is one probe instead of a walk along the bucket.
+std::vector<DictNode*> Newest;
+size_t NewestUsed = 0;
+
+size_t SlotOf(std::string_view key) {
+  size_t mask = Newest.size() - 1;
+  size_t slot = HashKey(key) & mask;
+  while (Newest[slot] != nullptr && Newest[slot]->Key != key) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void IndexNode(DictNode* node);
+
+void GrowIndex() {
+  std::vector<DictNode*> old = std::move(Newest);
+  Newest.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+  NewestUsed = 0;
+  for (DictNode* node : old)
+    if (node != nullptr) IndexNode(node);
+}
+
+void IndexNode(DictNode* node) {
+  if ((NewestUsed + 1) * 2 > Newest.size()) GrowIndex();
+  size_t slot = SlotOf(node->Key);
+  if (Newest[slot] == nullptr) ++NewestUsed;
+  Newest[slot] = node;
+}
 
 std::string_view Cut(std::string_view word) {
   return word.substr(0, kMaxDictWordLength);
@@ -44,8 +68,7 @@ DictNode*& BucketFor(size_t length) {
 
 // The newest node whose key equals `key` (1 to 20 characters), or null.
 DictNode* FindNode(std::string_view key) {
-  auto it = Newest.find(key);
-  return it == Newest.end() ? nullptr : it->second;
+  return Newest.empty() ? nullptr : Newest[SlotOf(key)];
 }
 
 std::string CasedForm(std::string_view word, CaseMode mode) {
@@ -63,7 +86,7 @@ void AddWord(std::string_view word, CaseMode mode) {
   DictNode*& head = BucketFor(word.size());
   node.Next = head;
   head = &node;
-  Newest[node.Key] = &node;
+  IndexNode(&node);
 }
 
 void AddTable(WordTable table, CaseMode mode) {
@@ -136,6 +159,7 @@ void LookupWord(std::string_view key, std::string& text) {
 void ClearDictionary() {
   Buckets.fill(nullptr);
   Newest.clear();
+  NewestUsed = 0;
   NodePool.clear();
 }
 
