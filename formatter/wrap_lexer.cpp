@@ -70,6 +70,7 @@ void WrapLexer::TakeWordChar(char c) {
 }
 
 void WrapLexer::EndWord() {
+  if (word_.empty()) return;
   if (word_ == "ASM") in_asm_ = true;
   if (word_ == "END") in_asm_ = false;
   word_.clear();
