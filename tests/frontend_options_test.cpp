@@ -14,6 +14,7 @@
 #include "frontend/reporter.h"
 #include "frontend/settings.h"
 #include "support/faulty_disk.h"
+#include "support/fresh_globals.h"
 #include "support/temp_dir.h"
 #include "words/dictionary.h"
 #include "words/list_file_reader.h"
@@ -35,22 +36,8 @@ auto Fields(const SettingsRecord& s) {
                   s.ProcedureCase, s.ReservedCase, s.TypeCase, s.VariableCase);
 }
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public test::FreshGlobalsTest {
  protected:
-  void SetUp() override {
-    Settings = SettingsRecord{};
-    SourceSpec.clear();
-    ResetWordChars();
-    ClearDictionary();
-    ResetErrorCodes();
-    out_.str("");
-    SetConsole(out_);
-  }
-  void TearDown() override {
-    SetConsole(std::cout);
-    ResetWordChars();
-  }
-
   // Parses `args` (CFG stands for "-c:" and the configuration file written by Config);
   // returns the exit status of the program's end, or kReturned.
   int Parse(Args args) {
@@ -67,7 +54,6 @@ class OptionsTest : public ::testing::Test {
 
   test::TempDir dir_;
   test::FaultyDisk disk_;
-  std::ostringstream out_;
 };
 
 struct Refusal {

@@ -14,6 +14,7 @@
 #include "frontend/reporter.h"
 #include "frontend/settings.h"
 #include "support/faulty_disk.h"
+#include "support/fresh_globals.h"
 #include "support/temp_dir.h"
 #include "words/dictionary.h"
 #include "words/list_file_reader.h"
@@ -42,23 +43,8 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace korva {
 namespace {
 
-class DictionaryTest : public ::testing::Test {
+class DictionaryTest : public test::FreshGlobalsTest {
  protected:
-  void SetUp() override {
-    Settings = SettingsRecord{};
-    SourceSpec.clear();
-    ResetWordChars();
-    ClearDictionary();
-    ResetErrorCodes();
-    out_.str("");
-    SetConsole(out_);
-  }
-  void TearDown() override {
-    SetConsole(std::cout);
-    ClearDictionary();
-    ResetWordChars();
-  }
-
   // Builds from Settings, with the own-words file `own` of the temporary directory if given.
   uint8_t Build(const std::string& own = "") {
     return BuildDictionary(disk_, Settings.ConvertWords, own.empty() ? "" : dir_.PathOf(own),
@@ -79,7 +65,6 @@ class DictionaryTest : public ::testing::Test {
 
   test::TempDir dir_;
   test::FaultyDisk disk_;
-  std::ostringstream out_;
 };
 
 TEST_F(DictionaryTest, BuiltinWordsTakeTheFormOfTheirListingByDefault) {
