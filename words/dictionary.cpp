@@ -29,7 +29,8 @@ size_t HashKey(std::string_view key) {
 }
 
 // The head-most node of each key, kept beside the buckets in an open-addressing table (a
-// power of two in size, at most half full): a lookup runs for every word of every file, so it
+// power of two in size, at most a quarter full, so that a word missing from it, the usual
+// case, meets an empty slot at once): a lookup runs for every word of every file, so it
 // is one probe instead of a walk along the bucket.
 std::vector<DictNode*> Newest;
 size_t NewestUsed = 0;
@@ -45,14 +46,14 @@ void IndexNode(DictNode* node);
 
 void GrowIndex() {
   std::vector<DictNode*> old = std::move(Newest);
-  Newest.assign(old.empty() ? 1024 : old.size() * 2, nullptr);
+  Newest.assign(old.empty() ? 4096 : old.size() * 2, nullptr);
   NewestUsed = 0;
   for (DictNode* node : old)
     if (node != nullptr) IndexNode(node);
 }
 
 void IndexNode(DictNode* node) {
-  if ((NewestUsed + 1) * 2 > Newest.size()) GrowIndex();
+  if ((NewestUsed + 1) * 4 > Newest.size()) GrowIndex();
   size_t slot = SlotOf(node->Key);
   if (Newest[slot] == nullptr) ++NewestUsed;
   Newest[slot] = node;
