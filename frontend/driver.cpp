@@ -213,13 +213,13 @@ void BuildDictionaryFromSettings(DiskInterface& disk) {
   Report(kReportCodes);
 }
 
-SourceParts SplitSourceSpec(const std::string& spec) {
+SourceParts SplitSourceSpec(const std::string& source) {
   SourceParts parts;
   size_t dir_end = 0;
-  for (size_t i = 0; i < spec.size(); ++i)
-    if (IsSeparator(spec[i])) dir_end = i + 1;
-  parts.Directory = spec.substr(0, dir_end);
-  std::string rest = UpperCase(spec.substr(dir_end));
+  for (size_t i = 0; i < source.size(); ++i)
+    if (IsSeparator(source[i])) dir_end = i + 1;
+  parts.Directory = source.substr(0, dir_end);
+  std::string rest = UpperCase(source.substr(dir_end));
   size_t dot = rest.find('.');
   parts.Name = rest.substr(0, dot);
   if (dot != std::string::npos) parts.Extension = rest.substr(dot, kMaxExtensionLength);

@@ -41,7 +41,7 @@ struct SourceParts {
 };
 
 // Splits a source name or pattern; an empty, ".*" or ".???" extension becomes ".PAS".
-SourceParts SplitSourceSpec(const std::string& spec);
+SourceParts SplitSourceSpec(const std::string& source);
 
 // The directory part as it is made current: a trailing separator is dropped unless the
 // part is a root directory.

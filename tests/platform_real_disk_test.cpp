@@ -48,7 +48,7 @@ TEST_F(RealDiskTest, OpenReadFailureCodes) {
       {"missing.pas", 2},      // missing file
       {"sub/missing.pas", 2},  // missing file in an existing directory
       {"nodir/x.pas", 3},      // missing directory on the way
-      {"plain/x.pas", 3},  // a file where a directory should be
+      {"plain/x.pas", 3},      // a file where a directory should be
   };
   for (const Case& c : cases) {
     EXPECT_EQ(disk_.OpenRead(c.path), nullptr) << c.path;
