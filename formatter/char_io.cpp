@@ -23,7 +23,8 @@ void EmitPiece(FormatState& s) {
     s.OutputFile->WriteBlanks(at_comment_column ? s.CommentColumn - 1u : s.Indent);
   }
   s.OutputFile->Write(s.Line);
-  CheckIoResult(*s.Disk);
+  // Without a failure there is nothing to move or report.
+  if (s.Disk->Pending()) CheckIoResult(*s.Disk);
 }
 
 void EmitLoneCharacter(FormatState& s) {

@@ -35,7 +35,31 @@ void BeginPiece(FormatState& s) {
   }
   HandleWord(s);
   NoteWordTaken(s);
-  s.Line = s.Word;
+  // Word is cleared before it is used again: its text moves rather than being copied.
+  s.Line.swap(s.Word);
+}
+
+// Takes Ch and the run of `members` after it into Line, as taking them one at a time
+// would: the text's last character stays the lookahead. False when that happened.
+bool TakeBulk(FormatState& s, const CharSet& members) {
+  s.Line.push_back(s.Ch);
+  size_t taken = s.InputFile->TakeRun(members, s.Line);
+  s.Column += taken;
+  if (taken > 0 && EndOfInput(s)) {
+    s.Ch = s.Line.back();
+    s.Line.pop_back();
+    return false;
+  }
+  NextChar(s);
+  return true;
+}
+
+// A blank in code is spaced by no rule and ends any number or identifier: a run of them is
+// taken at once.
+bool TakeBlanks(FormatState& s) {
+  s.Number = NumberState::kNone;
+  s.IdentRun = false;
+  return TakeBulk(s, kBlanks);
 }
 
 // The rest of the piece: further symbols in code, further copied characters in a literal
@@ -43,22 +67,16 @@ void BeginPiece(FormatState& s) {
 void ContinuePiece(FormatState& s) {
   if (s.QuoteState == kCode) {
     while (s.QuoteState == kCode && !kCodeStopChars.Has(s.Ch) && !IdentChars.Has(s.Ch) &&
-           !EndOfInput(s))
-      HandleSymbol(s, s.Ch);
+           !EndOfInput(s)) {
+      if (s.Ch != kBlank)
+        HandleSymbol(s, s.Ch);
+      else if (!TakeBlanks(s))
+        return;
+    }
     return;
   }
-  while (!kQuotedStopChars.Has(s.Ch) && !EndOfInput(s)) {
-    s.Line.push_back(s.Ch);
-    size_t taken = s.InputFile->TakeRun(kQuotedRunChars, s.Line);
-    s.Column += taken;
-    if (taken > 0 && EndOfInput(s)) {
-      // The text's last character stays the lookahead, as one character at a time leaves it.
-      s.Ch = s.Line.back();
-      s.Line.pop_back();
-      return;
-    }
-    NextChar(s);
-  }
+  while (!kQuotedStopChars.Has(s.Ch) && !EndOfInput(s))
+    if (!TakeBulk(s, kQuotedRunChars)) return;
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <array>
 #include <string_view>
 
-#include "common/case_routines.h"
 #include "formatter/char_io.h"
 #include "formatter/symbol_spacing.h"
 #include "words/dictionary.h"
@@ -184,8 +183,11 @@ const StructureKeyword* FindStructureKeyword(std::string_view upper) {
 }  // namespace
 
 void HandleWord(FormatState& s) {
-  std::string upper = UpperCase(s.Word);
-  if (s.ConvertWords) LookupWord(upper, s.Word);
+  // A longer word is in no table and acts on no structure.
+  if (s.Word.size() > kMaxDictWordLength) return;
+  WordKey key(s.Word);
+  std::string_view upper = key.View();
+  if (s.ConvertWords) LookupWord(key, s.Word);
   if (!s.Structure || !MayActOnStack(upper)) return;
   CloseEntries(s, upper);
   UpdateCaseLevel(s, upper);

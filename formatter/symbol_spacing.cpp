@@ -116,16 +116,18 @@ void NoteSymbolTaken(FormatState& s, char c) {
 }  // namespace
 
 void NoteWordTaken(FormatState& s) {
-  bool exponent = (s.Word == "E" || s.Word == "e") &&
-                  (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
-  bool hex = s.Number == NumberState::kHex &&
-             s.Word.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
   // The blanks that IF, WHILE and UNTIL take into their word end the identifier.
   bool ends_in_letter = !s.Word.empty() && IdentChars.Has(s.Word.back());
-  s.Number = !ends_in_letter ? NumberState::kNone
-             : exponent      ? NumberState::kExponent
-             : hex           ? NumberState::kHex
-                             : NumberState::kNone;
+  NumberState next = NumberState::kNone;
+  // Most words follow no number: the state alone settles them.
+  if (ends_in_letter && s.Number != NumberState::kNone) {
+    bool exponent = (s.Word == "E" || s.Word == "e") &&
+                    (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
+    bool hex = s.Number == NumberState::kHex &&
+               s.Word.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+    next = exponent ? NumberState::kExponent : hex ? NumberState::kHex : NumberState::kNone;
+  }
+  s.Number = next;
   s.IdentRun = ends_in_letter;
 }
 

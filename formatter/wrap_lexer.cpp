@@ -64,16 +64,81 @@ void WrapLexer::TakeNumber(char c) {
   ident_ = letter || (ident_ && IsDigit(c));
 }
 
+namespace {
+
+constexpr size_t kLongestKeyword = 3;
+
+constexpr uint32_t Packed(std::string_view word) {
+  uint32_t bits = 0;
+  for (char c : word) bits = bits << 8 | static_cast<uint8_t>(c);
+  return bits;
+}
+
+}  // namespace
+
 void WrapLexer::TakeWordChar(char c) {
-  constexpr size_t kLongestKeyword = 3;
-  if (word_.size() <= kLongestKeyword) word_.push_back(UpCaseChar(c));
+  if (word_size_ > kLongestKeyword) return;
+  word_ = word_ << 8 | static_cast<uint8_t>(UpCaseChar(c));
+  ++word_size_;
 }
 
 void WrapLexer::EndWord() {
-  if (word_.empty()) return;
-  if (word_ == "ASM") in_asm_ = true;
-  if (word_ == "END") in_asm_ = false;
-  word_.clear();
+  if (word_size_ == kLongestKeyword) {
+    if (word_ == Packed("ASM")) in_asm_ = true;
+    if (word_ == Packed("END")) in_asm_ = false;
+  }
+  word_ = 0;
+  word_size_ = 0;
+}
+
+void WrapLexer::TakeSpan(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (state_ == State::kCode && number_ == Number::kNone && IdentChars.Has(text[i])) {
+      i = TakeIdentifier(text, i);
+      continue;
+    }
+    if (state_ == State::kCode || (state_ == State::kBrace && prev_ == '{')) {
+      Take(text[i++]);
+      continue;
+    }
+    i = SkipQuoted(text, i);
+  }
+}
+
+size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
+  // Outside a number, letters and the digits after them change nothing but the word.
+  static constexpr CharSet kIdentifierChars = [] {
+    CharSet chars = IdentChars;
+    chars.AddRange('0', '9');
+    return chars;
+  }();
+  size_t at = from;
+  do {
+    TakeWordChar(text[at]);
+    ++at;
+  } while (at < text.size() && kIdentifierChars.Has(text[at]));
+  ident_ = true;
+  prev_ = text[at - 1];
+  return at;
+}
+
+size_t WrapLexer::SkipQuoted(std::string_view text, size_t from) {
+  // A brace comment also stops at "{", which may begin "{$" and turn it into a directive.
+  std::string_view closers = state_ == State::kString      ? "'"
+                             : state_ == State::kParenStar ? ")"
+                             : state_ == State::kBrace     ? "{}"
+                                                           : "}";
+  for (size_t at = text.find_first_of(closers, from); at != text.npos;
+       at = text.find_first_of(closers, at + 1)) {
+    char before = at > from ? text[at - 1] : prev_;
+    if (state_ == State::kParenStar && before != '*') continue;
+    prev_ = before;
+    Take(text[at]);
+    return at + 1;
+  }
+  prev_ = text.back();
+  return text.size();
 }
 
 bool WrapLexer::MustJoin(char next) const {

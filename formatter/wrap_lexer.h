@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace korva {
 
@@ -12,6 +13,8 @@ class WrapLexer {
  public:
   // Follows one character taken into the output.
   void Take(char c);
+  // Follows the characters of `text`, in order, as Take one at a time would.
+  void TakeSpan(std::string_view text);
   // Forgets the previous character at a line break (nothing joins across it).
   void LineBreak() {
     EndWord();
@@ -35,12 +38,20 @@ class WrapLexer {
   void TakeNumber(char c);
   void TakeWordChar(char c);
   void EndWord();  // ASM opens an assembler block, END closes it
+  // Inside a literal or comment only the closer counts: skips to it, returns where the
+  // scan of `text` goes on (its size when the closer is not in it).
+  size_t SkipQuoted(std::string_view text, size_t from);
+  // Takes the identifier that begins at `from`, outside any number; returns where it ends.
+  size_t TakeIdentifier(std::string_view text, size_t from);
 
   State state_ = State::kCode;
   char prev_ = 0;
   bool ident_ = false;
   Number number_ = Number::kNone;
-  std::string word_;  // the identifier being taken, in capitals, cut after a few letters
+  // The identifier being taken, in capitals: its first letters, one byte each, and how
+  // many it has, counted up to one more than the longest word of interest.
+  uint32_t word_ = 0;
+  uint8_t word_size_ = 0;
   bool in_asm_ = false;
 };
 

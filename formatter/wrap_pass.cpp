@@ -15,17 +15,40 @@ struct WrapState {
   WrapLexer Lexer;
 };
 
+// What a run of non-break characters takes in bulk.
+constexpr CharSet kWrapRunChars = [] {
+  CharSet stops = WrapBreakChars;
+  stops.Add("\r\n\x1a");
+  return stops.Complement();
+}();
+
 void Take(FormatState& s, WrapState& w) {
   w.Lexer.Take(s.Ch);
   s.Line.push_back(s.Ch);
   NextChar(s);
 }
 
+// Takes Ch and the run of non-break characters after it, as one at a time would: the
+// text's last character stays the lookahead.
+void TakeRun(FormatState& s, WrapState& w) {
+  size_t start = s.Line.size();
+  s.Line.push_back(s.Ch);
+  size_t taken = s.InputFile->TakeRun(kWrapRunChars, s.Line);
+  s.Column += taken;
+  if (taken > 0 && EndOfInput(s)) {
+    s.Ch = s.Line.back();
+    s.Line.pop_back();
+  } else {
+    NextChar(s);
+  }
+  w.Lexer.TakeSpan(std::string_view(s.Line).substr(start));
+}
+
 // A run of non-break characters, then the run of break characters after it; repeated where
 // a cut after it would split a token.
 void TakePiece(FormatState& s, WrapState& w) {
   do {
-    while (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) Take(s, w);
+    if (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) TakeRun(s, w);
     while (WrapBreakChars.Has(s.Ch)) Take(s, w);
   } while (w.Lexer.MustJoin(s.Ch) && !EndOfInput(s));
 }

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
+
 #include "common/char_sets.h"
 
 namespace korva {
@@ -25,6 +27,7 @@ void TextFile::CreateExclusive(const std::string& path) {
 void TextFile::AttachReader(std::unique_ptr<FileHandle> handle) {
   handle_ = std::move(handle);
   writing_ = false;
+  used_ = room_ = 0;
   at_end_ = false;
   buffer_.clear();
   pos_ = 0;
@@ -34,7 +37,9 @@ void TextFile::AttachWriter(std::unique_ptr<FileHandle> handle) {
   handle_ = std::move(handle);
   writing_ = true;
   buffer_.clear();
-  buffer_.reserve(kBufferSize);
+  out_.assign(kBufferSize, '\0');
+  used_ = 0;
+  room_ = handle_ ? kBufferSize : 0;
 }
 
 void TextFile::Close() {
@@ -44,7 +49,8 @@ void TextFile::Close() {
   handle_.reset();
   if (code != 0) disk_->SetPending(code);
   buffer_.clear();
-  pos_ = 0;
+  out_.clear();
+  pos_ = used_ = room_ = 0;
 }
 
 bool TextFile::Fill() {
@@ -75,7 +81,7 @@ bool TextFile::EofSlow() {
   return buffer_[pos_] == kEndOfFile;
 }
 
-size_t TextFile::TakeRun(const CharSet& members, std::string& out) {
+size_t TextFile::TakeRunSlow(const CharSet& members, std::string& out) {
   size_t total = 0;
   while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
     size_t start = pos_;
@@ -87,7 +93,7 @@ size_t TextFile::TakeRun(const CharSet& members, std::string& out) {
   return total;
 }
 
-size_t TextFile::SkipRun(const CharSet& members) {
+size_t TextFile::SkipRunSlow(const CharSet& members) {
   size_t total = 0;
   while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
     size_t start = pos_;
@@ -98,25 +104,35 @@ size_t TextFile::SkipRun(const CharSet& members) {
   return total;
 }
 
-void TextFile::Write(std::string_view text) {
+void TextFile::WriteSlow(std::string_view text) {
   if (!handle_ || !writing_ || disk_->Pending()) return;
-  buffer_.append(text);
-  if (buffer_.size() >= kBufferSize) Flush();
+  while (!text.empty()) {
+    size_t part = std::min(text.size(), room_);
+    std::memcpy(out_.data() + used_, text.data(), part);
+    Filled(part);
+    text.remove_prefix(part);
+    if (room_ == 0) Flush();
+  }
 }
 
-void TextFile::WriteBlanks(size_t count) {
+void TextFile::WriteBlanksSlow(size_t count) {
   if (!handle_ || !writing_ || disk_->Pending()) return;
-  buffer_.append(count, kBlank);
-  if (buffer_.size() >= kBufferSize) Flush();
+  while (count > 0) {
+    size_t part = std::min(count, room_);
+    std::memset(out_.data() + used_, kBlank, part);
+    Filled(part);
+    count -= part;
+    if (room_ == 0) Flush();
+  }
 }
 
 void TextFile::Flush() {
-  if (buffer_.empty()) return;
-  if (!disk_->Pending()) {
-    uint16_t code = handle_->Write(buffer_.data(), buffer_.size());
+  if (used_ > 0 && !disk_->Pending()) {
+    uint16_t code = handle_->Write(out_.data(), used_);
     if (code != 0) disk_->SetPending(code);
   }
-  buffer_.clear();
+  used_ = 0;
+  room_ = out_.size();
 }
 
 }  // namespace korva

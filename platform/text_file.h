@@ -2,6 +2,7 @@
 // pending in the disk interface (IOResult semantics).
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,19 +43,62 @@ class TextFile {
   }
   // Reads on while the next character is in `members`, appending those characters to `out`;
   // returns how many. Stops before the first other character, at the end, or at a failure.
-  size_t TakeRun(const CharSet& members, std::string& out);
+  size_t TakeRun(const CharSet& members, std::string& out) {
+    size_t end = RunEnd(members);
+    if (end == buffer_.size()) return TakeRunSlow(members, out);
+    size_t taken = end - pos_;
+    out.append(buffer_.data() + pos_, taken);
+    pos_ = end;
+    return taken;
+  }
   // The same, without keeping the characters.
-  size_t SkipRun(const CharSet& members);
+  size_t SkipRun(const CharSet& members) {
+    size_t end = RunEnd(members);
+    if (end == buffer_.size()) return SkipRunSlow(members);
+    size_t taken = end - pos_;
+    pos_ = end;
+    return taken;
+  }
   // Buffers `text` for writing; does nothing while a failure is pending.
-  void Write(std::string_view text);
+  void Write(std::string_view text) {
+    if (text.size() <= room_ && !disk_->Pending()) {
+      std::memcpy(out_.data() + used_, text.data(), text.size());
+      Filled(text.size());
+      return;
+    }
+    WriteSlow(text);
+  }
   // Writes `count` blanks (same rules as Write).
-  void WriteBlanks(size_t count);
+  void WriteBlanks(size_t count) {
+    if (count <= room_ && !disk_->Pending()) {
+      std::memset(out_.data() + used_, kBlank, count);
+      Filled(count);
+      return;
+    }
+    WriteBlanksSlow(count);
+  }
 
  private:
+  // Where the run of `members` from pos_ ends in the buffer; the buffer's size when it
+  // reaches the end of the buffer or a failure is pending (the slow paths then decide).
+  size_t RunEnd(const CharSet& members) const {
+    if (disk_->Pending()) return buffer_.size();
+    size_t end = pos_;
+    while (end < buffer_.size() && members.Has(buffer_[end])) ++end;
+    return end;
+  }
+  size_t TakeRunSlow(const CharSet& members, std::string& out);
+  size_t SkipRunSlow(const CharSet& members);
   char ReadCharSlow();
   bool EofSlow();
   bool Fill();  // refills the read buffer; false at the end or on failure
   void Flush();
+  void WriteSlow(std::string_view text);
+  void WriteBlanksSlow(size_t count);
+  void Filled(size_t count) {
+    used_ += count;
+    room_ -= count;
+  }
 
   DiskInterface* disk_;
   std::unique_ptr<FileHandle> handle_;
@@ -62,6 +106,12 @@ class TextFile {
   bool at_end_ = false;
   std::string buffer_;
   size_t pos_ = 0;  // read position in buffer_
+  // Writing: out_ has its full size, of which the first used_ bytes wait to be written;
+  // room_ is what is left, and stays 0 unless the file is open for writing, so that the
+  // one test of the fast paths also covers a file that cannot be written.
+  std::string out_;
+  size_t used_ = 0;
+  size_t room_ = 0;
 };
 
 }  // namespace korva

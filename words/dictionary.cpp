@@ -21,42 +21,43 @@ std::deque<DictNode> NodePool;
 // One list head per key length 1 to 20: a lookup only compares keys of its own length.
 std::array<DictNode*, kMaxDictWordLength> Buckets{};
 
-// FNV-1a: keys are short words, for which it beats a general-purpose hash.
-size_t HashKey(std::string_view key) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-  return static_cast<size_t>(h ^ (h >> 29));
-}
-
 // The head-most node of each key, kept beside the buckets in an open-addressing table (a
 // power of two in size, at most a quarter full, so that a word missing from it, the usual
 // case, meets an empty slot at once): a lookup runs for every word of every file, so it
 // is one probe instead of a walk along the bucket.
-std::vector<DictNode*> Newest;
+// Each slot keeps its key's hash, so that a probe compares keys only when the hashes agree.
+struct IndexSlot {
+  uint64_t hash = 0;
+  DictNode* node = nullptr;
+};
+std::vector<IndexSlot> Newest;
 size_t NewestUsed = 0;
 
-size_t SlotOf(std::string_view key) {
+size_t SlotOf(const WordKey& key) {
   size_t mask = Newest.size() - 1;
-  size_t slot = HashKey(key) & mask;
-  while (Newest[slot] != nullptr && Newest[slot]->Key != key) slot = (slot + 1) & mask;
+  size_t slot = key.Hash() & mask;
+  while (Newest[slot].node != nullptr &&
+         (Newest[slot].hash != key.Hash() || Newest[slot].node->Key != key.View()))
+    slot = (slot + 1) & mask;
   return slot;
 }
 
 void IndexNode(DictNode* node);
 
 void GrowIndex() {
-  std::vector<DictNode*> old = std::move(Newest);
-  Newest.assign(old.empty() ? 4096 : old.size() * 2, nullptr);
+  std::vector<IndexSlot> old = std::move(Newest);
+  Newest.assign(old.empty() ? 4096 : old.size() * 2, IndexSlot{});
   NewestUsed = 0;
-  for (DictNode* node : old)
-    if (node != nullptr) IndexNode(node);
+  for (const IndexSlot& entry : old)
+    if (entry.node != nullptr) IndexNode(entry.node);
 }
 
 void IndexNode(DictNode* node) {
   if ((NewestUsed + 1) * 4 > Newest.size()) GrowIndex();
-  size_t slot = SlotOf(node->Key);
-  if (Newest[slot] == nullptr) ++NewestUsed;
-  Newest[slot] = node;
+  WordKey key(node->Key);
+  size_t slot = SlotOf(key);
+  if (Newest[slot].node == nullptr) ++NewestUsed;
+  Newest[slot] = {key.Hash(), node};
 }
 
 std::string_view Cut(std::string_view word) {
@@ -68,8 +69,8 @@ DictNode*& BucketFor(size_t length) {
 }
 
 // The newest node whose key equals `key` (1 to 20 characters), or null.
-DictNode* FindNode(std::string_view key) {
-  return Newest.empty() ? nullptr : Newest[SlotOf(key)];
+DictNode* FindNode(const WordKey& key) {
+  return Newest.empty() ? nullptr : Newest[SlotOf(key)].node;
 }
 
 std::string CasedForm(std::string_view word, CaseMode mode) {
@@ -97,7 +98,7 @@ void AddTable(WordTable table, CaseMode mode) {
 // An own word replaces the form of the node lookups would find, or becomes a new node.
 void AddOwnWord(std::string_view word) {
   word = Cut(word);
-  if (DictNode* node = FindNode(UpperCase(word))) {
+  if (DictNode* node = FindNode(WordKey(word))) {
     node->Output = std::string(word);
   } else {
     AddWord(word, kMixedCase);
@@ -152,8 +153,42 @@ uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::stri
   return static_cast<uint8_t>(kNotEnoughMemory);
 }
 
+namespace {
+
+// The capitals of eight characters at once: a byte from "a" to "z" loses its 0x20 bit;
+// bytes above 127 and all others stay.
+uint64_t UpCaseEight(uint64_t x) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  uint64_t low7 = x & ~kHigh;
+  uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // high bit set where byte >= 'a'
+  uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit set where byte > 'z'
+  uint64_t lower = from_a & ~past_z & ~x & kHigh;
+  return x ^ (lower >> 2);
+}
+
+}  // namespace
+
+WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size())) {
+  std::memcpy(text_.data(), word.data(), word.size());
+  // Eight characters per step, and three multiplications over the zero-padded key for the
+  // hash: a key is made for every word of every file.
+  std::array<uint64_t, 3> parts;
+  std::memcpy(parts.data(), text_.data(), sizeof parts);
+  for (uint64_t& part : parts) part = UpCaseEight(part);
+  std::memcpy(text_.data(), parts.data(), sizeof parts);
+  uint64_t h = size_ ^ parts[0] * 0x9E3779B97F4A7C15ull ^ parts[1] * 0xC2B2AE3D27D4EB4Full ^
+               parts[2] * 0x165667B19E3779F9ull;
+  hash_ = h ^ (h >> 29) ^ (h >> 41);
+}
+
 void LookupWord(std::string_view key, std::string& text) {
   if (key.empty() || key.size() > kMaxDictWordLength) return;
+  LookupWord(WordKey(key), text);
+}
+
+void LookupWord(const WordKey& key, std::string& text) {
+  if (key.View().empty()) return;
   if (const DictNode* node = FindNode(key)) text = node->Output;
 }
 

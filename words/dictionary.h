@@ -2,7 +2,9 @@
 // formatter writes. Built once per run, read-only afterwards.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,9 +30,25 @@ uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::stri
                         CaseMode function_case, CaseMode procedure_case, CaseMode reserved_case,
                         CaseMode type_case, CaseMode variable_case);
 
+// A word of at most 20 characters in capitals, as the dictionary compares it, with the hash
+// that places it: computed once per word, while it is copied.
+class WordKey {
+ public:
+  explicit WordKey(std::string_view word);  // at most kMaxDictWordLength characters
+  std::string_view View() const { return {text_.data(), size_}; }
+  uint64_t Hash() const { return hash_; }
+
+ private:
+  std::array<char, 24> text_{};  // zero after the word, so that it hashes as whole words
+  uint8_t size_ = 0;
+  uint64_t hash_ = 0;
+};
+
 // When a node's key equals `key` (upper case already), sets `text` to its output form;
 // otherwise leaves `text` unchanged. Keys longer than 20 characters are never found.
 void LookupWord(std::string_view key, std::string& text);
+// The same for a key made already.
+void LookupWord(const WordKey& key, std::string& text);
 
 // Empties the dictionary (program start and exit clean-up).
 void ClearDictionary();
