@@ -15,16 +15,10 @@ bool StartsComment(const FormatState& s) {
 
 }  // namespace
 
-void EmitPiece(FormatState& s) {
-  if (EndOfInput(s)) s.Line.push_back(s.Ch);
-  if (s.NewLine) {
-    s.OutputFile->Write("\r\n");
-    bool at_comment_column = s.CommentColumnSet && StartsComment(s);
-    s.OutputFile->WriteBlanks(at_comment_column ? s.CommentColumn - 1u : s.Indent);
-  }
-  s.OutputFile->Write(s.Line);
-  // Without a failure there is nothing to move or report.
-  if (s.Disk->Pending()) CheckIoResult(*s.Disk);
+void WriteLineStart(FormatState& s) {
+  s.OutputFile->Write("\r\n");
+  bool at_comment_column = s.CommentColumnSet && StartsComment(s);
+  s.OutputFile->WriteBlanks(at_comment_column ? s.CommentColumn - 1u : s.Indent);
 }
 
 void EmitLoneCharacter(FormatState& s) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formatter/format_state.h"
+#include "frontend/reporter.h"
 
 namespace korva {
 
@@ -17,9 +18,18 @@ inline bool EndOfInput(FormatState& s) {
   return s.InputFile->Eof();
 }
 
+// Writes CR LF and the indentation (or the comment column) of the line that Line begins.
+void WriteLineStart(FormatState& s);
+
 // Writes Line: at the end of the input with Ch appended; a piece that begins a line gets
 // CR LF and its indentation (or the comment column) in front. Reports a pending failure.
-void EmitPiece(FormatState& s);
+inline void EmitPiece(FormatState& s) {
+  if (EndOfInput(s)) s.Line.push_back(s.Ch);
+  if (s.NewLine) WriteLineStart(s);
+  s.OutputFile->Write(s.Line);
+  // Without a failure there is nothing to move or report.
+  if (s.Disk->Pending()) CheckIoResult(*s.Disk);
+}
 
 // Writes the text of a pass whose loop never ran: a text of one character ends before the
 // first piece, and that character must not be lost.

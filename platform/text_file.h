@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/char_sets.h"
+#include "common/small_copy.h"
 #include "platform/disk_interface.h"
 
 namespace korva {
@@ -62,7 +63,7 @@ class TextFile {
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text) {
     if (text.size() <= room_ && !disk_->Pending()) {
-      std::memcpy(out_.data() + used_, text.data(), text.size());
+      CopySmall(out_.data() + used_, text.data(), text.size());
       Filled(text.size());
       return;
     }
@@ -84,6 +85,11 @@ class TextFile {
   size_t RunEnd(const CharSet& members) const {
     if (disk_->Pending()) return buffer_.size();
     size_t end = pos_;
+    // The string's terminating zero ends a run of a set without it, with no bound test.
+    if (!members.Has('\0')) {
+      while (members.Has(buffer_[end])) ++end;
+      return end;
+    }
     while (end < buffer_.size() && members.Has(buffer_[end])) ++end;
     return end;
   }

@@ -1,12 +1,14 @@
 #include "words/dictionary.h"
 
 #include <array>
+#include <bit>
 #include <deque>
 #include <new>
 #include <vector>
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
+#include "common/small_copy.h"
 #include "frontend/reporter.h"
 #include "words/builtin_tables.h"
 #include "words/list_file_reader.h"
@@ -24,40 +26,52 @@ std::array<DictNode*, kMaxDictWordLength> Buckets{};
 // The head-most node of each key, kept beside the buckets in an open-addressing table (a
 // power of two in size, at most a quarter full, so that a word missing from it, the usual
 // case, meets an empty slot at once): a lookup runs for every word of every file, so it
-// is one probe instead of a walk along the bucket.
-// Each slot keeps its key's hash, so that a probe compares keys only when the hashes agree.
+// is one probe instead of a walk along the bucket. A slot is eight bytes, a tag from the
+// hash and the place of its key in IndexKeys, so that the table stays in the fastest cache.
 struct IndexSlot {
-  uint64_t hash = 0;
-  DictNode* node = nullptr;
+  uint32_t tag = 0;
+  uint32_t entry = 0;  // 1 + the place in IndexKeys and IndexNodes; 0 for an empty slot
 };
 std::vector<IndexSlot> Newest;
-size_t NewestUsed = 0;
+std::vector<WordKey> IndexKeys;
+std::vector<DictNode*> IndexNodes;
+
+uint32_t TagOf(const WordKey& key) {
+  return static_cast<uint32_t>(key.Hash() >> 32);
+}
 
 size_t SlotOf(const WordKey& key) {
   size_t mask = Newest.size() - 1;
   size_t slot = key.Hash() & mask;
-  while (Newest[slot].node != nullptr &&
-         (Newest[slot].hash != key.Hash() || Newest[slot].node->Key != key.View()))
+  uint32_t tag = TagOf(key);
+  while (Newest[slot].entry != 0 &&
+         (Newest[slot].tag != tag || !(IndexKeys[Newest[slot].entry - 1] == key)))
     slot = (slot + 1) & mask;
   return slot;
 }
 
-void IndexNode(DictNode* node);
+void PlaceEntry(size_t entry) {
+  const WordKey& key = IndexKeys[entry];
+  Newest[SlotOf(key)] = {TagOf(key), static_cast<uint32_t>(entry + 1)};
+}
 
 void GrowIndex() {
-  std::vector<IndexSlot> old = std::move(Newest);
-  Newest.assign(old.empty() ? 4096 : old.size() * 2, IndexSlot{});
-  NewestUsed = 0;
-  for (const IndexSlot& entry : old)
-    if (entry.node != nullptr) IndexNode(entry.node);
+  Newest.assign(Newest.empty() ? 4096 : Newest.size() * 2, IndexSlot{});
+  for (size_t entry = 0; entry < IndexKeys.size(); ++entry) PlaceEntry(entry);
 }
 
 void IndexNode(DictNode* node) {
-  if ((NewestUsed + 1) * 4 > Newest.size()) GrowIndex();
   WordKey key(node->Key);
-  size_t slot = SlotOf(key);
-  if (Newest[slot].node == nullptr) ++NewestUsed;
-  Newest[slot] = {key.Hash(), node};
+  if (!Newest.empty()) {
+    if (const IndexSlot& slot = Newest[SlotOf(key)]; slot.entry != 0) {
+      IndexNodes[slot.entry - 1] = node;
+      return;
+    }
+  }
+  if ((IndexKeys.size() + 1) * 4 > Newest.size()) GrowIndex();
+  IndexKeys.push_back(key);
+  IndexNodes.push_back(node);
+  PlaceEntry(IndexKeys.size() - 1);
 }
 
 std::string_view Cut(std::string_view word) {
@@ -70,7 +84,9 @@ DictNode*& BucketFor(size_t length) {
 
 // The newest node whose key equals `key` (1 to 20 characters), or null.
 DictNode* FindNode(const WordKey& key) {
-  return Newest.empty() ? nullptr : Newest[SlotOf(key)].node;
+  if (Newest.empty()) return nullptr;
+  const IndexSlot& slot = Newest[SlotOf(key)];
+  return slot.entry == 0 ? nullptr : IndexNodes[slot.entry - 1];
 }
 
 std::string CasedForm(std::string_view word, CaseMode mode) {
@@ -167,18 +183,43 @@ uint64_t UpCaseEight(uint64_t x) {
   return x ^ (lower >> 2);
 }
 
+// The first eight of the `n` characters at `p` (all of them when there are fewer, zero
+// bytes after them) as one number in memory order, read without touching a byte past them.
+uint64_t LoadUpToEight(const char* p, size_t n) {
+  static_assert(std::endian::native == std::endian::little);
+  if (n >= 8) {
+    uint64_t all;
+    std::memcpy(&all, p, 8);
+    return all;
+  }
+  if (n >= 4) {
+    uint32_t low, high;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    return low | static_cast<uint64_t>(high) << (8 * (n - 4));
+  }
+  uint64_t bits = 0;
+  for (size_t i = 0; i < n; ++i) bits |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << 8 * i;
+  return bits;
+}
+
 }  // namespace
 
 WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size())) {
-  std::memcpy(text_.data(), word.data(), word.size());
-  // Eight characters per step, and three multiplications over the zero-padded key for the
-  // hash: a key is made for every word of every file.
-  std::array<uint64_t, 3> parts;
-  std::memcpy(parts.data(), text_.data(), sizeof parts);
-  for (uint64_t& part : parts) part = UpCaseEight(part);
-  std::memcpy(text_.data(), parts.data(), sizeof parts);
-  uint64_t h = size_ ^ parts[0] * 0x9E3779B97F4A7C15ull ^ parts[1] * 0xC2B2AE3D27D4EB4Full ^
-               parts[2] * 0x165667B19E3779F9ull;
+  // Built in registers, eight characters per step, with a multiplication per eight for the
+  // hash: a key is made for every word of every file, and most words have eight or fewer.
+  const char* p = word.data();
+  size_t n = word.size();
+  parts_[0] = UpCaseEight(LoadUpToEight(p, n));
+  uint64_t h = size_ ^ parts_[0] * 0x9E3779B97F4A7C15ull;
+  if (n > 8) {
+    parts_[1] = UpCaseEight(LoadUpToEight(p + 8, n - 8));
+    h ^= parts_[1] * 0xC2B2AE3D27D4EB4Full;
+  }
+  if (n > 16) {
+    parts_[2] = UpCaseEight(LoadUpToEight(p + 16, n - 16));
+    h ^= parts_[2] * 0x165667B19E3779F9ull;
+  }
   hash_ = h ^ (h >> 29) ^ (h >> 41);
 }
 
@@ -189,13 +230,20 @@ void LookupWord(std::string_view key, std::string& text) {
 
 void LookupWord(const WordKey& key, std::string& text) {
   if (key.View().empty()) return;
-  if (const DictNode* node = FindNode(key)) text = node->Output;
+  const DictNode* node = FindNode(key);
+  if (node == nullptr) return;
+  // A source word and its output form have the same length: the letters are overwritten.
+  if (text.size() == node->Output.size())
+    CopySmall(text.data(), node->Output.data(), text.size());
+  else
+    text = node->Output;
 }
 
 void ClearDictionary() {
   Buckets.fill(nullptr);
   Newest.clear();
-  NewestUsed = 0;
+  IndexKeys.clear();
+  IndexNodes.clear();
   NodePool.clear();
 }
 

@@ -35,11 +35,15 @@ uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::stri
 class WordKey {
  public:
   explicit WordKey(std::string_view word);  // at most kMaxDictWordLength characters
-  std::string_view View() const { return {text_.data(), size_}; }
+  std::string_view View() const { return {reinterpret_cast<const char*>(parts_.data()), size_}; }
   uint64_t Hash() const { return hash_; }
+  bool operator==(const WordKey& other) const {
+    return hash_ == other.hash_ && size_ == other.size_ && parts_[0] == other.parts_[0] &&
+           parts_[1] == other.parts_[1] && parts_[2] == other.parts_[2];
+  }
 
  private:
-  std::array<char, 24> text_{};  // zero after the word, so that it hashes as whole words
+  std::array<uint64_t, 3> parts_{};  // the characters, zero after the word
   uint8_t size_ = 0;
   uint64_t hash_ = 0;
 };
