@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/piece_text.h"
 #include "platform/text_file.h"
 
 namespace korva {
@@ -78,8 +79,8 @@ struct FormatState {
   TextFile* OutputFile = nullptr;
 
   // Current piece and character.
-  std::string Word;                // the word being collected; any length
-  std::string Line;                // the piece being built; any length
+  PieceText Word;                  // the word being collected; any length
+  PieceText Line;                  // the piece being built; any length
   char Ch = 0;                     // lookahead: read, not yet taken
   uint8_t Column = 0;              // characters of the output line ahead of Ch (8-bit, wraps)
   uint8_t Indent = 0;              // blanks in front of the current output line

@@ -174,6 +174,16 @@ void OpenEntry(FormatState& s, const StructureKeyword& k) {
   PushEntry(s, entry);
 }
 
+// A builtin or own word takes its listed form; it has as many letters as the source word.
+void ConvertWord(FormatState& s, const WordKey& key) {
+  const std::string* form = LookupWord(key);
+  if (form == nullptr) return;
+  if (form->size() == s.Word.size())
+    s.Word.overwrite(0, *form);
+  else
+    s.Word.assign(*form);
+}
+
 const StructureKeyword* FindStructureKeyword(std::string_view upper) {
   for (const StructureKeyword& k : kStructureKeywords)
     if (k.word == upper) return &k;
@@ -187,7 +197,7 @@ void HandleWord(FormatState& s) {
   if (s.Word.size() > kMaxDictWordLength) return;
   WordKey key(s.Word);
   std::string_view upper = key.View();
-  if (s.ConvertWords) LookupWord(key, s.Word);
+  if (s.ConvertWords) ConvertWord(s, key);
   if (!s.Structure || !MayActOnStack(upper)) return;
   CloseEntries(s, upper);
   UpdateCaseLevel(s, upper);

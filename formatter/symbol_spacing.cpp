@@ -24,7 +24,7 @@ char Before(const FormatState& s) {
 }
 
 void BlankBefore(FormatState& s) {
-  s.Line.insert(s.Line.size() - 1, 1, kBlank);
+  s.Line.insert(s.Line.size() - 1, kBlank);
   ++s.Column;
 }
 
@@ -121,10 +121,11 @@ void NoteWordTaken(FormatState& s) {
   NumberState next = NumberState::kNone;
   // Most words follow no number: the state alone settles them.
   if (ends_in_letter && s.Number != NumberState::kNone) {
-    bool exponent = (s.Word == "E" || s.Word == "e") &&
+    std::string_view word = s.Word;
+    bool exponent = (word == "E" || word == "e") &&
                     (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
     bool hex = s.Number == NumberState::kHex &&
-               s.Word.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+               word.find_first_not_of("0123456789ABCDEFabcdef") == word.npos;
     next = exponent ? NumberState::kExponent : hex ? NumberState::kHex : NumberState::kNone;
   }
   s.Number = next;

@@ -61,11 +61,11 @@ bool HasText(std::string_view text) {
 // while a doubled quote, or a closing quote that control characters follow ('abc'#13), is
 // kept and the literal reopened in front of it.
 std::string CarriedText(const FormatState& s, const WrapState& w) {
-  if (!w.StartInString) return s.Line;
-  const std::string& line = s.Line;
+  std::string_view line = s.Line;
+  if (!w.StartInString) return std::string(line);
   bool closing_quote = line.starts_with('\'') && !line.starts_with("''") &&
                        !(line.size() > 1 && (line[1] == '#' || line[1] == '^'));
-  return closing_quote ? line.substr(1) : "+'" + line;
+  return closing_quote ? std::string(line.substr(1)) : "+'" + std::string(line);
 }
 
 // A piece moves when it would reach the line length, unless the move would leave a blank
@@ -77,7 +77,7 @@ void WrapPiece(FormatState& s, WrapState& w) {
   std::string prefix = w.StartInString ? "'\r\n" : "\r\n";
   prefix.append(s.Indent, kBlank);
   s.Column = static_cast<uint8_t>(carried.size() + s.Indent);
-  s.Line = prefix + carried;
+  s.Line.assign(prefix + carried);
 }
 
 }  // namespace

@@ -81,18 +81,6 @@ bool TextFile::EofSlow() {
   return buffer_[pos_] == kEndOfFile;
 }
 
-size_t TextFile::TakeRunSlow(const CharSet& members, std::string& out) {
-  size_t total = 0;
-  while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
-    size_t start = pos_;
-    while (pos_ < buffer_.size() && members.Has(buffer_[pos_])) ++pos_;
-    out.append(buffer_, start, pos_ - start);
-    total += pos_ - start;
-    if (pos_ < buffer_.size()) break;
-  }
-  return total;
-}
-
 size_t TextFile::SkipRunSlow(const CharSet& members) {
   size_t total = 0;
   while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {

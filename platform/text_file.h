@@ -44,7 +44,8 @@ class TextFile {
   }
   // Reads on while the next character is in `members`, appending those characters to `out`;
   // returns how many. Stops before the first other character, at the end, or at a failure.
-  size_t TakeRun(const CharSet& members, std::string& out) {
+  template <class Text>
+  size_t TakeRun(const CharSet& members, Text& out) {
     size_t end = RunEnd(members);
     if (end == buffer_.size()) return TakeRunSlow(members, out);
     size_t taken = end - pos_;
@@ -93,7 +94,18 @@ class TextFile {
     while (end < buffer_.size() && members.Has(buffer_[end])) ++end;
     return end;
   }
-  size_t TakeRunSlow(const CharSet& members, std::string& out);
+  template <class Text>
+  size_t TakeRunSlow(const CharSet& members, Text& out) {
+    size_t total = 0;
+    while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
+      size_t start = pos_;
+      while (pos_ < buffer_.size() && members.Has(buffer_[pos_])) ++pos_;
+      out.append(buffer_.data() + start, pos_ - start);
+      total += pos_ - start;
+      if (pos_ < buffer_.size()) break;
+    }
+    return total;
+  }
   size_t SkipRunSlow(const CharSet& members);
   char ReadCharSlow();
   bool EofSlow();

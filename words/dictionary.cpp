@@ -225,18 +225,13 @@ WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size()
 
 void LookupWord(std::string_view key, std::string& text) {
   if (key.empty() || key.size() > kMaxDictWordLength) return;
-  LookupWord(WordKey(key), text);
+  if (const std::string* form = LookupWord(WordKey(key))) text = *form;
 }
 
-void LookupWord(const WordKey& key, std::string& text) {
-  if (key.View().empty()) return;
+const std::string* LookupWord(const WordKey& key) {
+  if (key.View().empty()) return nullptr;
   const DictNode* node = FindNode(key);
-  if (node == nullptr) return;
-  // A source word and its output form have the same length: the letters are overwritten.
-  if (text.size() == node->Output.size())
-    CopySmall(text.data(), node->Output.data(), text.size());
-  else
-    text = node->Output;
+  return node == nullptr ? nullptr : &node->Output;
 }
 
 void ClearDictionary() {

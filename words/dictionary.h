@@ -51,8 +51,8 @@ class WordKey {
 // When a node's key equals `key` (upper case already), sets `text` to its output form;
 // otherwise leaves `text` unchanged. Keys longer than 20 characters are never found.
 void LookupWord(std::string_view key, std::string& text);
-// The same for a key made already.
-void LookupWord(const WordKey& key, std::string& text);
+// The output form for a key made already, or null when no node has that key.
+const std::string* LookupWord(const WordKey& key);
 
 // Empties the dictionary (program start and exit clean-up).
 void ClearDictionary();

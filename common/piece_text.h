@@ -1,0 +1,85 @@
+// The text of a piece or word being built: a byte buffer that only grows, with the few
+// std::string operations the passes use, under the same names. Every character of a text
+// passes through one, so the operations are inline and free of the short-string branches
+// of std::string.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/small_copy.h"
+
+namespace korva {
+
+class PieceText {
+ public:
+  PieceText() : data_(std::make_unique<char[]>(kFirstCapacity)), capacity_(kFirstCapacity) {}
+  PieceText(const PieceText&) = delete;
+  PieceText& operator=(const PieceText&) = delete;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const char* data() const { return data_.get(); }
+  char operator[](size_t i) const { return data_[i]; }
+  char& back() { return data_[size_ - 1]; }
+  char back() const { return data_[size_ - 1]; }
+  operator std::string_view() const { return {data_.get(), size_}; }
+  bool starts_with(std::string_view prefix) const {
+    return std::string_view(*this).starts_with(prefix);
+  }
+  bool starts_with(char c) const { return size_ > 0 && data_[0] == c; }
+
+  void clear() { size_ = 0; }
+  void pop_back() { --size_; }
+  void push_back(char c) {
+    if (size_ == capacity_) Grow(1);
+    data_[size_++] = c;
+  }
+  void append(const char* text, size_t n) {
+    if (n > capacity_ - size_) Grow(n);
+    CopySmall(data_.get() + size_, text, n);
+    size_ += n;
+  }
+  void append(std::string_view text) { append(text.data(), text.size()); }
+  // Inserts `c` before the character at `at` (at most size()).
+  void insert(size_t at, char c) {
+    push_back(c);
+    std::memmove(data_.get() + at + 1, data_.get() + at, size_ - 1 - at);
+    data_[at] = c;
+  }
+  void assign(std::string_view text) {
+    clear();
+    append(text);
+  }
+  // Overwrites the characters from `at` on with `text`, which must fit within size().
+  void overwrite(size_t at, std::string_view text) {
+    CopySmall(data_.get() + at, text.data(), text.size());
+  }
+  void swap(PieceText& other) {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  static constexpr size_t kFirstCapacity = 256;
+
+  // Makes room for `more` characters beyond size(), at least doubling the capacity.
+  void Grow(size_t more) {
+    size_t capacity = std::max(capacity_ * 2, size_ + more);
+    auto bigger = std::make_unique<char[]>(capacity);
+    std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_;
+};
+
+}  // namespace korva
