@@ -1,5 +1,8 @@
 #include "formatter/char_io.h"
 
+#include <array>
+#include <string_view>
+
 #include "common/char_sets.h"
 #include "frontend/reporter.h"
 
@@ -15,10 +18,25 @@ bool StartsComment(const FormatState& s) {
 
 }  // namespace
 
+// CR LF and as many blanks as any indentation or comment column needs, so that the start
+// of a line is one write.
+constexpr auto kLineStart = [] {
+  std::array<char, 2 + 255> text{};
+  text.fill(kBlank);
+  text[0] = kCr;
+  text[1] = kLf;
+  return text;
+}();
+
 void WriteLineStart(FormatState& s) {
-  s.OutputFile->Write("\r\n");
   bool at_comment_column = s.CommentColumnSet && StartsComment(s);
-  s.OutputFile->WriteBlanks(at_comment_column ? s.CommentColumn - 1u : s.Indent);
+  size_t blanks = at_comment_column ? s.CommentColumn - 1u : s.Indent;
+  if (blanks + 2 > kLineStart.size()) {
+    s.OutputFile->Write("\r\n");
+    s.OutputFile->WriteBlanks(blanks);
+    return;
+  }
+  s.OutputFile->Write(std::string_view(kLineStart.data(), 2 + blanks));
 }
 
 void EmitLoneCharacter(FormatState& s) {

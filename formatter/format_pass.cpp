@@ -9,7 +9,13 @@ namespace korva {
 
 namespace {
 
-constexpr CharSet kCodeStopChars{"\n\r';{"};
+// What ends the symbols of a piece in code: a line break, a literal or brace comment, a ";"
+// (after which a new piece begins), or the first letter of a word.
+constexpr CharSet kCodeStopChars = [] {
+  CharSet stops = IdentChars;
+  stops.Add("\n\r';{");
+  return stops;
+}();
 constexpr CharSet kQuotedStopChars{"\n\r'*}"};
 // What a quoted run takes in bulk: neither a stop character nor the end-of-file character.
 constexpr CharSet kQuotedRunChars = CharSet{"\n\r'*}\x1a"}.Complement();
@@ -66,8 +72,7 @@ bool TakeBlanks(FormatState& s) {
 // or comment.
 void ContinuePiece(FormatState& s) {
   if (s.QuoteState == kCode) {
-    while (s.QuoteState == kCode && !kCodeStopChars.Has(s.Ch) && !IdentChars.Has(s.Ch) &&
-           !EndOfInput(s)) {
+    while (s.QuoteState == kCode && !kCodeStopChars.Has(s.Ch) && !EndOfInput(s)) {
       if (s.Ch != kBlank)
         HandleSymbol(s, s.Ch);
       else if (!TakeBlanks(s))

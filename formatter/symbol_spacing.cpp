@@ -115,21 +115,14 @@ void NoteSymbolTaken(FormatState& s, char c) {
 
 }  // namespace
 
-void NoteWordTaken(FormatState& s) {
-  // The blanks that IF, WHILE and UNTIL take into their word end the identifier.
-  bool ends_in_letter = !s.Word.empty() && IdentChars.Has(s.Word.back());
-  NumberState next = NumberState::kNone;
-  // Most words follow no number: the state alone settles them.
-  if (ends_in_letter && s.Number != NumberState::kNone) {
-    std::string_view word = s.Word;
-    bool exponent = (word == "E" || word == "e") &&
-                    (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
-    bool hex = s.Number == NumberState::kHex &&
-               word.find_first_not_of("0123456789ABCDEFabcdef") == word.npos;
-    next = exponent ? NumberState::kExponent : hex ? NumberState::kHex : NumberState::kNone;
-  }
-  s.Number = next;
-  s.IdentRun = ends_in_letter;
+void NoteWordAfterNumber(FormatState& s) {
+  std::string_view word = s.Word;
+  bool exponent = (word == "E" || word == "e") &&
+                  (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
+  bool hex = s.Number == NumberState::kHex &&
+             word.find_first_not_of("0123456789ABCDEFabcdef") == word.npos;
+  s.Number = exponent ? NumberState::kExponent : hex ? NumberState::kHex : NumberState::kNone;
+  s.IdentRun = true;
 }
 
 void HandleSymbol(FormatState& s, char c) {

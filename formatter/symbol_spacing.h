@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/char_sets.h"
 #include "formatter/format_state.h"
 
 namespace korva {
@@ -15,7 +16,20 @@ extern uint8_t ParenDepth;
 // `c`: a blank before or after it, quote-state entry, ParenDepth, ";" and case labels.
 void HandleSymbol(FormatState& s, char c);
 
+// NoteWordTaken for a word that ends in a letter and follows a number's characters: an
+// exponent letter or hexadecimal digits may continue the number.
+void NoteWordAfterNumber(FormatState& s);
+
 // Notes that the word in Word was taken, for the tracking of identifiers and number literals.
-void NoteWordTaken(FormatState& s);
+inline void NoteWordTaken(FormatState& s) {
+  // The blanks that IF, WHILE and UNTIL take into their word end the identifier.
+  bool ends_in_letter = !s.Word.empty() && IdentChars.Has(s.Word.back());
+  if (ends_in_letter && s.Number != NumberState::kNone) {
+    NoteWordAfterNumber(s);
+    return;
+  }
+  s.Number = NumberState::kNone;
+  s.IdentRun = ends_in_letter;
+}
 
 }  // namespace korva

@@ -10,8 +10,15 @@
 
 #include "common/error_codes.h"
 #include "platform/fd_file.h"
+#include "platform/text_file.h"
 
 namespace korva {
+
+void DiskInterface::SetPending(uint16_t code) {
+  if (pending_ != 0 || code == 0) return;
+  pending_ = code;
+  for (TextFile* file : readers_) file->StopBufferedReads();
+}
 
 namespace {
 

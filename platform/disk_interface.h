@@ -14,6 +14,8 @@
 
 namespace korva {
 
+class TextFile;
+
 // One open file: raw, unbuffered byte transfer. Codes are DOS codes.
 class FileHandle {
  public:
@@ -73,13 +75,17 @@ class DiskInterface {
   }
   // True while a failure waits to be read.
   bool Pending() const { return pending_ != 0; }
-  // Records a failure; the first one stays until it is read.
-  void SetPending(uint16_t code) {
-    if (pending_ == 0) pending_ = code;
-  }
+  // Records a failure; the first one stays until it is read. The text files open for
+  // reading stop handing out buffered characters at once.
+  void SetPending(uint16_t code);
+  // A text file open for reading registers here, so that its per-character reads need not
+  // look at the pending code each time; it leaves before it closes.
+  void AddReader(TextFile* file) { readers_.push_back(file); }
+  void RemoveReader(TextFile* file) { std::erase(readers_, file); }
 
  private:
   uint16_t pending_ = 0;
+  std::vector<TextFile*> readers_;
 };
 
 // The disk interface of the real host.

@@ -11,7 +11,20 @@ constexpr size_t kBufferSize = 64 * 1024;
 }
 
 TextFile::~TextFile() {
+  Unregister();
   if (handle_) handle_->Close();
+}
+
+void TextFile::Register() {
+  if (registered_) return;
+  disk_->AddReader(this);
+  registered_ = true;
+}
+
+void TextFile::Unregister() {
+  if (!registered_) return;
+  disk_->RemoveReader(this);
+  registered_ = false;
 }
 
 void TextFile::OpenRead(const std::string& path) {
@@ -30,13 +43,16 @@ void TextFile::AttachReader(std::unique_ptr<FileHandle> handle) {
   used_ = room_ = 0;
   at_end_ = false;
   buffer_.clear();
-  pos_ = 0;
+  pos_ = limit_ = 0;
+  if (handle_) Register();
 }
 
 void TextFile::AttachWriter(std::unique_ptr<FileHandle> handle) {
   handle_ = std::move(handle);
   writing_ = true;
+  Unregister();
   buffer_.clear();
+  limit_ = 0;
   out_.assign(kBufferSize, '\0');
   used_ = 0;
   room_ = handle_ ? kBufferSize : 0;
@@ -44,13 +60,14 @@ void TextFile::AttachWriter(std::unique_ptr<FileHandle> handle) {
 
 void TextFile::Close() {
   if (!handle_) return;
+  Unregister();
   if (writing_) Flush();
   uint16_t code = handle_->Close();
   handle_.reset();
   if (code != 0) disk_->SetPending(code);
   buffer_.clear();
   out_.clear();
-  pos_ = used_ = room_ = 0;
+  pos_ = limit_ = used_ = room_ = 0;
 }
 
 bool TextFile::Fill() {
@@ -61,23 +78,28 @@ bool TextFile::Fill() {
     if (n < 0) disk_->SetPending(static_cast<uint16_t>(-n));
     at_end_ = true;
     buffer_.clear();
-    pos_ = 0;
+    pos_ = limit_ = 0;
     return false;
   }
   buffer_.resize(static_cast<size_t>(n));
   pos_ = 0;
+  limit_ = buffer_.size();
   return true;
 }
 
+// The slow paths also run once a failure that stopped the fast paths has been read: they
+// let the fast paths go on.
 char TextFile::ReadCharSlow() {
   if (disk_->Pending()) return kEndOfFile;
   if (pos_ >= buffer_.size() && !Fill()) return kEndOfFile;
+  limit_ = buffer_.size();
   return buffer_[pos_++];
 }
 
 bool TextFile::EofSlow() {
   if (disk_->Pending()) return true;
   if (pos_ >= buffer_.size() && !Fill()) return true;
+  limit_ = buffer_.size();
   return buffer_[pos_] == kEndOfFile;
 }
 

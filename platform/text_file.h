@@ -34,14 +34,17 @@ class TextFile {
   // The next character; 26 (Ctrl-Z) once nothing is left, on every further call, or while a
   // failure is pending. A read failure is left pending.
   char ReadChar() {
-    if (pos_ < buffer_.size() && !disk_->Pending()) return buffer_[pos_++];
+    if (pos_ < limit_) return buffer_[pos_++];
     return ReadCharSlow();
   }
   // True when nothing is left, the next character is Ctrl-Z, or a failure is pending.
   bool Eof() {
-    if (pos_ < buffer_.size() && !disk_->Pending()) return buffer_[pos_] == 26;
+    if (pos_ < limit_) return buffer_[pos_] == 26;
     return EofSlow();
   }
+  // Called by the disk interface when a failure becomes pending: the fast paths of ReadChar
+  // and Eof stop until the slow path finds the failure read.
+  void StopBufferedReads() { limit_ = 0; }
   // Reads on while the next character is in `members`, appending those characters to `out`;
   // returns how many. Stops before the first other character, at the end, or at a failure.
   template <class Text>
@@ -85,14 +88,16 @@ class TextFile {
   // reaches the end of the buffer or a failure is pending (the slow paths then decide).
   size_t RunEnd(const CharSet& members) const {
     if (disk_->Pending()) return buffer_.size();
-    size_t end = pos_;
+    const char* begin = buffer_.data();
+    const char* at = begin + pos_;
     // The string's terminating zero ends a run of a set without it, with no bound test.
     if (!members.Has('\0')) {
-      while (members.Has(buffer_[end])) ++end;
-      return end;
+      while (members.Has(*at)) ++at;
+      return static_cast<size_t>(at - begin);
     }
-    while (end < buffer_.size() && members.Has(buffer_[end])) ++end;
-    return end;
+    const char* end = begin + buffer_.size();
+    while (at < end && members.Has(*at)) ++at;
+    return static_cast<size_t>(at - begin);
   }
   template <class Text>
   size_t TakeRunSlow(const CharSet& members, Text& out) {
@@ -124,6 +129,12 @@ class TextFile {
   bool at_end_ = false;
   std::string buffer_;
   size_t pos_ = 0;  // read position in buffer_
+  // The end of what ReadChar and Eof may take without further tests: buffer_.size(), or 0
+  // while a failure may be pending.
+  size_t limit_ = 0;
+  bool registered_ = false;  // known to the disk interface as a reader
+  void Register();
+  void Unregister();
   // Writing: out_ has its full size, of which the first used_ bytes wait to be written;
   // room_ is what is left, and stays 0 unless the file is open for writing, so that the
   // one test of the fast paths also covers a file that cannot be written.

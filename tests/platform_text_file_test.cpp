@@ -93,6 +93,24 @@ TEST_F(TextFileTest, ReadFailureIsPendingAndReadsAsEnd) {
   EXPECT_EQ(disk_.IoResult(), 0);
 }
 
+TEST_F(TextFileTest, FailureArisingMidBufferStopsEveryOpenReaderAtOnce) {
+  file_.AttachReader(MemoryReader("abc"));
+  TextFile other(disk_);
+  other.AttachReader(MemoryReader("xyz"));
+  EXPECT_EQ(file_.ReadChar(), 'a');
+  EXPECT_EQ(other.ReadChar(), 'x');
+  disk_.SetPending(101);  // as a failed write of another file would
+  EXPECT_TRUE(file_.Eof());
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(other.ReadChar(), kCtrlZ);
+  EXPECT_EQ(disk_.IoResult(), 101);
+  EXPECT_EQ(file_.ReadChar(), 'b');
+  EXPECT_EQ(other.ReadChar(), 'y');
+  other.Close();
+  disk_.SetPending(5);  // a closed reader is no longer told
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+}
+
 TEST_F(TextFileTest, PendingFailureStopsReadsAndWritesUntilRead) {
   file_.AttachReader(MemoryReader("abc"));
   disk_.SetPending(5);
