@@ -5,6 +5,24 @@
 
 namespace korva {
 
+namespace {
+
+// Code characters that open nothing and are part of no word or number: each one ends the
+// word and the number before it, and that is all.
+constexpr CharSet kPlainCodeChars = [] {
+  CharSet special = IdentChars;
+  special.AddRange('0', '9');
+  special.Add("'{*$.+-");
+  return special.Complement();
+}();
+
+constexpr CharSet kStringClosers{"'"};
+constexpr CharSet kParenStarClosers{")"};
+constexpr CharSet kBraceClosers{"{}"};
+constexpr CharSet kDirectiveClosers{"}"};
+
+}  // namespace
+
 void WrapLexer::Take(char c) {
   switch (state_) {
     case State::kCode:
@@ -28,6 +46,12 @@ void WrapLexer::Take(char c) {
 }
 
 void WrapLexer::TakeCode(char c) {
+  if (kPlainCodeChars.Has(c)) {
+    EndWord();
+    number_ = Number::kNone;
+    ident_ = false;
+    return;
+  }
   if (IdentChars.Has(c) || (IsDigit(c) && ident_))
     TakeWordChar(c);
   else
@@ -98,6 +122,12 @@ void WrapLexer::TakeSpan(std::string_view text) {
       i = TakeIdentifier(text, i);
       continue;
     }
+    if (state_ == State::kCode && IsDigit(text[i]) && !ident_) {
+      // The digits after the first change nothing more.
+      Take(text[i++]);
+      while (i < text.size() && IsDigit(text[i])) prev_ = text[i++];
+      continue;
+    }
     if (state_ == State::kCode || (state_ == State::kBrace && prev_ == '{')) {
       Take(text[i++]);
       continue;
@@ -117,7 +147,9 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
   do {
     TakeWordChar(text[at]);
     ++at;
-  } while (at < text.size() && kIdentifierChars.Has(text[at]));
+  } while (at < text.size() && word_size_ <= kLongestKeyword && kIdentifierChars.Has(text[at]));
+  // Past the longest word of interest, the rest only has to be passed over.
+  while (at < text.size() && kIdentifierChars.Has(text[at])) ++at;
   ident_ = true;
   prev_ = text[at - 1];
   return at;
@@ -125,12 +157,13 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
 
 size_t WrapLexer::SkipQuoted(std::string_view text, size_t from) {
   // A brace comment also stops at "{", which may begin "{$" and turn it into a directive.
-  std::string_view closers = state_ == State::kString      ? "'"
-                             : state_ == State::kParenStar ? ")"
-                             : state_ == State::kBrace     ? "{}"
-                                                           : "}";
-  for (size_t at = text.find_first_of(closers, from); at != text.npos;
-       at = text.find_first_of(closers, at + 1)) {
+  // The spans are short (a comment is cut at its blanks), so a plain loop beats a search.
+  const CharSet& closers = state_ == State::kString      ? kStringClosers
+                           : state_ == State::kParenStar ? kParenStarClosers
+                           : state_ == State::kBrace     ? kBraceClosers
+                                                         : kDirectiveClosers;
+  for (size_t at = from; at < text.size(); ++at) {
+    if (!closers.Has(text[at])) continue;
     char before = at > from ? text[at - 1] : prev_;
     if (state_ == State::kParenStar && before != '*') continue;
     prev_ = before;
