@@ -220,16 +220,4 @@ void PushEntry(FormatState& s, const StackEntry& entry) {
   ++s.StackTop;
 }
 
-void MarkLineBreak(FormatState& s) {
-  ++s.LineBreaks;
-}
-
-uint8_t LineStartIndent(const FormatState& s) {
-  const StackEntry& top = s.Stack[s.StackTop - 1];
-  if (top.closer == Closer::kThen || top.closer == Closer::kDo ||
-      top.closer == Closer::kUntilSemicolon)
-    return top.align;
-  return static_cast<uint8_t>(s.IndentStep + top.indent);
-}
-
 }  // namespace korva

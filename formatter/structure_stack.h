@@ -18,9 +18,17 @@ void PopTransient(FormatState& s);
 void PushEntry(FormatState& s, const StackEntry& entry);
 
 // Marks every open entry as having seen a line break.
-void MarkLineBreak(FormatState& s);
+inline void MarkLineBreak(FormatState& s) {
+  ++s.LineBreaks;
+}
 
 // The indentation of a new line prescribed by the top entry; only while StackTop > 0.
-uint8_t LineStartIndent(const FormatState& s);
+inline uint8_t LineStartIndent(const FormatState& s) {
+  const StackEntry& top = s.Top();
+  if (top.closer == Closer::kThen || top.closer == Closer::kDo ||
+      top.closer == Closer::kUntilSemicolon)
+    return top.align;
+  return static_cast<uint8_t>(s.IndentStep + top.indent);
+}
 
 }  // namespace korva
