@@ -1,7 +1,8 @@
 // The text of a piece or word being built: a byte buffer that only grows, with the few
 // std::string operations the passes use, under the same names. Every character of a text
 // passes through one, so the operations are inline and free of the short-string branches
-// of std::string.
+// of std::string. The buffer always keeps kCopySlack initialized bytes past the text, so
+// that it can be read and written in whole blocks (CopyPadded).
 #pragma once
 
 #include <algorithm>
@@ -23,6 +24,7 @@ class PieceText {
 
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The text, readable for kCopySlack bytes past its end.
   const char* data() const { return data_.get(); }
   char operator[](size_t i) const { return data_[i]; }
   char& back() { return data_[size_ - 1]; }
@@ -36,12 +38,18 @@ class PieceText {
   void clear() { size_ = 0; }
   void pop_back() { --size_; }
   void push_back(char c) {
-    if (size_ == capacity_) Grow(1);
+    if (size_ + 1 + kCopySlack > capacity_) Grow(1);
     data_[size_++] = c;
   }
   void append(const char* text, size_t n) {
-    if (n > capacity_ - size_) Grow(n);
+    if (n + kCopySlack > capacity_ - size_) Grow(n);
     CopySmall(data_.get() + size_, text, n);
+    size_ += n;
+  }
+  // As append, from a text that is readable for kCopySlack bytes past its end.
+  void AppendPadded(const char* text, size_t n) {
+    if (n + kCopySlack > capacity_ - size_) Grow(n);
+    CopyPadded(data_.get() + size_, text, n);
     size_ += n;
   }
   void append(std::string_view text) { append(text.data(), text.size()); }
@@ -68,9 +76,10 @@ class PieceText {
  private:
   static constexpr size_t kFirstCapacity = 256;
 
-  // Makes room for `more` characters beyond size(), at least doubling the capacity.
+  // Makes room for `more` characters beyond size() and the slack, at least doubling the
+  // capacity; the new bytes are zero.
   void Grow(size_t more) {
-    size_t capacity = std::max(capacity_ * 2, size_ + more);
+    size_t capacity = std::max(capacity_ * 2, size_ + more + kCopySlack);
     auto bigger = std::make_unique<char[]>(capacity);
     std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);

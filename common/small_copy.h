@@ -28,4 +28,14 @@ inline void CopySmall(char* to, const char* from, size_t n) {
   }
 }
 
+// The bytes that a buffer keeps beyond its text, readable and writable, for CopyPadded.
+inline constexpr size_t kCopySlack = 32;
+
+// Copies `n` bytes in whole blocks of 32, so without a branch on the length for a short
+// text: both ranges must extend kCopySlack bytes past `n`, and the bytes copied past `n`
+// are garbage the caller ignores.
+inline void CopyPadded(char* to, const char* from, size_t n) {
+  for (size_t at = 0; at < n; at += kCopySlack) std::memcpy(to + at, from + at, kCopySlack);
+}
+
 }  // namespace korva

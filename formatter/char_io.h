@@ -26,7 +26,7 @@ void WriteLineStart(FormatState& s);
 inline void EmitPiece(FormatState& s) {
   if (EndOfInput(s)) s.Line.push_back(s.Ch);
   if (s.NewLine) WriteLineStart(s);
-  s.OutputFile->Write(s.Line);
+  s.OutputFile->WritePadded(s.Line);
   // Without a failure there is nothing to move or report.
   if (s.Disk->Pending()) CheckIoResult(*s.Disk);
 }

@@ -42,8 +42,7 @@ void TextFile::AttachReader(std::unique_ptr<FileHandle> handle) {
   writing_ = false;
   used_ = room_ = 0;
   at_end_ = false;
-  buffer_.clear();
-  pos_ = limit_ = 0;
+  ForgetInput();
   if (handle_) Register();
 }
 
@@ -51,9 +50,8 @@ void TextFile::AttachWriter(std::unique_ptr<FileHandle> handle) {
   handle_ = std::move(handle);
   writing_ = true;
   Unregister();
-  buffer_.clear();
-  limit_ = 0;
-  out_.assign(kBufferSize, '\0');
+  ForgetInput();
+  out_.assign(kBufferSize + kCopySlack, '\0');
   used_ = 0;
   room_ = handle_ ? kBufferSize : 0;
 }
@@ -67,23 +65,28 @@ void TextFile::Close() {
   if (code != 0) disk_->SetPending(code);
   buffer_.clear();
   out_.clear();
-  pos_ = limit_ = used_ = room_ = 0;
+  filled_ = pos_ = limit_ = used_ = room_ = 0;
+}
+
+void TextFile::ForgetInput() {
+  filled_ = pos_ = limit_ = 0;
+  if (!buffer_.empty()) buffer_[0] = '\0';
 }
 
 bool TextFile::Fill() {
   if (at_end_ || !handle_ || writing_ || disk_->Pending()) return false;
-  buffer_.resize(kBufferSize);
-  long n = handle_->Read(buffer_.data(), buffer_.size());
+  buffer_.resize(kBufferSize + kCopySlack);
+  long n = handle_->Read(buffer_.data(), kBufferSize);
   if (n <= 0) {
     if (n < 0) disk_->SetPending(static_cast<uint16_t>(-n));
     at_end_ = true;
-    buffer_.clear();
-    pos_ = limit_ = 0;
+    ForgetInput();
     return false;
   }
-  buffer_.resize(static_cast<size_t>(n));
+  filled_ = static_cast<size_t>(n);
+  buffer_[filled_] = '\0';
   pos_ = 0;
-  limit_ = buffer_.size();
+  limit_ = filled_;
   return true;
 }
 
@@ -91,25 +94,37 @@ bool TextFile::Fill() {
 // let the fast paths go on.
 char TextFile::ReadCharSlow() {
   if (disk_->Pending()) return kEndOfFile;
-  if (pos_ >= buffer_.size() && !Fill()) return kEndOfFile;
-  limit_ = buffer_.size();
+  if (pos_ >= filled_ && !Fill()) return kEndOfFile;
+  limit_ = filled_;
   return buffer_[pos_++];
 }
 
 bool TextFile::EofSlow() {
   if (disk_->Pending()) return true;
-  if (pos_ >= buffer_.size() && !Fill()) return true;
-  limit_ = buffer_.size();
+  if (pos_ >= filled_ && !Fill()) return true;
+  limit_ = filled_;
   return buffer_[pos_] == kEndOfFile;
+}
+
+size_t TextFile::TakeRunSlow(const CharSet& members, PieceText& out) {
+  size_t total = 0;
+  while (!disk_->Pending() && (pos_ < filled_ || Fill())) {
+    size_t start = pos_;
+    while (pos_ < filled_ && members.Has(buffer_[pos_])) ++pos_;
+    out.append(buffer_.data() + start, pos_ - start);
+    total += pos_ - start;
+    if (pos_ < filled_) break;
+  }
+  return total;
 }
 
 size_t TextFile::SkipRunSlow(const CharSet& members) {
   size_t total = 0;
-  while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
+  while (!disk_->Pending() && (pos_ < filled_ || Fill())) {
     size_t start = pos_;
-    while (pos_ < buffer_.size() && members.Has(buffer_[pos_])) ++pos_;
+    while (pos_ < filled_ && members.Has(buffer_[pos_])) ++pos_;
     total += pos_ - start;
-    if (pos_ < buffer_.size()) break;
+    if (pos_ < filled_) break;
   }
   return total;
 }
@@ -142,7 +157,7 @@ void TextFile::Flush() {
     if (code != 0) disk_->SetPending(code);
   }
   used_ = 0;
-  room_ = out_.size();
+  room_ = kBufferSize;
 }
 
 }  // namespace korva

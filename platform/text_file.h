@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/char_sets.h"
+#include "common/piece_text.h"
 #include "common/small_copy.h"
 #include "platform/disk_interface.h"
 
@@ -47,22 +48,30 @@ class TextFile {
   void StopBufferedReads() { limit_ = 0; }
   // Reads on while the next character is in `members`, appending those characters to `out`;
   // returns how many. Stops before the first other character, at the end, or at a failure.
-  template <class Text>
-  size_t TakeRun(const CharSet& members, Text& out) {
+  size_t TakeRun(const CharSet& members, PieceText& out) {
     size_t end = RunEnd(members);
-    if (end == buffer_.size()) return TakeRunSlow(members, out);
+    if (end == filled_) return TakeRunSlow(members, out);
     size_t taken = end - pos_;
-    out.append(buffer_.data() + pos_, taken);
+    out.AppendPadded(buffer_.data() + pos_, taken);
     pos_ = end;
     return taken;
   }
   // The same, without keeping the characters.
   size_t SkipRun(const CharSet& members) {
     size_t end = RunEnd(members);
-    if (end == buffer_.size()) return SkipRunSlow(members);
+    if (end == filled_) return SkipRunSlow(members);
     size_t taken = end - pos_;
     pos_ = end;
     return taken;
+  }
+  // As Write, for a text that is readable for kCopySlack bytes past its end.
+  void WritePadded(std::string_view text) {
+    if (text.size() <= room_ && !disk_->Pending()) {
+      CopyPadded(out_.data() + used_, text.data(), text.size());
+      Filled(text.size());
+      return;
+    }
+    WriteSlow(text);
   }
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text) {
@@ -87,7 +96,7 @@ class TextFile {
   // Where the run of `members` from pos_ ends in the buffer; the buffer's size when it
   // reaches the end of the buffer or a failure is pending (the slow paths then decide).
   size_t RunEnd(const CharSet& members) const {
-    if (disk_->Pending()) return buffer_.size();
+    if (disk_->Pending()) return filled_;
     const char* begin = buffer_.data();
     const char* at = begin + pos_;
     // The string's terminating zero ends a run of a set without it, with no bound test.
@@ -95,26 +104,16 @@ class TextFile {
       while (members.Has(*at)) ++at;
       return static_cast<size_t>(at - begin);
     }
-    const char* end = begin + buffer_.size();
+    const char* end = begin + filled_;
     while (at < end && members.Has(*at)) ++at;
     return static_cast<size_t>(at - begin);
   }
-  template <class Text>
-  size_t TakeRunSlow(const CharSet& members, Text& out) {
-    size_t total = 0;
-    while (!disk_->Pending() && (pos_ < buffer_.size() || Fill())) {
-      size_t start = pos_;
-      while (pos_ < buffer_.size() && members.Has(buffer_[pos_])) ++pos_;
-      out.append(buffer_.data() + start, pos_ - start);
-      total += pos_ - start;
-      if (pos_ < buffer_.size()) break;
-    }
-    return total;
-  }
+  size_t TakeRunSlow(const CharSet& members, PieceText& out);
   size_t SkipRunSlow(const CharSet& members);
   char ReadCharSlow();
   bool EofSlow();
-  bool Fill();  // refills the read buffer; false at the end or on failure
+  bool Fill();         // refills the read buffer; false at the end or on failure
+  void ForgetInput();  // no buffered input, the zero after it in place
   void Flush();
   void WriteSlow(std::string_view text);
   void WriteBlanksSlow(size_t count);
@@ -127,15 +126,20 @@ class TextFile {
   std::unique_ptr<FileHandle> handle_;
   bool writing_ = false;
   bool at_end_ = false;
+  // Reading: buffer_ holds filled_ bytes of the file, a zero after them, and slack up to
+  // kCopySlack bytes, so that runs end at the zero without a bound test and are copied in
+  // whole blocks.
   std::string buffer_;
+  size_t filled_ = 0;
   size_t pos_ = 0;  // read position in buffer_
-  // The end of what ReadChar and Eof may take without further tests: buffer_.size(), or 0
+  // The end of what ReadChar and Eof may take without further tests: filled_, or 0
   // while a failure may be pending.
   size_t limit_ = 0;
   bool registered_ = false;  // known to the disk interface as a reader
   void Register();
   void Unregister();
-  // Writing: out_ has its full size, of which the first used_ bytes wait to be written;
+  // Writing: out_ has kBufferSize bytes and the slack, of which the first used_ bytes wait
+  // to be written;
   // room_ is what is left, and stays 0 unless the file is open for writing, so that the
   // one test of the fast paths also covers a file that cannot be written.
   std::string out_;

@@ -229,3 +229,25 @@ TEST_F(DictionaryTest, NoMemoryForANodeEndsWithNotEnoughMemory) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+// The key read in whole groups from a piece text (with stale bytes after the word) must
+// equal the key made from the word alone, or lookups of source words would miss.
+TEST(WordKeyTest, BothWaysOfMakingAKeyAgree) {
+  const std::string letters = "aBcDeFgHiJkLmNoPqRsT_uvwxyz";
+  PieceText text;
+  for (size_t n = 1; n <= kMaxDictWordLength; ++n) {
+    text.assign("ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ");  // stale bytes past the word
+    text.clear();
+    text.append(letters.substr(0, n));
+    WordKey from_piece(text);
+    WordKey from_view(letters.substr(0, n));
+    EXPECT_TRUE(from_piece == from_view) << n;
+    EXPECT_EQ(from_piece.View(), UpperCase(letters.substr(0, n)));
+  }
+}
+
+}  // namespace
+}  // namespace korva

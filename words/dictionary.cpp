@@ -183,6 +183,10 @@ uint64_t UpCaseEight(uint64_t x) {
   return x ^ (lower >> 2);
 }
 
+// One factor per group of eight characters of a key, for its hash.
+constexpr std::array<uint64_t, 3> kHashFactors{0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
+                                               0x165667B19E3779F9ull};
+
 // The first eight of the `n` characters at `p` (all of them when there are fewer, zero
 // bytes after them) as one number in memory order, read without touching a byte past them.
 uint64_t LoadUpToEight(const char* p, size_t n) {
@@ -211,15 +215,31 @@ WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size()
   const char* p = word.data();
   size_t n = word.size();
   parts_[0] = UpCaseEight(LoadUpToEight(p, n));
-  uint64_t h = size_ ^ parts_[0] * 0x9E3779B97F4A7C15ull;
+  uint64_t h = size_ ^ parts_[0] * kHashFactors[0];
   if (n > 8) {
     parts_[1] = UpCaseEight(LoadUpToEight(p + 8, n - 8));
-    h ^= parts_[1] * 0xC2B2AE3D27D4EB4Full;
+    h ^= parts_[1] * kHashFactors[1];
   }
   if (n > 16) {
     parts_[2] = UpCaseEight(LoadUpToEight(p + 16, n - 16));
-    h ^= parts_[2] * 0x165667B19E3779F9ull;
+    h ^= parts_[2] * kHashFactors[2];
   }
+  hash_ = h ^ (h >> 29) ^ (h >> 41);
+}
+
+WordKey::WordKey(const PieceText& word) : size_(static_cast<uint8_t>(word.size())) {
+  static_assert(kCopySlack >= 24);
+  const char* p = word.data();
+  size_t n = word.size();
+  uint64_t h = size_;
+  for (size_t at = 0; at < 24; at += 8) {
+    uint64_t group;
+    std::memcpy(&group, p + at, 8);
+    size_t have = n > at ? n - at : 0;
+    uint64_t mask = have >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * have)) - 1;
+    parts_[at / 8] = UpCaseEight(group & mask);
+  }
+  h ^= parts_[0] * kHashFactors[0] ^ parts_[1] * kHashFactors[1] ^ parts_[2] * kHashFactors[2];
   hash_ = h ^ (h >> 29) ^ (h >> 41);
 }
 

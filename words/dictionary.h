@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/piece_text.h"
 #include "frontend/settings.h"
 #include "platform/disk_interface.h"
 
@@ -35,6 +36,9 @@ uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::stri
 class WordKey {
  public:
   explicit WordKey(std::string_view word);  // at most kMaxDictWordLength characters
+  // The same key, read in whole groups of eight characters, which the slack of a piece
+  // text allows: no branch depends on the length of the word.
+  explicit WordKey(const PieceText& word);
   std::string_view View() const { return {reinterpret_cast<const char*>(parts_.data()), size_}; }
   uint64_t Hash() const { return hash_; }
   bool operator==(const WordKey& other) const {
