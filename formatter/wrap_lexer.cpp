@@ -1,5 +1,7 @@
 #include "formatter/wrap_lexer.h"
 
+#include <algorithm>
+
 #include "common/case_routines.h"
 #include "common/char_sets.h"
 
@@ -143,13 +145,15 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
     chars.AddRange('0', '9');
     return chars;
   }();
-  size_t at = from;
-  do {
-    TakeWordChar(text[at]);
-    ++at;
-  } while (at < text.size() && word_size_ <= kLongestKeyword && kIdentifierChars.Has(text[at]));
-  // Past the longest word of interest, the rest only has to be passed over.
+  size_t at = from + 1;
   while (at < text.size() && kIdentifierChars.Has(text[at])) ++at;
+  if (word_size_ == 0 && at - from != kLongestKeyword) {
+    // Only a word of exactly three letters is ever compared: of any other, its size is all
+    // that counts (capped as TakeWordChar caps it).
+    word_size_ = static_cast<uint8_t>(std::min(at - from, kLongestKeyword + 1));
+  } else {
+    for (size_t i = from; i < at && word_size_ <= kLongestKeyword; ++i) TakeWordChar(text[i]);
+  }
   ident_ = true;
   prev_ = text[at - 1];
   return at;

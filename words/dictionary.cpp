@@ -1,5 +1,6 @@
 #include "words/dictionary.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <deque>
@@ -187,6 +188,20 @@ uint64_t UpCaseEight(uint64_t x) {
 constexpr std::array<uint64_t, 3> kHashFactors{0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
                                                0x165667B19E3779F9ull};
 
+// For an identifier of n characters (the index), per group of eight: the bytes of the word
+// without their 0x20 bit, which turns small letters into capitals and leaves capitals and
+// "_" as they are; the bytes after the word cleared.
+constexpr auto kIdentifierMasks = [] {
+  std::array<std::array<uint64_t, 3>, kMaxDictWordLength + 1> masks{};
+  for (size_t n = 0; n <= kMaxDictWordLength; ++n)
+    for (size_t i = 0; i < 3; ++i) {
+      size_t have = n > 8 * i ? std::min<size_t>(n - 8 * i, 8) : 0;
+      uint64_t keep = have == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * have)) - 1;
+      masks[n][i] = keep & 0xDFDFDFDFDFDFDFDFull;
+    }
+  return masks;
+}();
+
 // The first eight of the `n` characters at `p` (all of them when there are fewer, zero
 // bytes after them) as one number in memory order, read without touching a byte past them.
 uint64_t LoadUpToEight(const char* p, size_t n) {
@@ -229,17 +244,14 @@ WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size()
 
 WordKey::WordKey(const PieceText& word) : size_(static_cast<uint8_t>(word.size())) {
   static_assert(kCopySlack >= 24);
-  const char* p = word.data();
-  size_t n = word.size();
+  const std::array<uint64_t, 3>& masks = kIdentifierMasks[word.size()];
   uint64_t h = size_;
-  for (size_t at = 0; at < 24; at += 8) {
+  for (size_t i = 0; i < 3; ++i) {
     uint64_t group;
-    std::memcpy(&group, p + at, 8);
-    size_t have = n > at ? n - at : 0;
-    uint64_t mask = have >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * have)) - 1;
-    parts_[at / 8] = UpCaseEight(group & mask);
+    std::memcpy(&group, word.data() + 8 * i, 8);
+    parts_[i] = group & masks[i];
+    h ^= parts_[i] * kHashFactors[i];
   }
-  h ^= parts_[0] * kHashFactors[0] ^ parts_[1] * kHashFactors[1] ^ parts_[2] * kHashFactors[2];
   hash_ = h ^ (h >> 29) ^ (h >> 41);
 }
 

@@ -36,8 +36,9 @@ uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::stri
 class WordKey {
  public:
   explicit WordKey(std::string_view word);  // at most kMaxDictWordLength characters
-  // The same key, read in whole groups of eight characters, which the slack of a piece
-  // text allows: no branch depends on the length of the word.
+  // The same key for a word of letters and underscores only (as the format pass collects
+  // them), read in whole groups of eight characters, which the slack of a piece text
+  // allows: no branch depends on the length of the word.
   explicit WordKey(const PieceText& word);
   std::string_view View() const { return {reinterpret_cast<const char*>(parts_.data()), size_}; }
   uint64_t Hash() const { return hash_; }
