@@ -120,7 +120,7 @@ void BeginLine(FormatState& s) {
   if (s.Ch == kLf) NextChar(s);
   while (s.Ch == kBlank || s.Ch == kTab) {
     // A run of blanks is skipped in bulk (Column is set afresh below).
-    s.Indent += s.Ch == kBlank ? 1 + s.InputFile->SkipRun(kBlanks) : kTabWidth;
+    s.Indent += s.Ch == kBlank ? 1 + s.InputFile->SkipBlanks() : kTabWidth;
     NextChar(s);
   }
   MarkLineBreak(s);

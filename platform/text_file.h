@@ -2,6 +2,8 @@
 // pending in the disk interface (IOResult semantics).
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -56,10 +58,13 @@ class TextFile {
     pos_ = end;
     return taken;
   }
-  // The same, without keeping the characters.
-  size_t SkipRun(const CharSet& members) {
-    size_t end = RunEnd(members);
-    if (end == filled_) return SkipRunSlow(members);
+  // SkipRun of blanks: reads on while the next character is a blank, without keeping the
+  // blanks; returns how many. Eight at a time, as indentation comes in long runs.
+  size_t SkipBlanks() {
+    if (disk_->Pending()) return SkipRunSlow(kBlankSet);
+    const char* begin = buffer_.data();
+    size_t end = static_cast<size_t>(SkipByte(begin + pos_, kBlank) - begin);
+    if (end == filled_) return SkipRunSlow(kBlankSet);
     size_t taken = end - pos_;
     pos_ = end;
     return taken;
@@ -110,6 +115,18 @@ class TextFile {
   }
   size_t TakeRunSlow(const CharSet& members, PieceText& out);
   size_t SkipRunSlow(const CharSet& members);
+  static constexpr CharSet kBlankSet{" "};
+  // The first byte at or after `p` other than `c` (not zero), eight bytes at a time: the
+  // zero after the buffered input stops it within the slack.
+  static const char* SkipByte(const char* p, char c) {
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t pattern = static_cast<uint8_t>(c) * 0x0101010101010101ull;
+    for (;; p += 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      if (uint64_t other = x ^ pattern; other != 0) return p + std::countr_zero(other) / 8;
+    }
+  }
   char ReadCharSlow();
   bool EofSlow();
   bool Fill();         // refills the read buffer; false at the end or on failure

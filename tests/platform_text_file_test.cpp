@@ -93,6 +93,42 @@ TEST_F(TextFileTest, ReadFailureIsPendingAndReadsAsEnd) {
   EXPECT_EQ(disk_.IoResult(), 0);
 }
 
+// Runs are taken in bulk from the buffer: they must run on across refills and stop exactly
+// where one character at a time would.
+TEST_F(TextFileTest, RunsCrossBufferEndsAndStopAtTheFirstOtherCharacter) {
+  const std::string letters(70'000, 'q');
+  const std::string blanks(70'000, ' ');
+  file_.AttachReader(MemoryReader("x" + letters + ";" + blanks + "y" + "ab\x1a" + "cd"));
+  EXPECT_EQ(file_.ReadChar(), 'x');
+  PieceText word;
+  EXPECT_EQ(file_.TakeRun(IdentChars, word), letters.size());
+  EXPECT_EQ(std::string_view(word), letters);
+  EXPECT_EQ(file_.ReadChar(), ';');
+  EXPECT_EQ(file_.SkipBlanks(), blanks.size());
+  EXPECT_EQ(file_.ReadChar(), 'y');
+  word.clear();
+  EXPECT_EQ(file_.TakeRun(IdentChars, word), 2u);  // Ctrl-Z is no letter
+  EXPECT_TRUE(file_.Eof());
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), 'c');
+  EXPECT_EQ(file_.SkipBlanks(), 0u);
+  EXPECT_EQ(file_.ReadChar(), 'd');
+  EXPECT_EQ(file_.SkipBlanks(), 0u);  // at the end
+  EXPECT_TRUE(file_.Eof());
+}
+
+TEST_F(TextFileTest, RunsTakeNothingWhileAFailureIsPending) {
+  file_.AttachReader(MemoryReader("a   bcd"));
+  EXPECT_EQ(file_.ReadChar(), 'a');
+  disk_.SetPending(5);
+  PieceText word;
+  EXPECT_EQ(file_.SkipBlanks(), 0u);
+  EXPECT_EQ(file_.TakeRun(IdentChars, word), 0u);
+  EXPECT_EQ(disk_.IoResult(), 5);
+  EXPECT_EQ(file_.SkipBlanks(), 3u);
+  EXPECT_EQ(file_.TakeRun(IdentChars, word), 3u);
+}
+
 TEST_F(TextFileTest, FailureArisingMidBufferStopsEveryOpenReaderAtOnce) {
   file_.AttachReader(MemoryReader("abc"));
   TextFile other(disk_);
