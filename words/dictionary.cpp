@@ -230,29 +230,24 @@ WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size()
   const char* p = word.data();
   size_t n = word.size();
   parts_[0] = UpCaseEight(LoadUpToEight(p, n));
-  uint64_t h = size_ ^ parts_[0] * kHashFactors[0];
-  if (n > 8) {
-    parts_[1] = UpCaseEight(LoadUpToEight(p + 8, n - 8));
-    h ^= parts_[1] * kHashFactors[1];
-  }
-  if (n > 16) {
-    parts_[2] = UpCaseEight(LoadUpToEight(p + 16, n - 16));
-    h ^= parts_[2] * kHashFactors[2];
-  }
-  hash_ = h ^ (h >> 29) ^ (h >> 41);
+  if (n > 8) parts_[1] = UpCaseEight(LoadUpToEight(p + 8, n - 8));
+  if (n > 16) parts_[2] = UpCaseEight(LoadUpToEight(p + 16, n - 16));
+  hash_ = HashOf(size_, parts_);
 }
 
 WordKey::WordKey(const PieceText& word) : size_(static_cast<uint8_t>(word.size())) {
   static_assert(kCopySlack >= 24);
   const std::array<uint64_t, 3>& masks = kIdentifierMasks[word.size()];
-  uint64_t h = size_;
-  for (size_t i = 0; i < 3; ++i) {
-    uint64_t group;
-    std::memcpy(&group, word.data() + 8 * i, 8);
-    parts_[i] = group & masks[i];
-    h ^= parts_[i] * kHashFactors[i];
-  }
-  hash_ = h ^ (h >> 29) ^ (h >> 41);
+  std::memcpy(parts_.data(), word.data(), sizeof parts_);
+  for (size_t i = 0; i < 3; ++i) parts_[i] &= masks[i];
+  hash_ = HashOf(size_, parts_);
+}
+
+uint64_t WordKey::HashOf(uint8_t size, const std::array<uint64_t, 3>& parts) {
+  // A chain of one multiplication per group of eight characters.
+  uint64_t h = size;
+  for (size_t i = 0; i < 3; ++i) h = (h ^ parts[i]) * kHashFactors[i];
+  return h ^ (h >> 29) ^ (h >> 41);
 }
 
 void LookupWord(std::string_view key, std::string& text) {

@@ -48,6 +48,8 @@ class WordKey {
   }
 
  private:
+  static uint64_t HashOf(uint8_t size, const std::array<uint64_t, 3>& parts);
+
   std::array<uint64_t, 3> parts_{};  // the characters, zero after the word
   uint8_t size_ = 0;
   uint64_t hash_ = 0;
