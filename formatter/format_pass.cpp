@@ -45,21 +45,6 @@ void BeginPiece(FormatState& s) {
   s.Line.swap(s.Word);
 }
 
-// Takes Ch and the run of `members` after it into Line, as taking them one at a time
-// would: the text's last character stays the lookahead. False when that happened.
-bool TakeBulk(FormatState& s, const CharSet& members) {
-  s.Line.push_back(s.Ch);
-  size_t taken = s.InputFile->TakeRun(members, s.Line);
-  s.Column += taken;
-  if (taken > 0 && EndOfInput(s)) {
-    s.Ch = s.Line.back();
-    s.Line.pop_back();
-    return false;
-  }
-  NextChar(s);
-  return true;
-}
-
 // A blank in code is spaced by no rule and ends any number or identifier: a run of them is
 // taken at once.
 bool TakeBlanks(FormatState& s) {
@@ -85,6 +70,19 @@ void ContinuePiece(FormatState& s) {
 }
 
 }  // namespace
+
+bool TakeBulk(FormatState& s, const CharSet& members) {
+  s.Line.push_back(s.Ch);
+  size_t taken = s.InputFile->TakeRun(members, s.Line);
+  s.Column += taken;
+  if (taken > 0 && EndOfInput(s)) {
+    s.Ch = s.Line.back();
+    s.Line.pop_back();
+    return false;
+  }
+  NextChar(s);
+  return true;
+}
 
 void FormatPass(FormatState& s) {
   s.Column = 0;

@@ -2,6 +2,7 @@
 // comments apart from code, and hands words and symbols to their rules.
 #pragma once
 
+#include "common/char_sets.h"
 #include "formatter/format_state.h"
 
 namespace korva {
@@ -15,5 +16,9 @@ void BeginLine(FormatState& s);
 
 // Takes `c` (= Ch) inside a string literal or comment and makes the leaving transitions.
 void CopyQuoted(FormatState& s, char c);
+
+// Takes Ch and the run of `members` after it into Line, as taking them one at a time
+// would: the text's last character stays the lookahead. False when that happened.
+bool TakeBulk(FormatState& s, const CharSet& members);
 
 }  // namespace korva

@@ -32,15 +32,7 @@ void Take(FormatState& s, WrapState& w) {
 // text's last character stays the lookahead.
 void TakeRun(FormatState& s, WrapState& w) {
   size_t start = s.Line.size();
-  s.Line.push_back(s.Ch);
-  size_t taken = s.InputFile->TakeRun(kWrapRunChars, s.Line);
-  s.Column += taken;
-  if (taken > 0 && EndOfInput(s)) {
-    s.Ch = s.Line.back();
-    s.Line.pop_back();
-  } else {
-    NextChar(s);
-  }
+  TakeBulk(s, kWrapRunChars);
   w.Lexer.TakeSpan(std::string_view(s.Line).substr(start));
 }
 
