@@ -71,19 +71,6 @@ void ContinuePiece(FormatState& s) {
 
 }  // namespace
 
-bool TakeBulk(FormatState& s, const CharSet& members) {
-  s.Line.push_back(s.Ch);
-  size_t taken = s.InputFile->TakeRun(members, s.Line);
-  s.Column += taken;
-  if (taken > 0 && EndOfInput(s)) {
-    s.Ch = s.Line.back();
-    s.Line.pop_back();
-    return false;
-  }
-  NextChar(s);
-  return true;
-}
-
 void FormatPass(FormatState& s) {
   s.Column = 0;
   s.Indent = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/char_sets.h"
+#include "formatter/char_io.h"
 #include "formatter/format_state.h"
 
 namespace korva {
@@ -19,6 +20,17 @@ void CopyQuoted(FormatState& s, char c);
 
 // Takes Ch and the run of `members` after it into Line, as taking them one at a time
 // would: the text's last character stays the lookahead. False when that happened.
-bool TakeBulk(FormatState& s, const CharSet& members);
+inline bool TakeBulk(FormatState& s, const CharSet& members) {
+  s.Line.push_back(s.Ch);
+  size_t taken = s.InputFile->TakeRun(members, s.Line);
+  s.Column += taken;
+  if (taken > 0 && EndOfInput(s)) {
+    s.Ch = s.Line.back();
+    s.Line.pop_back();
+    return false;
+  }
+  NextChar(s);
+  return true;
+}
 
 }  // namespace korva

@@ -130,6 +130,7 @@ void HandleSymbol(FormatState& s, char c) {
   NoteSymbolTaken(s, c);
   s.Line.push_back(c);
   NextChar(s);
+  if (IsDigit(c)) return;  // the commonest symbol in code has no rule
   switch (c) {
     case '\'':
       s.QuoteState = kStringLiteral;
