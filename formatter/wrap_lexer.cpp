@@ -147,10 +147,13 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
   }();
   size_t at = from + 1;
   while (at < text.size() && kIdentifierChars.Has(text[at])) ++at;
-  if (word_size_ == 0 && at - from != kLongestKeyword) {
-    // Only a word of exactly three letters is ever compared: of any other, its size is all
-    // that counts (capped as TakeWordChar caps it).
-    word_size_ = static_cast<uint8_t>(std::min(at - from, kLongestKeyword + 1));
+  size_t length = at - from;
+  // Only a word of exactly three letters is ever compared: of any other, its size is all
+  // that counts (capped as TakeWordChar caps it), unless a short one may go on in the next
+  // span.
+  bool size_settles = length > kLongestKeyword || (length < kLongestKeyword && at < text.size());
+  if (word_size_ == 0 && size_settles) {
+    word_size_ = static_cast<uint8_t>(std::min(length, kLongestKeyword + 1));
   } else {
     for (size_t i = from; i < at && word_size_ <= kLongestKeyword; ++i) TakeWordChar(text[i]);
   }
