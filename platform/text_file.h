@@ -58,8 +58,8 @@ class TextFile {
     pos_ = end;
     return taken;
   }
-  // SkipRun of blanks: reads on while the next character is a blank, without keeping the
-  // blanks; returns how many. Eight at a time, as indentation comes in long runs.
+  // Reads on while the next character is a blank, without keeping the blanks; returns how
+  // many (same stops as TakeRun). Eight at a time, as indentation comes in long runs.
   size_t SkipBlanks() {
     if (disk_->Pending()) return SkipRunSlow(kBlankSet);
     const char* begin = buffer_.data();
@@ -98,13 +98,13 @@ class TextFile {
   }
 
  private:
-  // Where the run of `members` from pos_ ends in the buffer; the buffer's size when it
-  // reaches the end of the buffer or a failure is pending (the slow paths then decide).
+  // Where the run of `members` from pos_ ends in the buffer; filled_ when it reaches the end
+  // of the buffered input or a failure is pending (the slow paths then decide).
   size_t RunEnd(const CharSet& members) const {
     if (disk_->Pending()) return filled_;
     const char* begin = buffer_.data();
     const char* at = begin + pos_;
-    // The string's terminating zero ends a run of a set without it, with no bound test.
+    // The zero after the buffered input ends a run of a set without it, with no bound test.
     if (!members.Has('\0')) {
       while (members.Has(*at)) ++at;
       return static_cast<size_t>(at - begin);
@@ -134,6 +134,8 @@ class TextFile {
   void Flush();
   void WriteSlow(std::string_view text);
   void WriteBlanksSlow(size_t count);
+  void Register();    // as a reader with the disk interface, once
+  void Unregister();  // the same undone
   void Filled(size_t count) {
     used_ += count;
     room_ -= count;
@@ -153,12 +155,10 @@ class TextFile {
   // while a failure may be pending.
   size_t limit_ = 0;
   bool registered_ = false;  // known to the disk interface as a reader
-  void Register();
-  void Unregister();
   // Writing: out_ has kBufferSize bytes and the slack, of which the first used_ bytes wait
-  // to be written;
-  // room_ is what is left, and stays 0 unless the file is open for writing, so that the
-  // one test of the fast paths also covers a file that cannot be written.
+  // to be written; room_ is what is left of kBufferSize, and stays 0 unless the file is
+  // open for writing, so that the one test of the fast paths also covers a file that
+  // cannot be written.
   std::string out_;
   size_t used_ = 0;
   size_t room_ = 0;
