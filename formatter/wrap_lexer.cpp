@@ -49,9 +49,7 @@ void WrapLexer::Take(char c) {
 
 void WrapLexer::TakeCode(char c) {
   if (kPlainCodeChars.Has(c)) {
-    EndWord();
-    number_ = Number::kNone;
-    ident_ = false;
+    TakePlain();
     return;
   }
   if (IdentChars.Has(c) || (IsDigit(c) && ident_))
@@ -102,6 +100,12 @@ constexpr uint32_t Packed(std::string_view word) {
 
 }  // namespace
 
+void WrapLexer::TakePlain() {
+  EndWord();
+  number_ = Number::kNone;
+  ident_ = false;
+}
+
 void WrapLexer::TakeWordChar(char c) {
   if (word_size_ > kLongestKeyword) return;
   word_ = word_ << 8 | static_cast<uint8_t>(UpCaseChar(c));
@@ -120,6 +124,11 @@ void WrapLexer::EndWord() {
 void WrapLexer::TakeSpan(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
+    if (state_ == State::kCode && kPlainCodeChars.Has(text[i])) {
+      TakePlain();
+      prev_ = text[i++];
+      continue;
+    }
     if (state_ == State::kCode && number_ == Number::kNone && IdentChars.Has(text[i])) {
       i = TakeIdentifier(text, i);
       continue;

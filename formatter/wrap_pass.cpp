@@ -74,6 +74,25 @@ void WrapPiece(FormatState& s, WrapState& w) {
 
 }  // namespace
 
+// A line that ends within the line length, its line break already buffered, is cut nowhere:
+// it goes out as one piece, and the lexer follows it as it would piece by piece. False,
+// with nothing taken, for any other line.
+bool TakeFittingLine(FormatState& s, WrapState& w) {
+  if (IsLineBreak(s.Ch) || EndOfInput(s)) return false;
+  std::optional<std::string_view> rest = s.InputFile->BufferedLine();
+  if (!rest || s.Indent + 1 + rest->size() > s.LineLength - 1u) return false;
+  s.Line.push_back(s.Ch);
+  s.Line.append(*rest);
+  s.InputFile->Advance(rest->size());
+  s.Column = static_cast<uint8_t>(s.Column + rest->size());
+  NextChar(s);
+  w.Lexer.TakeSpan(s.Line);
+  w.LineHasText = HasText(s.Line);
+  w.StartInString = w.Lexer.InString();
+  EmitPiece(s);
+  return true;
+}
+
 void WrapPass(FormatState& s) {
   s.Column = 0;
   s.Indent = 0;
@@ -90,6 +109,10 @@ void WrapPass(FormatState& s) {
       BeginLine(s);
       w.Lexer.LineBreak();
       w.LineHasText = false;
+      if (TakeFittingLine(s, w)) {
+        wrote_piece = true;
+        continue;
+      }
     }
     TakePiece(s, w);
     bool had_text = w.LineHasText;

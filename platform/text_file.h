@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,22 @@ class TextFile {
     pos_ = end;
     return taken;
   }
+  // The buffered characters from the read position up to the next CR or LF, when that line
+  // break is buffered as well and no Ctrl-Z comes before it; nothing otherwise. They stay
+  // unread until Advance takes them.
+  std::optional<std::string_view> BufferedLine() const {
+    if (disk_->Pending()) return std::nullopt;
+    const char* begin = buffer_.data() + pos_;
+    const char* end = buffer_.data() + filled_;
+    for (const char* at = FindLineStop(begin); at < end; at = FindLineStop(at + 1)) {
+      if (*at == '\r' || *at == '\n') return std::string_view(begin, at - begin);
+      if (*at == kEndOfFile) return std::nullopt;
+      // a zero byte of the text itself: go on
+    }
+    return std::nullopt;
+  }
+  // Takes `count` buffered characters (at most what BufferedLine showed) as read.
+  void Advance(size_t count) { pos_ += count; }
   // As Write, for a text that is readable for kCopySlack bytes past its end.
   void WritePadded(std::string_view text) {
     if (text.size() <= room_ && !disk_->Pending()) {
@@ -125,6 +142,21 @@ class TextFile {
       uint64_t x;
       std::memcpy(&x, p, 8);
       if (uint64_t other = x ^ pattern; other != 0) return p + std::countr_zero(other) / 8;
+    }
+  }
+  // The first CR, LF, Ctrl-Z or zero byte at or after `p`, eight bytes at a time: the zero
+  // after the buffered input stops it within the slack.
+  static const char* FindLineStop(const char* p) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    // The high bit of each byte of `v` that is zero, and only of those.
+    auto zero_bytes = [](uint64_t v) { return ~(((v & kLow7) + kLow7) | v | kLow7); };
+    for (;; p += 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      uint64_t stops = zero_bytes(x) | zero_bytes(x ^ '\r' * kOnes) | zero_bytes(x ^ '\n' * kOnes) |
+                       zero_bytes(x ^ kEndOfFile * kOnes);
+      if (stops != 0) return p + std::countr_zero(stops) / 8;
     }
   }
   char ReadCharSlow();

@@ -117,6 +117,32 @@ TEST_F(TextFileTest, RunsCrossBufferEndsAndStopAtTheFirstOtherCharacter) {
   EXPECT_TRUE(file_.Eof());
 }
 
+TEST_F(TextFileTest, BufferedLineShowsTheRestOfALineWhoseBreakIsBuffered) {
+  std::string text = "xab" + std::string(1, '\0') + "c\r\nd\ne\x1a\r\nf";
+  text += std::string(70'000, 'g') + "\r\n";
+  file_.AttachReader(MemoryReader(text));
+  EXPECT_EQ(file_.ReadChar(), 'x');
+  auto line = file_.BufferedLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, std::string_view("ab\0c", 4));  // a zero byte is text
+  file_.Advance(line->size());
+  EXPECT_EQ(file_.ReadChar(), '\r');
+  EXPECT_EQ(file_.ReadChar(), '\n');
+  EXPECT_EQ(file_.BufferedLine(), std::string_view("d"));  // a lone LF ends a line too
+  file_.Advance(1);
+  EXPECT_EQ(file_.ReadChar(), '\n');
+  EXPECT_FALSE(file_.BufferedLine());  // Ctrl-Z before the line break
+  EXPECT_EQ(file_.ReadChar(), 'e');
+  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), '\r');
+  EXPECT_EQ(file_.ReadChar(), '\n');
+  EXPECT_FALSE(file_.BufferedLine());  // its break lies past the buffer
+  EXPECT_EQ(file_.ReadChar(), 'f');
+  disk_.SetPending(5);
+  EXPECT_FALSE(file_.BufferedLine());
+  EXPECT_EQ(disk_.IoResult(), 5);
+}
+
 TEST_F(TextFileTest, RunsTakeNothingWhileAFailureIsPending) {
   file_.AttachReader(MemoryReader("a   bcd"));
   EXPECT_EQ(file_.ReadChar(), 'a');
