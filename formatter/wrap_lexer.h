@@ -38,7 +38,7 @@ class WrapLexer {
   void TakeNumber(char c);
   void TakeWordChar(char c);
   void TakePlain();  // a code character that opens nothing and belongs to no word or number
-  void EndWord();  // ASM opens an assembler block, END closes it
+  void EndWord();    // ASM opens an assembler block, END closes it
   // Inside a literal or comment only the closer counts: skips to it, returns where the
   // scan of `text` goes on (its size when the closer is not in it).
   size_t SkipQuoted(std::string_view text, size_t from);

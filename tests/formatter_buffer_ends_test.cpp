@@ -1,0 +1,111 @@
+// The passes take runs, lines and word keys straight out of the input buffer: where the
+// reads of a file happen to end must not change a byte of the output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "formatter/format_file.h"
+#include "formatter/format_pass.h"
+#include "formatter/wrap_pass.h"
+#include "platform/text_file.h"
+#include "words/dictionary.h"
+
+namespace korva {
+namespace {
+
+// Hands out the text at most `chunk` bytes per read.
+class ChunkedReader : public FileHandle {
+ public:
+  ChunkedReader(std::string text, size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
+  long Read(char* buf, size_t n) override {
+    size_t count = std::min({n, chunk_, text_.size() - pos_});
+    std::memcpy(buf, text_.data() + pos_, count);
+    pos_ += count;
+    return static_cast<long>(count);
+  }
+  uint16_t Write(const char*, size_t) override { return 5; }
+  uint16_t Close() override { return 0; }
+
+ private:
+  std::string text_;
+  size_t chunk_;
+  size_t pos_ = 0;
+};
+
+std::string FormatInChunks(const std::string& text, const FormatOptions& options, size_t chunk) {
+  std::string current = text;
+  uint8_t passes = options.LineLength == 255 ? 1 : 3;
+  for (uint8_t pass = 1; pass <= passes; ++pass) {
+    RealDiskInterface disk;
+    FormatState s;
+    s.Configure("", options);
+    s.Disk = &disk;
+    s.PassNo = pass;
+    std::string result;
+    TextFile input(disk);
+    TextFile output(disk);
+    input.AttachReader(std::make_unique<ChunkedReader>(current, chunk));
+    output.AttachWriter(MemoryWriter(&result));
+    s.InputFile = &input;
+    s.OutputFile = &output;
+    if (pass == 2)
+      WrapPass(s);
+    else
+      FormatPass(s);
+    output.Close();
+    current = result;
+  }
+  return current;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  text.erase(std::remove(text.begin(), text.end(), '\x1a'), text.end());
+  return text;
+}
+
+// Every fixture and sample, again and again, each round shifted by one more blank, to well
+// past several buffers: long and deep lines, comments and literals of all kinds, so that
+// reads end inside each of them somewhere.
+std::string ManyTexts() {
+  std::string round;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(KORVA_TESTDATA_DIR)) {
+    std::string extension = entry.path().extension().string();
+    if (extension == ".input" || extension == ".pas") round += ReadFile(entry.path()) + "\r\n";
+  }
+  std::string text;
+  for (size_t shift = 0; text.size() < 200'000; ++shift)
+    text += std::string(shift % 50, ' ') + round;
+  return text;
+}
+
+TEST(BufferEndsTest, OutputDoesNotDependOnWhereReadsEnd) {
+  RealDiskInterface disk;
+  ClearDictionary();
+  BuildDictionary(disk, true, "", kMixedCase, kMixedCase, kMixedCase, kMixedCase, kMixedCase);
+  const std::string text = ManyTexts();
+  ASSERT_GE(text.size(), 200'000u);
+  FormatOptions wrapped;
+  wrapped.LineLength = 60;
+  FormatOptions narrow;
+  narrow.LineLength = 40;
+  narrow.CommentColumnSet = true;
+  narrow.CommentColumn = 30;
+  for (const FormatOptions& options : {FormatOptions{}, wrapped, narrow}) {
+    std::string whole = FormatText(text, options);
+    for (size_t chunk : {1u, 2u, 7u, 61u, 4093u})
+      EXPECT_EQ(FormatInChunks(text, options, chunk), whole)
+          << "reads of " << chunk << ", line length " << int{options.LineLength};
+  }
+  ClearDictionary();
+}
+
+}  // namespace
+}  // namespace korva
