@@ -54,6 +54,8 @@ median_us() {
   local times=()
   for ((i = 0; i < runs; i++)); do
     eval "$prepare"
+    # The write-back of the freshly copied inputs must not land in the timed run.
+    sync
     cd "$work/run"
     t0=$(now_us)
     "$@" >/dev/null 2>&1
@@ -87,6 +89,7 @@ make_file 50000 small50k.pas
 make_file 50000000 big50m.pas
 make_dir 2000 8192 small
 mkdir -p run
+sync
 
 echo "korva:  $korva"
 echo "inputs: $(stat -c %s big.pas) bytes in one file; $(du -sb small | cut -f1) bytes in" \
