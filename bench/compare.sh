@@ -46,22 +46,28 @@ make_dir() {
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
+# Every timed command runs on the same CPU: on a virtual machine the first run on an idle
+# CPU is much slower than the next, and which CPU the scheduler picks would decide more
+# than the programs do.
+pin=()
+if command -v taskset >/dev/null; then pin=(taskset -c "$(($(nproc) - 1))"); fi
+
 # median_us PREPARE COMMAND...: runs PREPARE (not timed), then times COMMAND in $work/run;
-# prints the median in microseconds over $runs runs.
+# prints the median in microseconds over $runs runs, after one untimed run to warm up.
 median_us() {
   local prepare=$1 i t0 t1
   shift
   local times=()
-  for ((i = 0; i < runs; i++)); do
+  for ((i = -1; i < runs; i++)); do
     eval "$prepare"
     # The write-back of the freshly copied inputs must not land in the timed run.
     sync
     cd "$work/run"
     t0=$(now_us)
-    "$@" >/dev/null 2>&1
+    "${pin[@]}" "$@" >/dev/null 2>&1
     t1=$(now_us)
     cd "$work"
-    times+=($((t1 - t0)))
+    if ((i >= 0)); then times+=($((t1 - t0))); fi
   done
   printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
 }
