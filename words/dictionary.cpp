@@ -235,12 +235,18 @@ WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size()
   hash_ = HashOf(size_, parts_);
 }
 
-WordKey::WordKey(const PieceText& word) : size_(static_cast<uint8_t>(word.size())) {
+WordKey::WordKey(const PieceText& word)
+    : parts_(IdentifierGroups(word)),
+      size_(static_cast<uint8_t>(word.size())),
+      hash_(HashOf(size_, parts_)) {}
+
+std::array<uint64_t, 3> WordKey::IdentifierGroups(const PieceText& word) {
   static_assert(kCopySlack >= 24);
   const std::array<uint64_t, 3>& masks = kIdentifierMasks[word.size()];
-  std::memcpy(parts_.data(), word.data(), sizeof parts_);
-  for (size_t i = 0; i < 3; ++i) parts_[i] &= masks[i];
-  hash_ = HashOf(size_, parts_);
+  std::array<uint64_t, 3> groups;
+  std::memcpy(groups.data(), word.data(), sizeof groups);
+  for (size_t i = 0; i < 3; ++i) groups[i] &= masks[i];
+  return groups;
 }
 
 uint64_t WordKey::HashOf(uint8_t size, const std::array<uint64_t, 3>& parts) {

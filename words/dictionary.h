@@ -49,6 +49,7 @@ class WordKey {
 
  private:
   static uint64_t HashOf(uint8_t size, const std::array<uint64_t, 3>& parts);
+  static std::array<uint64_t, 3> IdentifierGroups(const PieceText& word);
 
   std::array<uint64_t, 3> parts_{};  // the characters, zero after the word
   uint8_t size_ = 0;
