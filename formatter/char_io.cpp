@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/char_sets.h"
+#include "common/small_copy.h"
 #include "frontend/reporter.h"
 
 namespace korva {
@@ -19,9 +20,10 @@ bool StartsComment(const FormatState& s) {
 }  // namespace
 
 // CR LF and as many blanks as any indentation or comment column needs, so that the start
-// of a line is one write.
+// of a line is one write, and the slack for writing it in whole blocks.
+constexpr size_t kLongestLineStart = 2 + 255;
 constexpr auto kLineStart = [] {
-  std::array<char, 2 + 255> text{};
+  std::array<char, kLongestLineStart + kCopySlack> text{};
   text.fill(kBlank);
   text[0] = kCr;
   text[1] = kLf;
@@ -31,12 +33,12 @@ constexpr auto kLineStart = [] {
 void WriteLineStart(FormatState& s) {
   bool at_comment_column = s.CommentColumnSet && StartsComment(s);
   size_t blanks = at_comment_column ? s.CommentColumn - 1u : s.Indent;
-  if (blanks + 2 > kLineStart.size()) {
+  if (blanks + 2 > kLongestLineStart) {
     s.OutputFile->Write("\r\n");
     s.OutputFile->WriteBlanks(blanks);
     return;
   }
-  s.OutputFile->Write(std::string_view(kLineStart.data(), 2 + blanks));
+  s.OutputFile->WritePadded(std::string_view(kLineStart.data(), 2 + blanks));
 }
 
 void EmitLoneCharacter(FormatState& s) {

@@ -125,8 +125,11 @@ void WrapLexer::TakeSpan(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     if (state_ == State::kCode && kPlainCodeChars.Has(text[i])) {
+      // After the first, further plain characters change nothing but the previous one.
       TakePlain();
-      prev_ = text[i++];
+      do ++i;
+      while (i < text.size() && kPlainCodeChars.Has(text[i]));
+      prev_ = text[i - 1];
       continue;
     }
     if (state_ == State::kCode && number_ == Number::kNone && IdentChars.Has(text[i])) {
