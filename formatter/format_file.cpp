@@ -136,6 +136,11 @@ class MemoryOnlyDisk : public DiskInterface {
 }  // namespace
 
 std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no) {
+  return RunPassOnHandle(MemoryReader(text), options, pass_no);
+}
+
+std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOptions& options,
+                            uint8_t pass_no) {
   MemoryOnlyDisk disk;
   FormatState s;
   s.Configure("", options);
@@ -144,7 +149,7 @@ std::string RunPassOnText(const std::string& text, const FormatOptions& options,
   std::string result;
   TextFile input(disk);
   TextFile output(disk);
-  input.AttachReader(MemoryReader(text));
+  input.AttachReader(std::move(source));
   output.AttachWriter(MemoryWriter(&result));
   s.InputFile = &input;
   s.OutputFile = &output;

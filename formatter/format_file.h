@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -31,6 +32,10 @@ uint16_t FormatFile(FormatContext& context, const std::string& source_name,
 
 // Runs pass `pass_no` of a file (1 and 3 format, 2 wrap) over `text` in memory.
 std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no);
+
+// The same over the text that `source` reads (tests give it reads of their own making).
+std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOptions& options,
+                            uint8_t pass_no);
 
 // Formats `text` in memory with all passes of FormatFile; returns the formatted text.
 std::string FormatText(const std::string& text, const FormatOptions& options);

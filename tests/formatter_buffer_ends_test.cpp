@@ -11,9 +11,6 @@
 #include <string>
 
 #include "formatter/format_file.h"
-#include "formatter/format_pass.h"
-#include "formatter/wrap_pass.h"
-#include "platform/text_file.h"
 #include "words/dictionary.h"
 
 namespace korva {
@@ -41,26 +38,8 @@ class ChunkedReader : public FileHandle {
 std::string FormatInChunks(const std::string& text, const FormatOptions& options, size_t chunk) {
   std::string current = text;
   uint8_t passes = options.LineLength == 255 ? 1 : 3;
-  for (uint8_t pass = 1; pass <= passes; ++pass) {
-    RealDiskInterface disk;
-    FormatState s;
-    s.Configure("", options);
-    s.Disk = &disk;
-    s.PassNo = pass;
-    std::string result;
-    TextFile input(disk);
-    TextFile output(disk);
-    input.AttachReader(std::make_unique<ChunkedReader>(current, chunk));
-    output.AttachWriter(MemoryWriter(&result));
-    s.InputFile = &input;
-    s.OutputFile = &output;
-    if (pass == 2)
-      WrapPass(s);
-    else
-      FormatPass(s);
-    output.Close();
-    current = result;
-  }
+  for (uint8_t pass = 1; pass <= passes; ++pass)
+    current = RunPassOnHandle(std::make_unique<ChunkedReader>(current, chunk), options, pass);
   return current;
 }
 
