@@ -184,24 +184,6 @@ uint64_t UpCaseEight(uint64_t x) {
   return x ^ (lower >> 2);
 }
 
-// One factor per group of eight characters of a key, for its hash.
-constexpr std::array<uint64_t, 3> kHashFactors{0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full,
-                                               0x165667B19E3779F9ull};
-
-// For an identifier of n characters (the index), per group of eight: the bytes of the word
-// without their 0x20 bit, which turns small letters into capitals and leaves capitals and
-// "_" as they are; the bytes after the word cleared.
-constexpr auto kIdentifierMasks = [] {
-  std::array<std::array<uint64_t, 3>, kMaxDictWordLength + 1> masks{};
-  for (size_t n = 0; n <= kMaxDictWordLength; ++n)
-    for (size_t i = 0; i < 3; ++i) {
-      size_t have = n > 8 * i ? std::min<size_t>(n - 8 * i, 8) : 0;
-      uint64_t keep = have == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * have)) - 1;
-      masks[n][i] = keep & 0xDFDFDFDFDFDFDFDFull;
-    }
-  return masks;
-}();
-
 // The first eight of the `n` characters at `p` (all of them when there are fewer, zero
 // bytes after them) as one number in memory order, read without touching a byte past them.
 uint64_t LoadUpToEight(const char* p, size_t n) {
@@ -233,27 +215,6 @@ WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size()
   if (n > 8) parts_[1] = UpCaseEight(LoadUpToEight(p + 8, n - 8));
   if (n > 16) parts_[2] = UpCaseEight(LoadUpToEight(p + 16, n - 16));
   hash_ = HashOf(size_, parts_);
-}
-
-WordKey::WordKey(const PieceText& word)
-    : parts_(IdentifierGroups(word)),
-      size_(static_cast<uint8_t>(word.size())),
-      hash_(HashOf(size_, parts_)) {}
-
-std::array<uint64_t, 3> WordKey::IdentifierGroups(const PieceText& word) {
-  static_assert(kCopySlack >= 24);
-  const std::array<uint64_t, 3>& masks = kIdentifierMasks[word.size()];
-  std::array<uint64_t, 3> groups;
-  std::memcpy(groups.data(), word.data(), sizeof groups);
-  for (size_t i = 0; i < 3; ++i) groups[i] &= masks[i];
-  return groups;
-}
-
-uint64_t WordKey::HashOf(uint8_t size, const std::array<uint64_t, 3>& parts) {
-  // A chain of one multiplication per group of eight characters.
-  uint64_t h = size;
-  for (size_t i = 0; i < 3; ++i) h = (h ^ parts[i]) * kHashFactors[i];
-  return h ^ (h >> 29) ^ (h >> 41);
 }
 
 void LookupWord(std::string_view key, std::string& text) {

@@ -2,6 +2,7 @@
 // formatter writes. Built once per run, read-only afterwards.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "common/piece_text.h"
+#include "common/small_copy.h"
 #include "frontend/settings.h"
 #include "platform/disk_interface.h"
 
@@ -39,7 +41,10 @@ class WordKey {
   // The same key for a word of letters and underscores only (as the format pass collects
   // them), read in whole groups of eight characters, which the slack of a piece text
   // allows: no branch depends on the length of the word.
-  explicit WordKey(const PieceText& word);
+  explicit WordKey(const PieceText& word)
+      : parts_(IdentifierGroups(word)),
+        size_(static_cast<uint8_t>(word.size())),
+        hash_(HashOf(size_, parts_)) {}
   std::string_view View() const { return {reinterpret_cast<const char*>(parts_.data()), size_}; }
   uint64_t Hash() const { return hash_; }
   bool operator==(const WordKey& other) const {
@@ -48,8 +53,39 @@ class WordKey {
   }
 
  private:
-  static uint64_t HashOf(uint8_t size, const std::array<uint64_t, 3>& parts);
-  static std::array<uint64_t, 3> IdentifierGroups(const PieceText& word);
+  // One factor per group of eight characters of a key, for its hash.
+  static constexpr std::array<uint64_t, 3> kHashFactors{
+      0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull};
+
+  // For an identifier of n characters (the index), per group of eight: the bytes of the
+  // word without their 0x20 bit, which turns small letters into capitals and leaves
+  // capitals and "_" as they are; the bytes after the word cleared.
+  static constexpr auto kIdentifierMasks = [] {
+    std::array<std::array<uint64_t, 3>, kMaxDictWordLength + 1> masks{};
+    for (size_t n = 0; n <= kMaxDictWordLength; ++n)
+      for (size_t i = 0; i < 3; ++i) {
+        size_t have = n > 8 * i ? std::min<size_t>(n - 8 * i, 8) : 0;
+        uint64_t keep = have == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * have)) - 1;
+        masks[n][i] = keep & 0xDFDFDFDFDFDFDFDFull;
+      }
+    return masks;
+  }();
+
+  // A chain of one multiplication per group of eight characters.
+  static uint64_t HashOf(uint8_t size, const std::array<uint64_t, 3>& parts) {
+    uint64_t h = size;
+    for (size_t i = 0; i < 3; ++i) h = (h ^ parts[i]) * kHashFactors[i];
+    return h ^ (h >> 29) ^ (h >> 41);
+  }
+
+  static std::array<uint64_t, 3> IdentifierGroups(const PieceText& word) {
+    static_assert(kCopySlack >= 24);
+    const std::array<uint64_t, 3>& masks = kIdentifierMasks[word.size()];
+    std::array<uint64_t, 3> groups;
+    std::memcpy(groups.data(), word.data(), sizeof groups);
+    for (size_t i = 0; i < 3; ++i) groups[i] &= masks[i];
+    return groups;
+  }
 
   std::array<uint64_t, 3> parts_{};  // the characters, zero after the word
   uint8_t size_ = 0;
