@@ -106,47 +106,30 @@ bool TextFile::EofSlow() {
   return buffer_[pos_] == kEndOfFile;
 }
 
-size_t TextFile::TakeRunSlow(const CharSet& members, PieceText& out) {
+size_t TextFile::RunSlow(const CharSet& members, PieceText* out) {
   size_t total = 0;
   while (!disk_->Pending() && (pos_ < filled_ || Fill())) {
     size_t start = pos_;
     while (pos_ < filled_ && members.Has(buffer_[pos_])) ++pos_;
-    out.append(buffer_.data() + start, pos_ - start);
+    if (out != nullptr) out->append(buffer_.data() + start, pos_ - start);
     total += pos_ - start;
     if (pos_ < filled_) break;
   }
   return total;
 }
 
-size_t TextFile::SkipRunSlow(const CharSet& members) {
-  size_t total = 0;
-  while (!disk_->Pending() && (pos_ < filled_ || Fill())) {
-    size_t start = pos_;
-    while (pos_ < filled_ && members.Has(buffer_[pos_])) ++pos_;
-    total += pos_ - start;
-    if (pos_ < filled_) break;
-  }
-  return total;
-}
-
-void TextFile::WriteSlow(std::string_view text) {
+void TextFile::PutSlow(const char* text, size_t n) {
   if (!handle_ || !writing_ || disk_->Pending()) return;
-  while (!text.empty()) {
-    size_t part = std::min(text.size(), room_);
-    std::memcpy(out_.data() + used_, text.data(), part);
+  while (n > 0) {
+    size_t part = std::min(n, room_);
+    if (text != nullptr) {
+      std::memcpy(out_.data() + used_, text, part);
+      text += part;
+    } else {
+      std::memset(out_.data() + used_, kBlank, part);
+    }
     Filled(part);
-    text.remove_prefix(part);
-    if (room_ == 0) Flush();
-  }
-}
-
-void TextFile::WriteBlanksSlow(size_t count) {
-  if (!handle_ || !writing_ || disk_->Pending()) return;
-  while (count > 0) {
-    size_t part = std::min(count, room_);
-    std::memset(out_.data() + used_, kBlank, part);
-    Filled(part);
-    count -= part;
+    n -= part;
     if (room_ == 0) Flush();
   }
 }

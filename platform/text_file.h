@@ -53,7 +53,7 @@ class TextFile {
   // returns how many. Stops before the first other character, at the end, or at a failure.
   size_t TakeRun(const CharSet& members, PieceText& out) {
     size_t end = RunEnd(members);
-    if (end == filled_) return TakeRunSlow(members, out);
+    if (end == filled_) return RunSlow(members, &out);
     size_t taken = end - pos_;
     out.AppendPadded(buffer_.data() + pos_, taken);
     pos_ = end;
@@ -62,10 +62,10 @@ class TextFile {
   // Reads on while the next character is a blank, without keeping the blanks; returns how
   // many (same stops as TakeRun). Eight at a time, as indentation comes in long runs.
   size_t SkipBlanks() {
-    if (disk_->Pending()) return SkipRunSlow(kBlankSet);
+    if (disk_->Pending()) return RunSlow(kBlankSet, nullptr);
     const char* begin = buffer_.data();
     size_t end = static_cast<size_t>(SkipByte(begin + pos_, kBlank) - begin);
-    if (end == filled_) return SkipRunSlow(kBlankSet);
+    if (end == filled_) return RunSlow(kBlankSet, nullptr);
     size_t taken = end - pos_;
     pos_ = end;
     return taken;
@@ -86,32 +86,23 @@ class TextFile {
   }
   // Takes `count` buffered characters (at most what BufferedLine showed) as read.
   void Advance(size_t count) { pos_ += count; }
-  // As Write, for a text that is readable for kCopySlack bytes past its end.
-  void WritePadded(std::string_view text) {
-    if (text.size() <= room_ && !disk_->Pending()) {
-      CopyPadded(out_.data() + used_, text.data(), text.size());
-      Filled(text.size());
-      return;
-    }
-    WriteSlow(text);
-  }
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text) {
-    if (text.size() <= room_ && !disk_->Pending()) {
-      CopySmall(out_.data() + used_, text.data(), text.size());
-      Filled(text.size());
-      return;
-    }
-    WriteSlow(text);
+    if (!Fits(text.size())) return PutSlow(text.data(), text.size());
+    CopySmall(out_.data() + used_, text.data(), text.size());
+    Filled(text.size());
+  }
+  // As Write, for a text that is readable for kCopySlack bytes past its end.
+  void WritePadded(std::string_view text) {
+    if (!Fits(text.size())) return PutSlow(text.data(), text.size());
+    CopyPadded(out_.data() + used_, text.data(), text.size());
+    Filled(text.size());
   }
   // Writes `count` blanks (same rules as Write).
   void WriteBlanks(size_t count) {
-    if (count <= room_ && !disk_->Pending()) {
-      std::memset(out_.data() + used_, kBlank, count);
-      Filled(count);
-      return;
-    }
-    WriteBlanksSlow(count);
+    if (!Fits(count)) return PutSlow(nullptr, count);
+    std::memset(out_.data() + used_, kBlank, count);
+    Filled(count);
   }
 
  private:
@@ -130,8 +121,8 @@ class TextFile {
     while (at < end && members.Has(*at)) ++at;
     return static_cast<size_t>(at - begin);
   }
-  size_t TakeRunSlow(const CharSet& members, PieceText& out);
-  size_t SkipRunSlow(const CharSet& members);
+  // The run across refills, appended to `out` unless it is null.
+  size_t RunSlow(const CharSet& members, PieceText* out);
   static constexpr CharSet kBlankSet{" "};
   // The first byte at or after `p` other than `c` (not zero), eight bytes at a time: the
   // zero after the buffered input stops it within the slack.
@@ -164,10 +155,13 @@ class TextFile {
   bool Fill();         // refills the read buffer; false at the end or on failure
   void ForgetInput();  // no buffered input, the zero after it in place
   void Flush();
-  void WriteSlow(std::string_view text);
-  void WriteBlanksSlow(size_t count);
+  // Buffers `n` characters of `text`, or `n` blanks when it is null, flushing as it fills.
+  void PutSlow(const char* text, size_t n);
   void Register();    // as a reader with the disk interface, once
   void Unregister();  // the same undone
+  // True when `count` characters go into the write buffer as they are, with no failure
+  // pending: the one test of the fast paths.
+  bool Fits(size_t count) const { return count <= room_ && !disk_->Pending(); }
   void Filled(size_t count) {
     used_ += count;
     room_ -= count;
