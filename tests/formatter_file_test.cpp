@@ -7,6 +7,7 @@
 #include "formatter/format_file.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
+#include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
 namespace korva {
@@ -15,7 +16,7 @@ namespace {
 using test::DiskOp;
 using Names = std::vector<std::string>;
 
-const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+using test::kSource;
 
 TEST(BackupNameTest, ReplacesOnlyAThreeCharacterExtension) {
   const std::pair<const char*, const char*> cases[] = {

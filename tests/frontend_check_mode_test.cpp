@@ -9,6 +9,7 @@
 #include "support/golden.h"
 #include "support/korva_run.h"
 #include "support/patch_tool.h"
+#include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
 namespace korva {
@@ -17,8 +18,8 @@ namespace {
 using test::DiskOp;
 using Args = std::vector<std::string>;
 
-const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
-const std::string kOther = "begin\nif a then\nb:=1\nend.\n";
+using test::kOther;
+using test::kSource;
 
 Args With(Args options, std::initializer_list<std::string> more) {
   options.insert(options.end(), more);

@@ -12,6 +12,7 @@
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
+#include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
 namespace korva {
@@ -20,8 +21,8 @@ namespace {
 using Args = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
-const std::string kOther = "begin\nif a then\nb:=1\nend.\n";
+using test::kOther;
+using test::kSource;
 
 std::string Formatted(const std::string& text) {
   return test::FormattedText(text);

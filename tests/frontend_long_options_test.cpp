@@ -12,6 +12,7 @@
 #include "support/faulty_disk.h"
 #include "support/golden.h"
 #include "support/korva_run.h"
+#include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
 namespace korva {
@@ -21,7 +22,7 @@ using test::DiskOp;
 using Args = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+using test::kSource;
 const std::string kBadOption = "\r\nBad option!\r\nKORVA -h for help\r\n";
 
 // What `write` puts on the console.

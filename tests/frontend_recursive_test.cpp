@@ -6,6 +6,7 @@
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
+#include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
 namespace korva {
@@ -15,8 +16,8 @@ using test::DiskOp;
 using Args = std::vector<std::string>;
 using Names = std::vector<std::string>;
 
-const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
-const std::string kOther = "begin\nif a then\nb:=1\nend.\n";
+using test::kOther;
+using test::kSource;
 
 // SRC with three levels below it, a dotted directory, a link to a directory, and in each
 // directory a file that matches and one that does not.

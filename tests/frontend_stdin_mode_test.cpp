@@ -10,6 +10,7 @@
 #include "support/golden.h"
 #include "support/korva_run.h"
 #include "support/patch_tool.h"
+#include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
 namespace korva {
@@ -17,7 +18,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-const std::string kSource = "program p;\r\nbegin\r\nwriteln(1+2);\r\nend.\r\n";
+using test::kSource;
 const std::string kBadOption = "\r\nBad option!\r\nKORVA -h for help\r\n";
 
 struct FilterRun {
