@@ -176,7 +176,7 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
 
 size_t WrapLexer::SkipQuoted(std::string_view text, size_t from) {
   // A brace comment also stops at "{", which may begin "{$" and turn it into a directive.
-  // The spans are short (a comment is cut at its blanks), so a plain loop beats a search.
+  // Spans are a line at most, so one pass over the closer set beats a search per closer.
   const CharSet& closers = state_ == State::kString      ? kStringClosers
                            : state_ == State::kParenStar ? kParenStarClosers
                            : state_ == State::kBrace     ? kBraceClosers
