@@ -63,10 +63,9 @@ class PieceText {
     clear();
     append(text);
   }
-  // Overwrites the characters from `at` on with `text`, which must fit within size().
-  void overwrite(size_t at, std::string_view text) {
-    CopySmall(data_.get() + at, text.data(), text.size());
-  }
+  // Replaces the text with as many characters from `text`, which is readable up to the
+  // next whole block of kCopySlack bytes past size(): one block copy for a word.
+  void ReplaceSameSize(const char* text) { CopyPadded(data_.get(), text, size_); }
   void swap(PieceText& other) {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);

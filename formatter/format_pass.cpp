@@ -30,8 +30,7 @@ void BeginPiece(FormatState& s) {
   }
   // The letters of a word are taken in bulk; each still counts one column.
   if (IdentChars.Has(s.Ch)) {
-    s.Word.push_back(s.Ch);
-    s.Column += s.InputFile->TakeRun(IdentChars, s.Word);
+    s.Column += s.InputFile->TakeRunAfter(s.Ch, IdentChars, s.Word);
     NextChar(s);
   }
   if (s.Word.empty()) {

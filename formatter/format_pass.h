@@ -21,8 +21,7 @@ void CopyQuoted(FormatState& s, char c);
 // Takes Ch and the run of `members` after it into Line, as taking them one at a time
 // would: the text's last character stays the lookahead. False when that happened.
 inline bool TakeBulk(FormatState& s, const CharSet& members) {
-  s.Line.push_back(s.Ch);
-  size_t taken = s.InputFile->TakeRun(members, s.Line);
+  size_t taken = s.InputFile->TakeRunAfter(s.Ch, members, s.Line);
   s.Column += taken;
   if (taken > 0 && EndOfInput(s)) {
     s.Ch = s.Line.back();

@@ -176,12 +176,12 @@ void OpenEntry(FormatState& s, const StructureKeyword& k) {
 
 // A builtin or own word takes its listed form; it has as many letters as the source word.
 void ConvertWord(FormatState& s, const WordKey& key) {
-  const std::string* form = LookupWord(key);
+  const WordForm* form = LookupWord(key);
   if (form == nullptr) return;
   if (form->size() == s.Word.size())
-    s.Word.overwrite(0, *form);
+    s.Word.ReplaceSameSize(form->data());
   else
-    s.Word.assign(*form);
+    s.Word.assign(form->View());
 }
 
 const StructureKeyword* FindStructureKeyword(std::string_view upper) {

@@ -59,6 +59,21 @@ class TextFile {
     pos_ = end;
     return taken;
   }
+  // As TakeRun, with `first` (the character ReadChar returned last) appended in front: when
+  // it still stands before the run in the buffer, both go in one copy, so that the text can
+  // be read back in whole blocks without waiting for a byte-sized store. Returns the
+  // characters of the run, without `first`.
+  size_t TakeRunAfter(char first, const CharSet& members, PieceText& out) {
+    size_t end = RunEnd(members);
+    if (end == filled_ || pos_ == 0 || buffer_[pos_ - 1] != first) {
+      out.push_back(first);
+      return TakeRun(members, out);
+    }
+    size_t taken = end - pos_;
+    out.AppendPadded(buffer_.data() + pos_ - 1, taken + 1);
+    pos_ = end;
+    return taken;
+  }
   // Reads on while the next character is a blank, without keeping the blanks; returns how
   // many (same stops as TakeRun). Eight at a time, as indentation comes in long runs.
   size_t SkipBlanks() {

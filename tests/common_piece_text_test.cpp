@@ -46,7 +46,8 @@ TEST(PieceTextTest, BehavesAsAStringThroughGrowth) {
   text.AppendPadded(long_run.data(), 300);  // the source is readable far past 300
   expected.append(300, 'q');
   EXPECT_EQ(std::string_view(text), expected);
-  text.overwrite(0, "abc");
+  std::string same_size = "abc" + expected.substr(3) + std::string(kCopySlack, '!');
+  text.ReplaceSameSize(same_size.data());
   expected.replace(0, 3, "abc");
   EXPECT_EQ(std::string_view(text), expected);
   text.pop_back();

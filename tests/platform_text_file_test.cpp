@@ -117,6 +117,26 @@ TEST_F(TextFileTest, RunsCrossBufferEndsAndStopAtTheFirstOtherCharacter) {
   EXPECT_TRUE(file_.Eof());
 }
 
+// A word's first character is read before its run: it must come out in front of the run
+// whether it still stands in the buffer, lies before a refill, or was never read from it.
+TEST_F(TextFileTest, RunAfterPutsTheGivenCharacterInFront) {
+  const std::string letters(70'000, 'q');
+  file_.AttachReader(MemoryReader("xyz;" + letters + "w;"));
+  PieceText word;
+  EXPECT_EQ(file_.ReadChar(), 'x');
+  EXPECT_EQ(file_.TakeRunAfter('x', IdentChars, word), 2u);
+  EXPECT_EQ(std::string_view(word), "xyz");
+  EXPECT_EQ(file_.ReadChar(), ';');
+  EXPECT_EQ(file_.ReadChar(), 'q');
+  word.clear();
+  EXPECT_EQ(file_.TakeRunAfter('q', IdentChars, word), letters.size());
+  EXPECT_EQ(std::string_view(word), letters + "w");
+  EXPECT_EQ(file_.ReadChar(), ';');
+  word.clear();
+  EXPECT_EQ(file_.TakeRunAfter('Z', IdentChars, word), 0u);  // at the end
+  EXPECT_EQ(std::string_view(word), "Z");
+}
+
 TEST_F(TextFileTest, BufferedLineShowsTheRestOfALineWhoseBreakIsBuffered) {
   std::string text = "xab" + std::string(1, '\0') + "c\r\nd\ne\x1a\r\nf";
   text += std::string(70'000, 'g') + "\r\n";

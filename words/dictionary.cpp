@@ -36,6 +36,8 @@ struct IndexSlot {
 std::vector<IndexSlot> Newest;
 std::vector<WordKey> IndexKeys;
 std::vector<DictNode*> IndexNodes;
+// The output form of each indexed node, beside its key: a lookup needs nothing else.
+std::vector<WordForm> IndexForms;
 
 uint32_t TagOf(const WordKey& key) {
   return static_cast<uint32_t>(key.Hash() >> 32);
@@ -66,12 +68,14 @@ void IndexNode(DictNode* node) {
   if (!Newest.empty()) {
     if (const IndexSlot& slot = Newest[SlotOf(key)]; slot.entry != 0) {
       IndexNodes[slot.entry - 1] = node;
+      IndexForms[slot.entry - 1] = WordForm(node->Output);
       return;
     }
   }
   if ((IndexKeys.size() + 1) * 4 > Newest.size()) GrowIndex();
   IndexKeys.push_back(key);
   IndexNodes.push_back(node);
+  IndexForms.emplace_back(node->Output);
   PlaceEntry(IndexKeys.size() - 1);
 }
 
@@ -83,11 +87,10 @@ DictNode*& BucketFor(size_t length) {
   return Buckets[length - 1];
 }
 
-// The newest node whose key equals `key` (1 to 20 characters), or null.
-DictNode* FindNode(const WordKey& key) {
-  if (Newest.empty()) return nullptr;
-  const IndexSlot& slot = Newest[SlotOf(key)];
-  return slot.entry == 0 ? nullptr : IndexNodes[slot.entry - 1];
+// The index entry of the newest node whose key equals `key` (1 to 20 characters): 1 + its
+// place in IndexNodes and IndexForms, or 0.
+uint32_t FindEntry(const WordKey& key) {
+  return Newest.empty() ? 0 : Newest[SlotOf(key)].entry;
 }
 
 std::string CasedForm(std::string_view word, CaseMode mode) {
@@ -115,8 +118,9 @@ void AddTable(WordTable table, CaseMode mode) {
 // An own word replaces the form of the node lookups would find, or becomes a new node.
 void AddOwnWord(std::string_view word) {
   word = Cut(word);
-  if (DictNode* node = FindNode(WordKey(word))) {
-    node->Output = std::string(word);
+  if (uint32_t entry = FindEntry(WordKey(word)); entry != 0) {
+    IndexNodes[entry - 1]->Output = std::string(word);
+    IndexForms[entry - 1] = WordForm(word);
   } else {
     AddWord(word, kMixedCase);
   }
@@ -219,13 +223,18 @@ WordKey::WordKey(std::string_view word) : size_(static_cast<uint8_t>(word.size()
 
 void LookupWord(std::string_view key, std::string& text) {
   if (key.empty() || key.size() > kMaxDictWordLength) return;
-  if (const std::string* form = LookupWord(WordKey(key))) text = *form;
+  if (const WordForm* form = LookupWord(WordKey(key))) text = form->View();
 }
 
-const std::string* LookupWord(const WordKey& key) {
+const WordForm* LookupWord(const WordKey& key) {
   if (key.View().empty()) return nullptr;
-  const DictNode* node = FindNode(key);
-  return node == nullptr ? nullptr : &node->Output;
+  uint32_t entry = FindEntry(key);
+  return entry == 0 ? nullptr : &IndexForms[entry - 1];
+}
+
+WordForm::WordForm(std::string_view text) {
+  std::copy(text.begin(), text.end(), bytes_.begin());
+  bytes_[kSizeAt] = static_cast<char>(text.size());
 }
 
 void ClearDictionary() {
@@ -233,6 +242,7 @@ void ClearDictionary() {
   Newest.clear();
   IndexKeys.clear();
   IndexNodes.clear();
+  IndexForms.clear();
   NodePool.clear();
 }
 

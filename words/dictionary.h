@@ -92,11 +92,27 @@ class WordKey {
   uint64_t hash_ = 0;
 };
 
+// The form a word is written in, kept so that it is copied in one block (CopyPadded).
+class WordForm {
+ public:
+  WordForm() = default;
+  explicit WordForm(std::string_view text);  // at most kMaxDictWordLength characters
+  size_t size() const { return static_cast<uint8_t>(bytes_[kSizeAt]); }
+  // The text, readable for kCopySlack bytes from its start.
+  const char* data() const { return bytes_.data(); }
+  std::string_view View() const { return {data(), size()}; }
+
+ private:
+  static constexpr size_t kSizeAt = kCopySlack - 1;  // the last byte holds the length
+  static_assert(kMaxDictWordLength < kSizeAt);
+  std::array<char, kCopySlack> bytes_{};
+};
+
 // When a node's key equals `key` (upper case already), sets `text` to its output form;
 // otherwise leaves `text` unchanged. Keys longer than 20 characters are never found.
 void LookupWord(std::string_view key, std::string& text);
 // The output form for a key made already, or null when no node has that key.
-const std::string* LookupWord(const WordKey& key);
+const WordForm* LookupWord(const WordKey& key);
 
 // Empties the dictionary (program start and exit clean-up).
 void ClearDictionary();
