@@ -3,6 +3,9 @@
 #pragma once
 
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -64,7 +67,7 @@ class TextFile {
   // be read back in whole blocks without waiting for a byte-sized store. Returns the
   // characters of the run, without `first`.
   size_t TakeRunAfter(char first, const CharSet& members, PieceText& out) {
-    size_t end = RunEnd(members);
+    size_t end = &members == &IdentChars ? LetterRunEnd() : RunEnd(members);
     if (end == filled_ || pos_ == 0 || buffer_[pos_ - 1] != first) {
       out.push_back(first);
       return TakeRun(members, out);
@@ -136,6 +139,36 @@ class TextFile {
     while (at < end && members.Has(*at)) ++at;
     return static_cast<size_t>(at - begin);
   }
+  // RunEnd for IdentChars, sixteen characters per step: the words of a text differ in
+  // length, and a test per character mispredicts at the end of nearly every one.
+  size_t LetterRunEnd() const {
+    if (disk_->Pending()) return filled_;
+    const char* begin = buffer_.data();
+    return static_cast<size_t>(SkipLetters(begin + pos_) - begin);
+  }
+  // The first byte at or after `p` that is no letter or "_": the zero after the buffered
+  // input stops it within the slack.
+  static const char* SkipLetters(const char* p) {
+#if defined(__SSE2__)
+    const __m128i kCaseBit = _mm_set1_epi8(0x20);
+    const __m128i kBeforeA = _mm_set1_epi8('a' - 1);
+    const __m128i kAfterZ = _mm_set1_epi8('z' + 1);
+    const __m128i kUnderscore = _mm_set1_epi8('_');
+    for (;; p += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Bytes from 128 on are negative here, so they fall outside the letters.
+      __m128i small = _mm_or_si128(x, kCaseBit);
+      __m128i letter =
+          _mm_and_si128(_mm_cmpgt_epi8(small, kBeforeA), _mm_cmplt_epi8(small, kAfterZ));
+      __m128i member = _mm_or_si128(letter, _mm_cmpeq_epi8(x, kUnderscore));
+      unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(member)) & 0xFFFFu;
+      if (others != 0) return p + std::countr_zero(others);
+    }
+#else
+    while (IdentChars.Has(*p)) ++p;
+    return p;
+#endif
+  }
   // The run across refills, appended to `out` unless it is null.
   size_t RunSlow(const CharSet& members, PieceText* out);
   static constexpr CharSet kBlankSet{" "};
@@ -176,7 +209,9 @@ class TextFile {
   void Unregister();  // the same undone
   // True when `count` characters go into the write buffer as they are, with no failure
   // pending: the one test of the fast paths.
-  bool Fits(size_t count) const { return count <= room_ && !disk_->Pending(); }
+  bool Fits(size_t count) const {
+    return count <= room_ && !disk_->Pending();
+  }
   void Filled(size_t count) {
     used_ += count;
     room_ -= count;

@@ -137,6 +137,24 @@ TEST_F(TextFileTest, RunAfterPutsTheGivenCharacterInFront) {
   EXPECT_EQ(std::string_view(word), "Z");
 }
 
+// A run of letters is found many characters at a time: it must end at exactly the first
+// character that is no letter, whatever its code and wherever it falls.
+TEST_F(TextFileTest, LetterRunsEndAtTheFirstOtherByteOfAnyValue) {
+  for (size_t length = 0; length <= 40; ++length) {
+    for (int code = 0; code < 256; ++code) {
+      const std::string text = "x" + std::string(length, 'q') + static_cast<char>(code) + "z;";
+      size_t expected = 0;
+      while (IdentChars.Has(text[1 + expected])) ++expected;
+      TextFile file(disk_);
+      file.AttachReader(MemoryReader(text));
+      ASSERT_EQ(file.ReadChar(), 'x');
+      PieceText word;
+      EXPECT_EQ(file.TakeRunAfter('x', IdentChars, word), expected) << length << " " << code;
+      EXPECT_EQ(std::string_view(word), text.substr(0, 1 + expected));
+    }
+  }
+}
+
 TEST_F(TextFileTest, BufferedLineShowsTheRestOfALineWhoseBreakIsBuffered) {
   std::string text = "xab" + std::string(1, '\0') + "c\r\nd\ne\x1a\r\nf";
   text += std::string(70'000, 'g') + "\r\n";

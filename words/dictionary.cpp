@@ -25,10 +25,11 @@ std::deque<DictNode> NodePool;
 std::array<DictNode*, kMaxDictWordLength> Buckets{};
 
 // The head-most node of each key, kept beside the buckets in an open-addressing table (a
-// power of two in size, at most a quarter full, so that a word missing from it, the usual
-// case, meets an empty slot at once): a lookup runs for every word of every file, so it
+// power of two in size, at most half full, so that a word missing from it, the usual case,
+// mostly meets an empty slot at once): a lookup runs for every word of every file, so it
 // is one probe instead of a walk along the bucket. A slot is eight bytes, a tag from the
-// hash and the place of its key in IndexKeys, so that the table stays in the fastest cache.
+// hash and the place of its key in IndexKeys, and the table is no larger than it must be
+// (16 KB for the builtin words), so that it stays in the fastest cache beside the text.
 struct IndexSlot {
   uint32_t tag = 0;
   uint32_t entry = 0;  // 1 + the place in IndexKeys and IndexNodes; 0 for an empty slot
@@ -59,7 +60,7 @@ void PlaceEntry(size_t entry) {
 }
 
 void GrowIndex() {
-  Newest.assign(Newest.empty() ? 4096 : Newest.size() * 2, IndexSlot{});
+  Newest.assign(Newest.empty() ? 1024 : Newest.size() * 2, IndexSlot{});
   for (size_t entry = 0; entry < IndexKeys.size(); ++entry) PlaceEntry(entry);
 }
 
@@ -72,7 +73,7 @@ void IndexNode(DictNode* node) {
       return;
     }
   }
-  if ((IndexKeys.size() + 1) * 4 > Newest.size()) GrowIndex();
+  if ((IndexKeys.size() + 1) * 2 > Newest.size()) GrowIndex();
   IndexKeys.push_back(key);
   IndexNodes.push_back(node);
   IndexForms.emplace_back(node->Output);
