@@ -15,6 +15,33 @@ namespace {
 // Where a pushed entry takes its closing indentation from.
 enum class IndentFrom : uint8_t { kLine, kKeywordColumn };
 
+// The words that act on the stack: those that open an entry, in the order of
+// kStructureKeywords, then the further words that end a declaration section, then END.
+enum class Keyword : uint8_t {
+  kNone,
+  kBegin,
+  kRepeat,
+  kCase,
+  kRecord,
+  kIf,
+  kThen,
+  kWhile,
+  kUntil,
+  kElse,
+  kDo,
+  kObject,
+  kAsm,
+  kType,
+  kConst,
+  kVar,
+  kLabel,
+  kUses,
+  kProcedure,
+  kFunction,
+  kImplementation,
+  kEnd,
+};
+
 struct StructureKeyword {
   std::string_view word;
   Closer closer;
@@ -44,55 +71,78 @@ constexpr std::array<StructureKeyword, 17> kStructureKeywords{{
     {"LABEL", Closer::kLabelUses, IndentFrom::kLine, false, true},
     {"USES", Closer::kLabelUses, IndentFrom::kLine, false, true},
 }};
+constexpr Keyword kLastOpener = Keyword::kUses;
+
+// The words after the openers, in the order of Keyword.
+constexpr std::array<std::string_view, 4> kFurtherKeywords{"PROCEDURE", "FUNCTION",
+                                                           "IMPLEMENTATION", "END"};
 
 // The words that end a declaration section.
-constexpr std::array<std::string_view, 8> kSectionWords{
-    "TYPE", "CONST", "VAR", "LABEL", "PROCEDURE", "FUNCTION", "USES", "IMPLEMENTATION"};
+constexpr std::array<Keyword, 8> kSectionWords{
+    Keyword::kType,      Keyword::kConst,    Keyword::kVar,  Keyword::kLabel,
+    Keyword::kProcedure, Keyword::kFunction, Keyword::kUses, Keyword::kImplementation};
 
 constexpr size_t kKeywordLength = 6;  // RECORD and OBJECT
 
-// For each word length, the first letters of the words that act on the stack: most words
-// of a text are none of them, and this lets them pass with one test.
-constexpr size_t kLongestKeyword = 14;  // IMPLEMENTATION
-using FirstLetters = std::array<uint32_t, kLongestKeyword + 1>;
+// The keywords by their keys, in a small open-addressing table: every word of a text is
+// classified once, by its key's hash, and the rules compare the class instead of letters.
+// The table is a byte per slot and mostly empty, so that a word that is no keyword, the
+// usual case, costs one load.
+class KeywordTable {
+ public:
+  KeywordTable() {
+    for (size_t i = 0; i < kStructureKeywords.size(); ++i)
+      Place(kStructureKeywords[i].word, static_cast<Keyword>(i + 1));
+    for (size_t i = 0; i < kFurtherKeywords.size(); ++i)
+      Place(kFurtherKeywords[i], static_cast<Keyword>(static_cast<size_t>(kLastOpener) + 1 + i));
+  }
+  // The keyword whose key is `key`, or kNone.
+  Keyword Find(const WordKey& key) const {
+    for (size_t slot = SlotOf(key);; slot = (slot + 1) % kSlots) {
+      Keyword k = slots_[slot];
+      if (k == Keyword::kNone || keys_[static_cast<size_t>(k)] == key) return k;
+    }
+  }
 
-constexpr void NoteKeyword(FirstLetters& letters, std::string_view word) {
-  letters[word.size()] |= 1u << (word[0] - 'A');
+ private:
+  static constexpr size_t kSlots = 256;  // a power of two, less than a tenth full
+  static constexpr size_t kKeywords = static_cast<size_t>(Keyword::kEnd) + 1;
+  static size_t SlotOf(const WordKey& key) { return (key.Hash() >> 7) % kSlots; }
+  void Place(std::string_view word, Keyword keyword) {
+    WordKey key(word);
+    size_t slot = SlotOf(key);
+    while (slots_[slot] != Keyword::kNone) slot = (slot + 1) % kSlots;
+    slots_[slot] = keyword;
+    keys_[static_cast<size_t>(keyword)] = key;
+  }
+  std::array<Keyword, kSlots> slots_{};
+  std::array<WordKey, kKeywords> keys_;
+};
+
+Keyword KeywordOf(const WordKey& key) {
+  static const KeywordTable table;
+  return table.Find(key);
 }
 
-constexpr FirstLetters kKeywordLetters = [] {
-  FirstLetters letters{};
-  for (const StructureKeyword& k : kStructureKeywords) NoteKeyword(letters, k.word);
-  for (std::string_view word : kSectionWords) NoteKeyword(letters, word);
-  NoteKeyword(letters, "END");
-  return letters;
-}();
-
-bool MayActOnStack(std::string_view upper) {
-  return upper.size() <= kLongestKeyword && upper[0] >= 'A' && upper[0] <= 'Z' &&
-         (kKeywordLetters[upper.size()] >> (upper[0] - 'A') & 1u) != 0;
-}
-
-template <size_t N>
-bool OneOf(std::string_view word, const std::array<std::string_view, N>& words) {
-  return std::find(words.begin(), words.end(), word) != words.end();
+bool IsSectionWord(Keyword k) {
+  return std::find(kSectionWords.begin(), kSectionWords.end(), k) != kSectionWords.end();
 }
 
 // The word that closes an entry of this kind; markers have none.
-std::string_view CloserWord(Closer c) {
+Keyword CloserWord(Closer c) {
   switch (c) {
     case Closer::kEnd:
-      return "END";
+      return Keyword::kEnd;
     case Closer::kUntil:
-      return "UNTIL";
+      return Keyword::kUntil;
     case Closer::kThen:
-      return "THEN";
+      return Keyword::kThen;
     case Closer::kDo:
-      return "DO";
+      return Keyword::kDo;
     case Closer::kElse:
-      return "ELSE";
+      return Keyword::kElse;
     default:
-      return {};
+      return Keyword::kNone;
   }
 }
 
@@ -116,15 +166,15 @@ void PopEntry(FormatState& s) {
 }
 
 // ELSE, END and UNTIL first drop the statement entries their statement leaves open.
-void DiscardStatementEntries(FormatState& s, std::string_view upper) {
-  while (s.StackTop > 0 && IsStatementEntry(TopCloser(s)) && CloserWord(TopCloser(s)) != upper)
+void DiscardStatementEntries(FormatState& s, Keyword word) {
+  while (s.StackTop > 0 && IsStatementEntry(TopCloser(s)) && CloserWord(TopCloser(s)) != word)
     PopEntry(s);
 }
 
-bool ClosesTop(const FormatState& s, std::string_view upper) {
+bool ClosesTop(const FormatState& s, Keyword word) {
   Closer c = TopCloser(s);
-  return (!CloserWord(c).empty() && CloserWord(c) == upper) || upper == "BEGIN" ||
-         (c == Closer::kSection && OneOf(upper, kSectionWords));
+  return (CloserWord(c) != Keyword::kNone && CloserWord(c) == word) || word == Keyword::kBegin ||
+         (c == Closer::kSection && IsSectionWord(word));
 }
 
 // Closing a structure that spans lines puts the word on a new line at the opener's
@@ -143,17 +193,18 @@ void CloseTop(FormatState& s) {
   --s.StackTop;
 }
 
-void CloseEntries(FormatState& s, std::string_view upper) {
+void CloseEntries(FormatState& s, Keyword word) {
   if (s.StackTop == 0) return;
-  if (upper == "ELSE" || upper == "END" || upper == "UNTIL") DiscardStatementEntries(s, upper);
-  if (s.StackTop > 0 && ClosesTop(s, upper)) CloseTop(s);
+  if (word == Keyword::kElse || word == Keyword::kEnd || word == Keyword::kUntil)
+    DiscardStatementEntries(s, word);
+  if (s.StackTop > 0 && ClosesTop(s, word)) CloseTop(s);
 }
 
-void UpdateCaseLevel(FormatState& s, std::string_view upper) {
-  if (upper == "CASE" && s.CaseLevel == 0) s.CaseLevel = s.StackTop;
-  if (upper == "END" && s.CaseLevel == s.StackTop) s.CaseLevel = 0;
+void UpdateCaseLevel(FormatState& s, Keyword word) {
+  if (word == Keyword::kCase && s.CaseLevel == 0) s.CaseLevel = s.StackTop;
+  if (word == Keyword::kEnd && s.CaseLevel == s.StackTop) s.CaseLevel = 0;
   // The ELSE of an open CASE stands at the indentation of its labels.
-  if (upper == "ELSE" && s.StackTop >= 1 && s.CaseLevel == s.StackTop - 1)
+  if (word == Keyword::kElse && s.StackTop >= 1 && s.CaseLevel == s.StackTop - 1)
     s.Indent = static_cast<uint8_t>(s.IndentStep + s.Top().indent);
 }
 
@@ -184,10 +235,9 @@ void ConvertWord(FormatState& s, const WordKey& key) {
     s.Word.assign(form->View());
 }
 
-const StructureKeyword* FindStructureKeyword(std::string_view upper) {
-  for (const StructureKeyword& k : kStructureKeywords)
-    if (k.word == upper) return &k;
-  return nullptr;
+const StructureKeyword* FindStructureKeyword(Keyword word) {
+  if (word == Keyword::kNone || word > kLastOpener) return nullptr;
+  return &kStructureKeywords[static_cast<size_t>(word) - 1];
 }
 
 }  // namespace
@@ -196,12 +246,13 @@ void HandleWord(FormatState& s) {
   // A longer word is in no table and acts on no structure.
   if (s.Word.size() > kMaxDictWordLength) return;
   WordKey key(s.Word);
-  std::string_view upper = key.View();
   if (s.ConvertWords) ConvertWord(s, key);
-  if (!s.Structure || !MayActOnStack(upper)) return;
-  CloseEntries(s, upper);
-  UpdateCaseLevel(s, upper);
-  const StructureKeyword* k = FindStructureKeyword(upper);
+  if (!s.Structure) return;
+  Keyword word = KeywordOf(key);
+  if (word == Keyword::kNone) return;
+  CloseEntries(s, word);
+  UpdateCaseLevel(s, word);
+  const StructureKeyword* k = FindStructureKeyword(word);
   if (k != nullptr && (!k->outside_parens || ParenDepth == 0)) OpenEntry(s, *k);
 }
 

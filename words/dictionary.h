@@ -37,6 +37,7 @@ uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::stri
 // that places it: computed once per word, while it is copied.
 class WordKey {
  public:
+  WordKey() = default;                      // the key of the empty text, which no word has
   explicit WordKey(std::string_view word);  // at most kMaxDictWordLength characters
   // The same key for a word of letters and underscores only (as the format pass collects
   // them), read in whole groups of eight characters, which the slack of a piece text
@@ -71,10 +72,11 @@ class WordKey {
     return masks;
   }();
 
-  // A chain of one multiplication per group of eight characters.
+  // One multiplication per group of eight characters, independent of each other so that
+  // they run side by side; the shifts bring the well-mixed high bits down to the slot.
   static uint64_t HashOf(uint8_t size, const std::array<uint64_t, 3>& parts) {
-    uint64_t h = size;
-    for (size_t i = 0; i < 3; ++i) h = (h ^ parts[i]) * kHashFactors[i];
+    uint64_t h =
+        size + parts[0] * kHashFactors[0] + parts[1] * kHashFactors[1] + parts[2] * kHashFactors[2];
     return h ^ (h >> 29) ^ (h >> 41);
   }
 
