@@ -139,6 +139,25 @@ TEST_F(DictionaryTest, OwnWordsOverrideBuiltinFormsAndTheLastOccurrenceWins) {
   EXPECT_EQ(Convert("MyProc"), "MYPROC");
 }
 
+// A long own-words list grows the index many times over: every word must still be found
+// with its own form, the builtins beside them, and a later listing still wins.
+TEST_F(DictionaryTest, ALongOwnWordsListIsFoundWordForWord) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 6000; ++i) {
+    std::string word = "Ow";
+    for (int n = i; n > 0 || word.size() == 2; n /= 26) word += static_cast<char>('a' + n % 26);
+    word[word.size() - 1] = static_cast<char>(word.back() - 'a' + 'A');
+    words.push_back(word);
+  }
+  std::string list;
+  for (const std::string& w : words) list += w + "\r\n";
+  ASSERT_EQ(BuildWithOwnWords(list + "OWA\r\n"), 0);
+  for (size_t i = 1; i < words.size(); ++i) ASSERT_EQ(Convert(UpperCase(words[i])), words[i]);
+  EXPECT_EQ(Convert("owa"), "OWA");
+  EXPECT_EQ(Convert("writeln"), "WriteLn");
+  EXPECT_EQ(Convert("owner"), "owner");
+}
+
 TEST_F(DictionaryTest, OwnWordLinesSplitAtSeparatorsAndSkipComments) {
   ASSERT_EQ(BuildWithOwnWords("Alpha, Beta   # Gamma\r\n# Delta\r\n\r\n  ,;  \r\n"), 0);
   EXPECT_EQ(Convert("ALPHA"), "Alpha");

@@ -25,55 +25,63 @@ std::deque<DictNode> NodePool;
 std::array<DictNode*, kMaxDictWordLength> Buckets{};
 
 // The head-most node of each key, kept beside the buckets in an open-addressing table (a
-// power of two in size, at most half full, so that a word missing from it, the usual case,
-// mostly meets an empty slot at once): a lookup runs for every word of every file, so it
-// is one probe instead of a walk along the bucket. A slot is eight bytes, a tag from the
-// hash and the place of its key in IndexKeys, and the table is no larger than it must be
-// (16 KB for the builtin words), so that it stays in the fastest cache beside the text.
-struct IndexSlot {
-  uint32_t tag = 0;
-  uint32_t entry = 0;  // 1 + the place in IndexKeys and IndexNodes; 0 for an empty slot
-};
-std::vector<IndexSlot> Newest;
+// power of two in size, at most half full): a lookup runs for every word of every file,
+// so it is one probe instead of a walk along the bucket. The table is two arrays: a byte
+// per slot, a tag from the hash (0 for an empty slot), and the place of the slot's key in
+// IndexKeys. A word missing from the table, the usual case, mostly reads a single tag
+// byte, and the 2 KB of tags for the builtin words stay in the fastest cache even while
+// the text streams through it.
+std::vector<uint8_t> SlotTags;
+std::vector<uint32_t> SlotEntries;  // 1 + the place in IndexKeys, IndexNodes and IndexForms
 std::vector<WordKey> IndexKeys;
 std::vector<DictNode*> IndexNodes;
 // The output form of each indexed node, beside its key: a lookup needs nothing else.
 std::vector<WordForm> IndexForms;
 
-uint32_t TagOf(const WordKey& key) {
-  return static_cast<uint32_t>(key.Hash() >> 32);
+uint8_t TagOf(const WordKey& key) {
+  return static_cast<uint8_t>(key.Hash() >> 56) | 0x80;
 }
 
+// The slot of `key`, or the empty slot where it would go.
 size_t SlotOf(const WordKey& key) {
-  size_t mask = Newest.size() - 1;
-  size_t slot = key.Hash() & mask;
-  uint32_t tag = TagOf(key);
-  while (Newest[slot].entry != 0 &&
-         (Newest[slot].tag != tag || !(IndexKeys[Newest[slot].entry - 1] == key)))
-    slot = (slot + 1) & mask;
-  return slot;
+  size_t mask = SlotTags.size() - 1;
+  uint8_t tag = TagOf(key);
+  for (size_t slot = key.Hash() & mask;; slot = (slot + 1) & mask) {
+    if (SlotTags[slot] == 0) return slot;
+    if (SlotTags[slot] == tag && IndexKeys[SlotEntries[slot] - 1] == key) return slot;
+  }
 }
 
 void PlaceEntry(size_t entry) {
   const WordKey& key = IndexKeys[entry];
-  Newest[SlotOf(key)] = {TagOf(key), static_cast<uint32_t>(entry + 1)};
+  size_t slot = SlotOf(key);
+  SlotTags[slot] = TagOf(key);
+  SlotEntries[slot] = static_cast<uint32_t>(entry + 1);
 }
 
 void GrowIndex() {
-  Newest.assign(Newest.empty() ? 1024 : Newest.size() * 2, IndexSlot{});
+  size_t slots = SlotTags.empty() ? 1024 : SlotTags.size() * 2;
+  SlotTags.assign(slots, 0);
+  SlotEntries.assign(slots, 0);
   for (size_t entry = 0; entry < IndexKeys.size(); ++entry) PlaceEntry(entry);
+}
+
+// The index entry of the newest node whose key equals `key` (1 to 20 characters): 1 + its
+// place in IndexNodes and IndexForms, or 0.
+uint32_t FindEntry(const WordKey& key) {
+  if (SlotTags.empty()) return 0;
+  size_t slot = SlotOf(key);
+  return SlotTags[slot] == 0 ? 0 : SlotEntries[slot];
 }
 
 void IndexNode(DictNode* node) {
   WordKey key(node->Key);
-  if (!Newest.empty()) {
-    if (const IndexSlot& slot = Newest[SlotOf(key)]; slot.entry != 0) {
-      IndexNodes[slot.entry - 1] = node;
-      IndexForms[slot.entry - 1] = WordForm(node->Output);
-      return;
-    }
+  if (uint32_t entry = FindEntry(key); entry != 0) {
+    IndexNodes[entry - 1] = node;
+    IndexForms[entry - 1] = WordForm(node->Output);
+    return;
   }
-  if ((IndexKeys.size() + 1) * 2 > Newest.size()) GrowIndex();
+  if ((IndexKeys.size() + 1) * 2 > SlotTags.size()) GrowIndex();
   IndexKeys.push_back(key);
   IndexNodes.push_back(node);
   IndexForms.emplace_back(node->Output);
@@ -86,12 +94,6 @@ std::string_view Cut(std::string_view word) {
 
 DictNode*& BucketFor(size_t length) {
   return Buckets[length - 1];
-}
-
-// The index entry of the newest node whose key equals `key` (1 to 20 characters): 1 + its
-// place in IndexNodes and IndexForms, or 0.
-uint32_t FindEntry(const WordKey& key) {
-  return Newest.empty() ? 0 : Newest[SlotOf(key)].entry;
 }
 
 std::string CasedForm(std::string_view word, CaseMode mode) {
@@ -240,7 +242,8 @@ WordForm::WordForm(std::string_view text) {
 
 void ClearDictionary() {
   Buckets.fill(nullptr);
-  Newest.clear();
+  SlotTags.clear();
+  SlotEntries.clear();
   IndexKeys.clear();
   IndexNodes.clear();
   IndexForms.clear();
