@@ -33,9 +33,14 @@ inline constexpr size_t kCopySlack = 32;
 
 // Copies `n` bytes in whole blocks of 32, so without a branch on the length for a short
 // text: both ranges must extend kCopySlack bytes past `n`, and the bytes copied past `n`
-// are garbage the caller ignores.
+// are garbage the caller ignores. The first block goes untested (the slack covers it
+// when `n` is 0).
 inline void CopyPadded(char* to, const char* from, size_t n) {
-  for (size_t at = 0; at < n; at += kCopySlack) std::memcpy(to + at, from + at, kCopySlack);
+  size_t at = 0;
+  do {
+    std::memcpy(to + at, from + at, kCopySlack);
+    at += kCopySlack;
+  } while (at < n);
 }
 
 }  // namespace korva

@@ -119,9 +119,12 @@ class KeywordTable {
   std::array<WordKey, kKeywords> keys_;
 };
 
+// Built before main: it depends on constants only, and a lookup then needs no test of
+// whether it was built.
+const KeywordTable kKeywordTable;
+
 Keyword KeywordOf(const WordKey& key) {
-  static const KeywordTable table;
-  return table.Find(key);
+  return kKeywordTable.Find(key);
 }
 
 bool IsSectionWord(Keyword k) {

@@ -87,32 +87,6 @@ void HandleColon(FormatState& s) {
   if (s.CaseLevel != 0 && !assignment && !IsDigit(s.Ch) && s.Ch != '=') PushCaseLabel(s);
 }
 
-// Follows the characters of a decimal literal far enough to know its exponent letter.
-NumberState NextNumberState(NumberState n, char c, bool in_identifier) {
-  if (IsDigit(c)) {
-    if (in_identifier) return NumberState::kNone;
-    switch (n) {
-      case NumberState::kDot:
-      case NumberState::kFracDigits:
-        return NumberState::kFracDigits;
-      case NumberState::kHex:
-        return NumberState::kHex;
-      case NumberState::kIntDigits:
-      case NumberState::kNone:
-      default:
-        return NumberState::kIntDigits;
-    }
-  }
-  if (c == '$') return NumberState::kHex;
-  if (c == '.' && n == NumberState::kIntDigits) return NumberState::kDot;
-  return NumberState::kNone;
-}
-
-void NoteSymbolTaken(FormatState& s, char c) {
-  s.Number = NextNumberState(s.Number, c, s.IdentRun);
-  s.IdentRun = s.IdentRun && IsDigit(c);
-}
-
 }  // namespace
 
 void NoteWordAfterNumber(FormatState& s) {
@@ -125,12 +99,7 @@ void NoteWordAfterNumber(FormatState& s) {
   s.IdentRun = true;
 }
 
-void HandleSymbol(FormatState& s, char c) {
-  bool exponent_sign = s.Number == NumberState::kExponent && (c == '+' || c == '-');
-  NoteSymbolTaken(s, c);
-  s.Line.push_back(c);
-  NextChar(s);
-  if (IsDigit(c)) return;  // the commonest symbol in code has no rule
+void ApplySymbolRule(FormatState& s, char c, bool exponent_sign) {
   switch (c) {
     case '\'':
       s.QuoteState = kStringLiteral;

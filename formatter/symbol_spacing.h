@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/char_sets.h"
+#include "formatter/char_io.h"
 #include "formatter/format_state.h"
 
 namespace korva {
@@ -12,9 +13,42 @@ namespace korva {
 // Open parentheses of program text (8-bit, wraps); declaration sections open only at 0.
 extern uint8_t ParenDepth;
 
+// The rule of the symbol `c` just taken (not a digit): a blank before or after it,
+// quote-state entry, ParenDepth, ";" and case labels. `exponent_sign`: `c` is the sign
+// after a number's exponent letter.
+void ApplySymbolRule(FormatState& s, char c, bool exponent_sign);
+
+// Follows the characters of a decimal literal far enough to know its exponent letter.
+inline NumberState NextNumberState(NumberState n, char c, bool in_identifier) {
+  if (IsDigit(c)) {
+    if (in_identifier) return NumberState::kNone;
+    switch (n) {
+      case NumberState::kDot:
+      case NumberState::kFracDigits:
+        return NumberState::kFracDigits;
+      case NumberState::kHex:
+        return NumberState::kHex;
+      case NumberState::kIntDigits:
+      case NumberState::kNone:
+      default:
+        return NumberState::kIntDigits;
+    }
+  }
+  if (c == '$') return NumberState::kHex;
+  if (c == '.' && n == NumberState::kIntDigits) return NumberState::kDot;
+  return NumberState::kNone;
+}
+
 // Takes the code character `c` (= Ch) into Line, reads the next one and applies the rule of
 // `c`: a blank before or after it, quote-state entry, ParenDepth, ";" and case labels.
-void HandleSymbol(FormatState& s, char c);
+inline void HandleSymbol(FormatState& s, char c) {
+  bool exponent_sign = s.Number == NumberState::kExponent && (c == '+' || c == '-');
+  s.Number = NextNumberState(s.Number, c, s.IdentRun);
+  s.IdentRun = s.IdentRun && IsDigit(c);
+  s.Line.push_back(c);
+  NextChar(s);
+  if (!IsDigit(c)) ApplySymbolRule(s, c, exponent_sign);  // a digit, the commonest, has none
+}
 
 // NoteWordTaken for a word that ends in a letter and follows a number's characters: an
 // exponent letter or hexadecimal digits may continue the number.
