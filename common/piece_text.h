@@ -38,17 +38,20 @@ class PieceText {
   void clear() { size_ = 0; }
   void pop_back() { --size_; }
   void push_back(char c) {
-    if (size_ + 1 + kCopySlack > capacity_) Grow(1);
+    if (size_ + 1 + kCopySlack > capacity_) [[unlikely]]
+      Grow(1);
     data_[size_++] = c;
   }
   void append(const char* text, size_t n) {
-    if (n + kCopySlack > capacity_ - size_) Grow(n);
+    if (n + kCopySlack > capacity_ - size_) [[unlikely]]
+      Grow(n);
     CopySmall(data_.get() + size_, text, n);
     size_ += n;
   }
   // As append, from a text that is readable for kCopySlack bytes past its end.
   void AppendPadded(const char* text, size_t n) {
-    if (n + kCopySlack > capacity_ - size_) Grow(n);
+    if (n + kCopySlack > capacity_ - size_) [[unlikely]]
+      Grow(n);
     CopyPadded(data_.get() + size_, text, n);
     size_ += n;
   }

@@ -41,12 +41,14 @@ class TextFile {
   // The next character; 26 (Ctrl-Z) once nothing is left, on every further call, or while a
   // failure is pending. A read failure is left pending.
   char ReadChar() {
-    if (pos_ < limit_) return buffer_[pos_++];
+    if (pos_ < limit_) [[likely]]
+      return buffer_[pos_++];
     return ReadCharSlow();
   }
   // True when nothing is left, the next character is Ctrl-Z, or a failure is pending.
   bool Eof() {
-    if (pos_ < limit_) return buffer_[pos_] == 26;
+    if (pos_ < limit_) [[likely]]
+      return buffer_[pos_] == 26;
     return EofSlow();
   }
   // Called by the disk interface when a failure becomes pending: the fast paths of ReadChar
@@ -56,7 +58,8 @@ class TextFile {
   // returns how many. Stops before the first other character, at the end, or at a failure.
   size_t TakeRun(const CharSet& members, PieceText& out) {
     size_t end = RunEnd(members);
-    if (end == filled_) return RunSlow(members, &out);
+    if (end == filled_) [[unlikely]]
+      return RunSlow(members, &out);
     size_t taken = end - pos_;
     out.AppendPadded(buffer_.data() + pos_, taken);
     pos_ = end;
@@ -106,19 +109,22 @@ class TextFile {
   void Advance(size_t count) { pos_ += count; }
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text) {
-    if (!Fits(text.size())) return PutSlow(text.data(), text.size());
+    if (!Fits(text.size())) [[unlikely]]
+      return PutSlow(text.data(), text.size());
     CopySmall(out_.data() + used_, text.data(), text.size());
     Filled(text.size());
   }
   // As Write, for a text that is readable for kCopySlack bytes past its end.
   void WritePadded(std::string_view text) {
-    if (!Fits(text.size())) return PutSlow(text.data(), text.size());
+    if (!Fits(text.size())) [[unlikely]]
+      return PutSlow(text.data(), text.size());
     CopyPadded(out_.data() + used_, text.data(), text.size());
     Filled(text.size());
   }
   // Writes `count` blanks (same rules as Write).
   void WriteBlanks(size_t count) {
-    if (!Fits(count)) return PutSlow(nullptr, count);
+    if (!Fits(count)) [[unlikely]]
+      return PutSlow(nullptr, count);
     std::memset(out_.data() + used_, kBlank, count);
     Filled(count);
   }
