@@ -24,11 +24,23 @@ class CharSet {
   constexpr CharSet Complement() const {
     CharSet other;
     for (size_t i = 0; i < bits_.size(); ++i) other.bits_[i] = !bits_[i];
+    size_t members = 0;
+    for (bool in : bits_) members += in ? 1 : 0;
+    if (members <= kMaxStops)
+      for (size_t i = 0; i < bits_.size(); ++i)
+        if (bits_[i]) other.stops_[other.stop_count_++] = static_cast<char>(i);
     return other;
   }
+  // For a complement of at most kMaxStops characters, the characters it leaves out, which
+  // end a run of it: a run can then be searched for them a block at a time. None otherwise.
+  static constexpr size_t kMaxStops = 8;
+  constexpr size_t StopCount() const { return stop_count_; }
+  constexpr char Stop(size_t i) const { return stops_[i]; }
 
  private:
   std::array<bool, 256> bits_{};
+  std::array<char, kMaxStops> stops_{};
+  uint8_t stop_count_ = 0;
 };
 
 constexpr char kCr = 13;

@@ -142,8 +142,26 @@ class TextFile {
       return static_cast<size_t>(at - begin);
     }
     const char* end = begin + filled_;
+    if (members.StopCount() > 0) at = SkipToStop(at, end, members);
     while (at < end && members.Has(*at)) ++at;
     return static_cast<size_t>(at - begin);
+  }
+  // The first of the stop characters of `members` from `at` on, or the start of the last
+  // partial block before `end`, a block at a time: literals and comments are long runs.
+  static const char* SkipToStop(const char* at, const char* end, const CharSet& members) {
+#if defined(__SSE2__)
+    for (; end - at >= 16; at += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i stops = _mm_setzero_si128();
+      for (size_t i = 0; i < members.StopCount(); ++i)
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(x, _mm_set1_epi8(members.Stop(i))));
+      if (unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops)); found != 0)
+        return at + std::countr_zero(found);
+    }
+#endif
+    (void)members;
+    (void)end;
+    return at;
   }
   // RunEnd for IdentChars, sixteen characters per step: the words of a text differ in
   // length, and a test per character mispredicts at the end of nearly every one.

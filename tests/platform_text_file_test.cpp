@@ -155,6 +155,28 @@ TEST_F(TextFileTest, LetterRunsEndAtTheFirstOtherByteOfAnyValue) {
   }
 }
 
+// A run of a complement set (the text of a literal or comment) is searched for the
+// characters left out a block at a time: it must end at exactly the first of them, zero
+// bytes of the text included in the run.
+TEST_F(TextFileTest, ComplementRunsEndAtTheFirstCharacterLeftOut) {
+  static constexpr CharSet kRunChars = CharSet{"\n\r'*}\x1a"}.Complement();
+  static_assert(kRunChars.StopCount() == 6);
+  for (size_t length = 0; length <= 40; ++length) {
+    for (int code = 0; code < 256; ++code) {
+      std::string text = "x" + std::string(length, 'q') + static_cast<char>(code) + "z'";
+      text[length / 2] = '\0';
+      size_t expected = 0;
+      while (kRunChars.Has(text[1 + expected])) ++expected;
+      TextFile file(disk_);
+      file.AttachReader(MemoryReader(text));
+      ASSERT_EQ(file.ReadChar(), text[0]);
+      PieceText run;
+      EXPECT_EQ(file.TakeRunAfter(text[0], kRunChars, run), expected) << length << " " << code;
+      EXPECT_EQ(std::string_view(run), text.substr(0, 1 + expected));
+    }
+  }
+}
+
 TEST_F(TextFileTest, BufferedLineShowsTheRestOfALineWhoseBreakIsBuffered) {
   std::string text = "xab" + std::string(1, '\0') + "c\r\nd\ne\x1a\r\nf";
   text += std::string(70'000, 'g') + "\r\n";
