@@ -33,8 +33,11 @@ void BlankAfter(FormatState& s) {
   ++s.Column;
 }
 
+// The rules that need more than a test or two stay out of line, so that the dispatch in
+// ApplySymbolRule keeps no registers of its own and the light rules cost no saving of them.
+
 // "(", "[": a blank before, unless the piece begins with it or a blank precedes it.
-void SpaceOpening(FormatState& s) {
+[[gnu::noinline]] void SpaceOpening(FormatState& s) {
   char before = Before(s);
   if (!s.KeepCompact && before != 0 && before != kBlank) BlankBefore(s);
 }
@@ -43,14 +46,14 @@ void SpaceAfterUnless(FormatState& s, const CharSet& unless) {
   if (!s.KeepCompact && !unless.Has(s.Ch)) BlankAfter(s);
 }
 
-void SpaceOperator(FormatState& s, bool exponent_sign) {
+[[gnu::noinline]] void SpaceOperator(FormatState& s, bool exponent_sign) {
   if (s.KeepCompact || exponent_sign) return;
   char before = Before(s);
   if (before != 0 && !kOperatorJoinBefore.Has(before)) BlankBefore(s);
   if (!kOperatorJoinAfter.Has(s.Ch)) BlankAfter(s);
 }
 
-void SpaceDot(FormatState& s) {
+[[gnu::noinline]] void SpaceDot(FormatState& s) {
   char before = Before(s);
   if (!s.KeepCompact && (IdentChars.Has(before) || before == '^') && IdentChars.Has(s.Ch))
     BlankAfter(s);
@@ -64,7 +67,7 @@ void PushCaseLabel(FormatState& s) {
   PushEntry(s, entry);
 }
 
-void HandleColon(FormatState& s) {
+[[gnu::noinline]] void HandleColon(FormatState& s) {
   bool assignment = false;
   if (!s.KeepCompact) {
     char before = Before(s);
