@@ -230,9 +230,17 @@ void LookupWord(std::string_view key, std::string& text) {
 }
 
 const WordForm* LookupWord(const WordKey& key) {
-  if (key.View().empty()) return nullptr;
-  uint32_t entry = FindEntry(key);
-  return entry == 0 ? nullptr : &IndexForms[entry - 1];
+  // SlotOf spelled out on raw arrays: this runs for every word of every file.
+  if (key.View().empty() || SlotTags.empty()) return nullptr;
+  const uint8_t* tags = SlotTags.data();
+  size_t mask = SlotTags.size() - 1;
+  uint8_t tag = TagOf(key);
+  for (size_t slot = key.Hash() & mask;; slot = (slot + 1) & mask) {
+    if (tags[slot] == 0) return nullptr;
+    if (tags[slot] != tag) continue;
+    size_t entry = SlotEntries[slot] - 1;
+    if (IndexKeys[entry] == key) return &IndexForms[entry];
+  }
 }
 
 WordForm::WordForm(std::string_view text) {
