@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times korva, Free Pascal's ptop (the peer a user would pick instead) and cp (the floor:
 # reading and writing the bytes) on the same inputs, in one run: one 5 MB file made of corpus
-# files, and one directory of 2,000 small corpus files. Prints the median of several runs,
-# the ratios against the targets, and peak memory from /usr/bin/time -v.
+# files, and one directory of 2,000 small corpus files. Prints the median of several rounds
+# (each runs every command once, in turn), the ratios against the targets, and peak memory
+# from /usr/bin/time -v.
 #
 #   bench/compare.sh [KORVA [RUNS]]      defaults: build/korva, 7 runs
 #
@@ -52,24 +53,50 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 pin=()
 if command -v taskset >/dev/null; then pin=(taskset -c "$(($(nproc) - 1))"); fi
 
-# median_us PREPARE COMMAND...: runs PREPARE (not timed), then times COMMAND in $work/run;
-# prints the median in microseconds over $runs runs, after one untimed run to warm up.
-median_us() {
-  local prepare=$1 i t0 t1
+# time_us PREPARE COMMAND...: runs PREPARE (not timed), then times one run of COMMAND in
+# $work/run; prints the microseconds.
+time_us() {
+  local prepare=$1 t0 t1
   shift
-  local times=()
+  eval "$prepare"
+  # The write-back of the freshly copied inputs must not land in the timed run.
+  sync
+  cd "$work/run"
+  t0=$(now_us)
+  "${pin[@]}" "$@" >/dev/null 2>&1
+  t1=$(now_us)
+  cd "$work"
+  echo $((t1 - t0))
+}
+
+# The measured commands: a name, what prepares a run (not timed), and the command.
+names=() prepares=() commands=()
+measure() {
+  names+=("$1")
+  prepares+=("$2")
+  shift 2
+  commands+=("$(printf '%q ' "$@")")
+}
+
+# run_rounds: one untimed round to warm up, then $runs rounds; each round runs every
+# command once, in turn, so that a slower or faster minute of the machine meets all of them
+# alike (the ratios are what the targets are about), and each round starts one command
+# later, so that no command always follows the same one. Sets median_<name> in microseconds.
+run_rounds() {
+  local i j k n=${#names[@]}
+  declare -A samples=()
   for ((i = -1; i < runs; i++)); do
-    eval "$prepare"
-    # The write-back of the freshly copied inputs must not land in the timed run.
-    sync
-    cd "$work/run"
-    t0=$(now_us)
-    "${pin[@]}" "$@" >/dev/null 2>&1
-    t1=$(now_us)
-    cd "$work"
-    if ((i >= 0)); then times+=($((t1 - t0))); fi
+    for ((j = 0; j < n; j++)); do
+      local us
+      k=$(((i + 1 + j) % n))
+      us=$(eval "time_us '${prepares[k]}' ${commands[k]}")
+      if ((i >= 0)); then samples[${names[k]}]+="$us "; fi
+    done
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  for k in "${!names[@]}"; do
+    printf -v "median_${names[k]}" '%s' \
+      "$(printf '%s\n' ${samples[${names[k]}]} | sort -n | sed -n "$(((runs + 1) / 2))p")"
+  done
 }
 
 # peak_kib PREPARE COMMAND...: the maximum resident set size of COMMAND, in KiB.
@@ -102,13 +129,16 @@ echo "inputs: $(stat -c %s big.pas) bytes in one file; $(du -sb small | cut -f1)
   "$(ls small | wc -l) files of at most 8192 bytes; median of $runs runs"
 echo
 
-korva1=$(median_us 'fresh_file big.pas' "$korva" IN.PAS)
-korva3=$(median_us 'fresh_file big.pas' "$korva" -s:80 IN.PAS)
-ptop1=$(median_us 'fresh_file big.pas' ptop IN.PAS OUT.PAS)
-cp1=$(median_us 'fresh_file big.pas' cp IN.PAS OUT.PAS)
-korvad=$(median_us 'fresh_dir' "$korva" 'd/*.PAS')
-ptopd=$(median_us 'fresh_dir; mkdir -p run/out' sh -c 'for f in d/*.PAS; do ptop "$f" "out/${f#d/}"; done')
-cpd=$(median_us 'fresh_dir' cp -r d copy)
+measure korva1 'fresh_file big.pas' "$korva" IN.PAS
+measure korva3 'fresh_file big.pas' "$korva" -s:80 IN.PAS
+measure ptop1 'fresh_file big.pas' ptop IN.PAS OUT.PAS
+measure cp1 'fresh_file big.pas' cp IN.PAS OUT.PAS
+measure korvad 'fresh_dir' "$korva" 'd/*.PAS'
+measure ptopd 'fresh_dir; mkdir -p run/out' sh -c 'for f in d/*.PAS; do ptop "$f" "out/${f#d/}"; done'
+measure cpd 'fresh_dir' cp -r d copy
+run_rounds
+korva1=$median_korva1 korva3=$median_korva3 ptop1=$median_ptop1 cp1=$median_cp1
+korvad=$median_korvad ptopd=$median_ptopd cpd=$median_cpd
 
 echo "5 MB file         korva $(ms "$korva1")   korva -s:80 $(ms "$korva3")   ptop $(ms "$ptop1")   cp $(ms "$cp1")"
 echo "2,000 files       korva $(ms "$korvad")   ptop (a run per file) $(ms "$ptopd")   cp -r $(ms "$cpd")"
