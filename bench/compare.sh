@@ -5,7 +5,7 @@
 # (each runs every command once, in turn), the ratios against the targets, and peak memory
 # from /usr/bin/time -v.
 #
-#   bench/compare.sh [KORVA [RUNS]]      defaults: build/korva, 7 runs
+#   bench/compare.sh [KORVA [ROUNDS]]    defaults: build/korva, 7 rounds
 #
 # Needs bash 5, the Free Pascal sources (Debian: fpc-source-3.2.2), ptop (fp-utils) and
 # GNU time (/usr/bin/time).
@@ -126,7 +126,7 @@ sync
 
 echo "korva:  $korva"
 echo "inputs: $(stat -c %s big.pas) bytes in one file; $(du -sb small | cut -f1) bytes in" \
-  "$(ls small | wc -l) files of at most 8192 bytes; median of $runs runs"
+  "$(ls small | wc -l) files of at most 8192 bytes; median of $runs rounds"
 echo
 
 measure korva1 'fresh_file big.pas' "$korva" IN.PAS
