@@ -60,6 +60,9 @@ constexpr CharSet MakeLetters() {
 // The word characters of the formatter: letters and underscore, no digits.
 inline constexpr CharSet IdentChars = MakeLetters();
 
+// The blank alone: runs of it are scanned eight bytes at a time.
+inline constexpr CharSet BlankChars{" "};
+
 inline constexpr bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }

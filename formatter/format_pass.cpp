@@ -20,7 +20,6 @@ constexpr CharSet kQuotedStopChars{"\n\r'*}"};
 // What a quoted run takes in bulk: neither a stop character nor the end-of-file character.
 constexpr CharSet kQuotedRunChars = CharSet{"\n\r'*}\x1a"}.Complement();
 constexpr uint8_t kTabWidth = 8;
-constexpr CharSet kBlanks{" "};
 
 // The first character of a piece: a word, a symbol, or a character of a literal or comment.
 void BeginPiece(FormatState& s) {
@@ -49,7 +48,7 @@ void BeginPiece(FormatState& s) {
 bool TakeBlanks(FormatState& s) {
   s.Number = NumberState::kNone;
   s.IdentRun = false;
-  return TakeBulk(s, kBlanks);
+  return TakeBulk(s, BlankChars);
 }
 
 // The rest of the piece: further symbols in code, further copied characters in a literal

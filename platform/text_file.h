@@ -57,39 +57,28 @@ class TextFile {
   // Reads on while the next character is in `members`, appending those characters to `out`;
   // returns how many. Stops before the first other character, at the end, or at a failure.
   size_t TakeRun(const CharSet& members, PieceText& out) {
-    size_t end = RunEnd(members);
-    if (end == filled_) [[unlikely]]
-      return RunSlow(members, &out);
-    size_t taken = end - pos_;
-    out.AppendPadded(buffer_.data() + pos_, taken);
-    pos_ = end;
-    return taken;
+    return TakeRunTo(RunEnd(members), members, out);
   }
   // As TakeRun, with `first` (the character ReadChar returned last) appended in front: when
   // it still stands before the run in the buffer, both go in one copy, so that the text can
   // be read back in whole blocks without waiting for a byte-sized store. Returns the
   // characters of the run, without `first`.
   size_t TakeRunAfter(char first, const CharSet& members, PieceText& out) {
-    size_t end = &members == &IdentChars ? LetterRunEnd() : RunEnd(members);
-    if (end == filled_ || pos_ == 0 || buffer_[pos_ - 1] != first) {
-      out.push_back(first);
-      return TakeRun(members, out);
+    size_t end = RunEnd(members);
+    if (end != filled_ && pos_ > 0 && buffer_[pos_ - 1] == first) [[likely]] {
+      out.AppendPadded(buffer_.data() + pos_ - 1, end - pos_ + 1);
+      return TakeTo(end);
     }
-    size_t taken = end - pos_;
-    out.AppendPadded(buffer_.data() + pos_ - 1, taken + 1);
-    pos_ = end;
-    return taken;
+    out.push_back(first);
+    return TakeRunTo(end, members, out);
   }
   // Reads on while the next character is a blank, without keeping the blanks; returns how
-  // many (same stops as TakeRun). Eight at a time, as indentation comes in long runs.
+  // many (same stops as TakeRun).
   size_t SkipBlanks() {
-    if (disk_->Pending()) return RunSlow(kBlankSet, nullptr);
-    const char* begin = buffer_.data();
-    size_t end = static_cast<size_t>(SkipByte(begin + pos_, kBlank) - begin);
-    if (end == filled_) return RunSlow(kBlankSet, nullptr);
-    size_t taken = end - pos_;
-    pos_ = end;
-    return taken;
+    size_t end = RunEnd(BlankChars);
+    if (end == filled_) [[unlikely]]
+      return RunSlow(BlankChars, nullptr);
+    return TakeTo(end);
   }
   // The buffered characters from the read position up to the next CR or LF, when that line
   // break is buffered as well and no Ctrl-Z comes before it; nothing otherwise. They stay
@@ -131,12 +120,15 @@ class TextFile {
 
  private:
   // Where the run of `members` from pos_ ends in the buffer; filled_ when it reaches the end
-  // of the buffered input or a failure is pending (the slow paths then decide).
+  // of the buffered input or a failure is pending (the slow paths then decide). Words and
+  // indentation, the runs of nearly every line, are scanned several bytes per step.
   size_t RunEnd(const CharSet& members) const {
     if (disk_->Pending()) return filled_;
     const char* begin = buffer_.data();
     const char* at = begin + pos_;
     // The zero after the buffered input ends a run of a set without it, with no bound test.
+    if (&members == &IdentChars) return static_cast<size_t>(SkipLetters(at) - begin);
+    if (&members == &BlankChars) return static_cast<size_t>(SkipByte(at, kBlank) - begin);
     if (!members.Has('\0')) {
       while (members.Has(*at)) ++at;
       return static_cast<size_t>(at - begin);
@@ -146,9 +138,24 @@ class TextFile {
     while (at < end && members.Has(*at)) ++at;
     return static_cast<size_t>(at - begin);
   }
+  // Appends the buffered run up to `end` (from RunEnd) to `out`, or the run across refills
+  // when it reaches the end of the buffer; returns how many characters it has.
+  size_t TakeRunTo(size_t end, const CharSet& members, PieceText& out) {
+    if (end == filled_) [[unlikely]]
+      return RunSlow(members, &out);
+    out.AppendPadded(buffer_.data() + pos_, end - pos_);
+    return TakeTo(end);
+  }
+  // Moves the read position to `end`; returns how many characters that took.
+  size_t TakeTo(size_t end) {
+    size_t taken = end - pos_;
+    pos_ = end;
+    return taken;
+  }
   // The first of the stop characters of `members` from `at` on, or the start of the last
   // partial block before `end`, a block at a time: literals and comments are long runs.
-  static const char* SkipToStop(const char* at, const char* end, const CharSet& members) {
+  static const char* SkipToStop(const char* at, [[maybe_unused]] const char* end,
+                                [[maybe_unused]] const CharSet& members) {
 #if defined(__SSE2__)
     for (; end - at >= 16; at += 16) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -159,19 +166,11 @@ class TextFile {
         return at + std::countr_zero(found);
     }
 #endif
-    (void)members;
-    (void)end;
     return at;
   }
-  // RunEnd for IdentChars, sixteen characters per step: the words of a text differ in
-  // length, and a test per character mispredicts at the end of nearly every one.
-  size_t LetterRunEnd() const {
-    if (disk_->Pending()) return filled_;
-    const char* begin = buffer_.data();
-    return static_cast<size_t>(SkipLetters(begin + pos_) - begin);
-  }
-  // The first byte at or after `p` that is no letter or "_": the zero after the buffered
-  // input stops it within the slack.
+  // The first byte at or after `p` that is no letter or "_", sixteen per step (the words
+  // of a text differ in length, and a test per character mispredicts at the end of nearly
+  // every one): the zero after the buffered input stops it within the slack.
   static const char* SkipLetters(const char* p) {
 #if defined(__SSE2__)
     const __m128i kCaseBit = _mm_set1_epi8(0x20);
@@ -195,7 +194,6 @@ class TextFile {
   }
   // The run across refills, appended to `out` unless it is null.
   size_t RunSlow(const CharSet& members, PieceText* out);
-  static constexpr CharSet kBlankSet{" "};
   // The first byte at or after `p` other than `c` (not zero), eight bytes at a time: the
   // zero after the buffered input stops it within the slack.
   static const char* SkipByte(const char* p, char c) {

@@ -42,13 +42,15 @@ uint8_t TagOf(const WordKey& key) {
   return static_cast<uint8_t>(key.Hash() >> 56) | 0x80;
 }
 
-// The slot of `key`, or the empty slot where it would go.
+// The slot of `key`, or the empty slot where it would go. Written on the raw arrays: it
+// runs for every word of every file.
 size_t SlotOf(const WordKey& key) {
+  const uint8_t* tags = SlotTags.data();
   size_t mask = SlotTags.size() - 1;
   uint8_t tag = TagOf(key);
   for (size_t slot = key.Hash() & mask;; slot = (slot + 1) & mask) {
-    if (SlotTags[slot] == 0) return slot;
-    if (SlotTags[slot] == tag && IndexKeys[SlotEntries[slot] - 1] == key) return slot;
+    if (tags[slot] == 0) return slot;
+    if (tags[slot] == tag && IndexKeys[SlotEntries[slot] - 1] == key) return slot;
   }
 }
 
@@ -230,17 +232,9 @@ void LookupWord(std::string_view key, std::string& text) {
 }
 
 const WordForm* LookupWord(const WordKey& key) {
-  // SlotOf spelled out on raw arrays: this runs for every word of every file.
-  if (key.View().empty() || SlotTags.empty()) return nullptr;
-  const uint8_t* tags = SlotTags.data();
-  size_t mask = SlotTags.size() - 1;
-  uint8_t tag = TagOf(key);
-  for (size_t slot = key.Hash() & mask;; slot = (slot + 1) & mask) {
-    if (tags[slot] == 0) return nullptr;
-    if (tags[slot] != tag) continue;
-    size_t entry = SlotEntries[slot] - 1;
-    if (IndexKeys[entry] == key) return &IndexForms[entry];
-  }
+  if (key.View().empty()) return nullptr;
+  uint32_t entry = FindEntry(key);
+  return entry == 0 ? nullptr : &IndexForms[entry - 1];
 }
 
 WordForm::WordForm(std::string_view text) {
