@@ -21,8 +21,13 @@ inline constexpr uint16_t kNoMoreFiles = 18;
 inline constexpr uint16_t kDiskReadError = 100;
 inline constexpr uint16_t kDiskWriteError = 101;
 inline constexpr uint16_t kWriteProtected = 150;
+// Korva's own: repeated runs still changed the text, so it was left as it was.
+inline constexpr uint16_t kTextUnsettled = 240;
 
-// Both codes back to 0, as at program start.
+// Set once a message was written that let the run go on: the run then ends as failed.
+extern bool FailureGoneOn;
+
+// Both codes back to 0, and FailureGoneOn cleared, as at program start.
 void ResetErrorCodes();
 
 }  // namespace korva

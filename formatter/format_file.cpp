@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 
+#include "common/error_codes.h"
 #include "formatter/char_io.h"
+#include "formatter/fixed_point.h"
 #include "formatter/format_pass.h"
 #include "formatter/wrap_pass.h"
 
@@ -65,6 +67,17 @@ bool RunFilePass(FormatContext& context, FormatState& s) {
   return !CheckIo(s);
 }
 
+// A text that does not settle is left as it was: the backup, the old text, goes back to its
+// name.
+uint16_t RestoreSource(FormatContext& context, FormatState& s) {
+  context.Disk.Erase(s.SourceName);
+  if (CheckIo(s)) return s.IoError;
+  context.Disk.Rename(s.BackupName, s.SourceName);
+  if (CheckIo(s)) return s.IoError;
+  context.WrittenBackups.erase(s.BackupName);
+  return kTextUnsettled;
+}
+
 }  // namespace
 
 void FormatState::Configure(const std::string& name, const FormatOptions& o) {
@@ -104,36 +117,37 @@ uint16_t FormatFile(FormatContext& context, const std::string& source_name,
   s.BackupName = BackupNameOf(source_name);
   for (s.PassNo = 1; s.PassNo <= s.PassCount; ++s.PassNo)
     if (!RunFilePass(context, s)) return s.IoError;
-  return s.IoError;
+  uint16_t code =
+      SettleInPlace(context.Disk, source_name, options, context.TempName, context.SpareTempName);
+  return code == kTextUnsettled ? RestoreSource(context, s) : code;
 }
 
 }  // namespace korva
 
 namespace korva {
 
-namespace {
+uint8_t PassCountOf(const FormatOptions& options) {
+  return options.LineLength == kNoWrapping ? 1 : 3;
+}
 
-// A host with no files: in-memory formatting needs only its pending result code.
-class MemoryOnlyDisk : public DiskInterface {
- public:
-  std::unique_ptr<FileHandle> OpenRead(const std::string&) override { return Refuse(); }
-  std::unique_ptr<FileHandle> CreateExclusive(const std::string&) override { return Refuse(); }
-  void Erase(const std::string&) override { Refuse(); }
-  void Rename(const std::string&, const std::string&) override { Refuse(); }
-  void CopyPermissions(const std::string&, const std::string&) override { Refuse(); }
-  std::string GetCurrentDir() override { return "/"; }
-  void ChangeDir(const std::string&) override { Refuse(); }
-  int16_t FindEntries(const std::string&, std::vector<DirEntry>*) override { return 18; }
-  double TimeOfDay() override { return 0; }
-
- private:
-  std::unique_ptr<FileHandle> Refuse() {
-    SetPending(5);
-    return nullptr;
-  }
-};
-
-}  // namespace
+uint16_t RunPassBetween(DiskInterface& disk, std::unique_ptr<FileHandle> source,
+                        std::unique_ptr<FileHandle> sink, const FormatOptions& options,
+                        uint8_t pass_no) {
+  FormatState s;
+  s.Configure("", options);
+  s.Disk = &disk;
+  s.PassNo = pass_no;
+  TextFile input(disk);
+  TextFile output(disk);
+  input.AttachReader(std::move(source));
+  output.AttachWriter(std::move(sink));
+  s.InputFile = &input;
+  s.OutputFile = &output;
+  if (!disk.Pending()) RunPass(s);
+  output.Close();
+  input.Close();
+  return disk.IoResult();
+}
 
 std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no) {
   return RunPassOnHandle(MemoryReader(text), options, pass_no);
@@ -142,29 +156,21 @@ std::string RunPassOnText(const std::string& text, const FormatOptions& options,
 std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOptions& options,
                             uint8_t pass_no) {
   MemoryOnlyDisk disk;
-  FormatState s;
-  s.Configure("", options);
-  s.Disk = &disk;
-  s.PassNo = pass_no;
   std::string result;
-  TextFile input(disk);
-  TextFile output(disk);
-  input.AttachReader(std::move(source));
-  output.AttachWriter(MemoryWriter(&result));
-  s.InputFile = &input;
-  s.OutputFile = &output;
-  RunPass(s);
-  output.Close();
+  RunPassBetween(disk, std::move(source), MemoryWriter(&result), options, pass_no);
   return result;
 }
 
 // Each pass sets up the state it uses, so a fresh state per pass formats as one file does.
-std::string FormatText(const std::string& text, const FormatOptions& options) {
-  uint8_t pass_count = options.LineLength == kNoWrapping ? 1 : 3;
+std::string FormatOnce(const std::string& text, const FormatOptions& options) {
   std::string current = text;
-  for (uint8_t pass_no = 1; pass_no <= pass_count; ++pass_no)
+  for (uint8_t pass_no = 1; pass_no <= PassCountOf(options); ++pass_no)
     current = RunPassOnText(current, options, pass_no);
   return current;
+}
+
+std::string FormatText(const std::string& text, const FormatOptions& options) {
+  return FormatSettled(text, options).text;
 }
 
 }  // namespace korva

@@ -15,7 +15,28 @@ namespace korva {
 struct FormatContext {
   DiskInterface& Disk;
   std::string TempName;                  // the run's private temporary file
+  std::string SpareTempName;             // the second one, for repeating a run in place
   std::set<std::string> WrittenBackups;  // backups this run wrote; never erased again
+};
+
+// A host with no files, for formatting in memory: it only keeps the pending result code.
+class MemoryOnlyDisk : public DiskInterface {
+ public:
+  std::unique_ptr<FileHandle> OpenRead(const std::string&) override { return Refuse(); }
+  std::unique_ptr<FileHandle> CreateExclusive(const std::string&) override { return Refuse(); }
+  void Erase(const std::string&) override { Refuse(); }
+  void Rename(const std::string&, const std::string&) override { Refuse(); }
+  void CopyPermissions(const std::string&, const std::string&) override { Refuse(); }
+  std::string GetCurrentDir() override { return "/"; }
+  void ChangeDir(const std::string&) override { Refuse(); }
+  int16_t FindEntries(const std::string&, std::vector<DirEntry>*) override { return 18; }
+  double TimeOfDay() override { return 0; }
+
+ private:
+  std::unique_ptr<FileHandle> Refuse() {
+    SetPending(5);
+    return nullptr;
+  }
 };
 
 // A temporary-file name unique to this run, in the look of "KORVA.$$$".
@@ -30,6 +51,16 @@ std::string BackupNameOf(const std::string& source_name);
 uint16_t FormatFile(FormatContext& context, const std::string& source_name,
                     const FormatOptions& options);
 
+// How many passes a run makes with `options`: 1, or 3 when it wraps lines.
+uint8_t PassCountOf(const FormatOptions& options);
+
+// Runs pass `pass_no` (1 and 3 format, 2 wrap) from `source` to `sink`, with `disk` keeping
+// the pending codes; returns the code pending afterwards (0 when all went well). A null
+// handle leaves its code pending in `disk` beforehand.
+uint16_t RunPassBetween(DiskInterface& disk, std::unique_ptr<FileHandle> source,
+                        std::unique_ptr<FileHandle> sink, const FormatOptions& options,
+                        uint8_t pass_no);
+
 // Runs pass `pass_no` of a file (1 and 3 format, 2 wrap) over `text` in memory.
 std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no);
 
@@ -37,7 +68,11 @@ std::string RunPassOnText(const std::string& text, const FormatOptions& options,
 std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOptions& options,
                             uint8_t pass_no);
 
-// Formats `text` in memory with all passes of FormatFile; returns the formatted text.
+// One run of all passes of FormatFile over `text` in memory, as the rules give it.
+std::string FormatOnce(const std::string& text, const FormatOptions& options);
+
+// Formats `text` in memory as FormatFile does, repeated runs included; returns the formatted
+// text, or `text` itself when it does not settle.
 std::string FormatText(const std::string& text, const FormatOptions& options);
 
 }  // namespace korva

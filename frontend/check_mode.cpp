@@ -16,12 +16,19 @@ bool CheckFile(DiskInterface& disk, const std::string& name, const std::string& 
   // As in a classic run, the message follows the name of the file it concerns.
   if (IoErrorCode != 0) WriteLine(shown_name);
   Report(kReportCodes);
-  std::string formatted = OutputText(text, options, long_options.Unix);
-  if (formatted == text) return false;
+  SettledText formatted = OutputText(text, options, long_options.Unix);
+  if (formatted.text == text) {
+    // As in place: the name, then the message; the run goes on.
+    if (!formatted.settled) {
+      WriteLine(shown_name);
+      ReportAndGoOn(kTextUnsettled);
+    }
+    return false;
+  }
   WriteLine(shown_name);
   // The diff keeps its own LF line ends, so that patch(1) reads the CR LF lines of the
   // texts as they are.
-  if (long_options.Diff) WriteText(UnifiedDiff(text, formatted, shown_name));
+  if (long_options.Diff) WriteText(UnifiedDiff(text, formatted.text, shown_name));
   return true;
 }
 

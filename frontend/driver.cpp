@@ -86,8 +86,12 @@ void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options)
   WriteLine(ShownName(node));
   double start = run.disk.TimeOfDay();
   IoErrorCode = FormatFile(run.context, node.Name, options);
-  if (IoErrorCode == 0 && run.extras.Unix)
+  if (IoErrorCode == kTextUnsettled) {
+    IoErrorCode = 0;
+    ReportAndGoOn(kTextUnsettled);
+  } else if (IoErrorCode == 0 && run.extras.Unix) {
     IoErrorCode = RewriteWithUnixLineEnds(run.context, node.Name);
+  }
   Report(kReportCodes);
   double seconds = run.disk.TimeOfDay() - start;
   if (seconds < 0) seconds += kSecondsPerDay;  // formatted across midnight
@@ -167,6 +171,8 @@ void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
 void ExitCleanup(Run& run) {
   run.disk.IoResult();
   run.disk.Erase(run.context.TempName);
+  run.disk.IoResult();
+  run.disk.Erase(run.context.SpareTempName);
   if (!run.saved_dir.empty()) run.disk.ChangeDir(run.saved_dir);
   run.disk.IoResult();
   run.files.clear();
@@ -249,7 +255,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   bool filter = extras.Stdin && !extras.Help && !extras.Version;
   SetConsole(filter ? err : out);
   ResetGlobals();
-  Run run{disk, FormatContext{disk, MakeTempName(), {}}, extras, {}, {}, {}, {}};
+  Run run{disk, FormatContext{disk, MakeTempName(), MakeTempName(), {}}, extras, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {
@@ -259,6 +265,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
       Report(kReportCodes);
     }
     if (run.changes) status = kExitChanges;
+    if (FailureGoneOn) status = kExitFailure;
   } catch (const ProgramEnd& end) {
     status = end.status;
   }

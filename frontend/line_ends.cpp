@@ -19,9 +19,10 @@ std::string WithUnixLineEnds(const std::string& text) {
   return out;
 }
 
-std::string OutputText(const std::string& text, const FormatOptions& options, bool unix_ends) {
-  std::string formatted = FormatText(text, options);
-  return unix_ends ? WithUnixLineEnds(formatted) : formatted;
+SettledText OutputText(const std::string& text, const FormatOptions& options, bool unix_ends) {
+  SettledText formatted = FormatSettled(text, options);
+  if (unix_ends && formatted.settled) formatted.text = WithUnixLineEnds(formatted.text);
+  return formatted;
 }
 
 // Like the later passes of a three-pass run: the temporary file takes the text, then the

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "formatter/fixed_point.h"
 #include "formatter/format_file.h"
 
 namespace korva {
@@ -12,8 +13,9 @@ namespace korva {
 // `text` with every CR LF turned into LF and the Ctrl-Z characters at its end dropped.
 std::string WithUnixLineEnds(const std::string& text);
 
-// `text` formatted in memory with all passes, as an in-place run would write it.
-std::string OutputText(const std::string& text, const FormatOptions& options, bool unix_ends);
+// `text` formatted in memory with all passes, as an in-place run would write it, and whether
+// it settled (when not, the text is `text` itself).
+SettledText OutputText(const std::string& text, const FormatOptions& options, bool unix_ends);
 
 // Rewrites the formatted file `name` of the current directory with Unix line ends, through
 // the run's temporary file as a pass does; returns 0 or the code of the failed operation.

@@ -15,7 +15,7 @@ struct CodeMessage {
   std::string_view text;
 };
 
-constexpr std::array<CodeMessage, 8> kIoMessages{{
+constexpr std::array<CodeMessage, 9> kIoMessages{{
     {2, "File not found"},
     {3, "Path not found"},
     {5, "File access denied"},
@@ -24,6 +24,7 @@ constexpr std::array<CodeMessage, 8> kIoMessages{{
     {150, "Disk is write-protected"},
     {152, "Drive not ready"},
     {203, "Heap overflow error"},
+    {kTextUnsettled, "Formatting does not settle, text left as it was"},
 }};
 
 constexpr std::array<CodeMessage, 7> kDosMessages{{
@@ -98,6 +99,12 @@ void Report(uint16_t kind, int status) {
   }
   Console().flush();
   throw ProgramEnd{kind == kReportCodes ? kExitFailure : status};
+}
+
+void ReportAndGoOn(uint16_t code) {
+  WriteLine();
+  WriteLine(IoMessage(code));
+  FailureGoneOn = true;
 }
 
 void CheckIoResult(DiskInterface& disk) {

@@ -32,6 +32,10 @@ inline constexpr uint16_t kReportConfigOption = 4;
 // error code set writes nothing and returns.
 void Report(uint16_t kind, int status = kExitFailure);
 
+// Writes the message of I/O code `code` after one empty line, as kind 0 does, but lets the
+// run go on; it then ends with the failure status.
+void ReportAndGoOn(uint16_t code);
+
 // Moves the pending I/O result of `disk` into IoErrorCode and reports a nonzero one.
 void CheckIoResult(DiskInterface& disk);
 

@@ -49,7 +49,10 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
   if (Settings.InfoOnly) return;
   BuildDictionaryFromSettings(disk);
   std::string text = ReadAll(in);
-  WriteAll(out, OutputText(text, OptionsFromSettings(), long_options.Unix));
+  SettledText formatted = OutputText(text, OptionsFromSettings(), long_options.Unix);
+  // A text that does not settle goes out as it came in.
+  WriteAll(out, formatted.text);
+  if (!formatted.settled) ReportAndGoOn(kTextUnsettled);
 }
 
 }  // namespace korva

@@ -70,7 +70,7 @@ class FormatFileTest : public testing::Test {
 
   test::TempDir dir_;
   test::FaultyDisk disk_;
-  FormatContext context_{disk_, MakeTempName(), {}};
+  FormatContext context_{disk_, MakeTempName(), MakeTempName(), {}};
   FormatOptions options_;
 };
 
@@ -80,7 +80,9 @@ TEST_F(FormatFileTest, OnePassSavesTheOldTextAsBackup) {
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource, options_));
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
   EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
-  EXPECT_EQ(disk_.NamesOf(DiskOp::kOpenRead), Names{"PROG.PAS"});
+  // The pass, then the check that a further run keeps the result: it formats the result
+  // again while reading it a second time to compare, writing nothing.
+  EXPECT_EQ(disk_.NamesOf(DiskOp::kOpenRead), Names(3, "PROG.PAS"));
   EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive), Names{context_.TempName});
   EXPECT_EQ(ErasesAndRenames(),
             (Names{"erase PROG.BAK", "rename PROG.PAS PROG.BAK", "rename TMP PROG.PAS"}));
@@ -103,7 +105,8 @@ TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
   EXPECT_EQ(Format("PROG.PAS"), 0);
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(source, options_));
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), source);
-  EXPECT_EQ(disk_.NamesOf(DiskOp::kOpenRead), Names(3, "PROG.PAS"));
+  // Three passes, then the check of the format and the wrap pass, two reads each.
+  EXPECT_EQ(disk_.NamesOf(DiskOp::kOpenRead), Names(7, "PROG.PAS"));
   EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive), Names(3, context_.TempName));
   EXPECT_EQ(
       ErasesAndRenames(),

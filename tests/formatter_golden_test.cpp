@@ -24,7 +24,8 @@ TEST_P(GoldenTest, FormatsAsGolden) {
   else
     std::remove(actual_path.c_str());
   EXPECT_EQ(diff, "") << c.name << ": see " << actual_path;
-  if (c.idempotent && diff.empty()) {
+  // Every result is its own fixed point, whether the fixture says so or not.
+  if (diff.empty()) {
     EXPECT_EQ(FirstDifference(c.golden, FormatWithKorva(c.golden, c.options)), "")
         << c.name << ": formatting the golden output again changed it";
   }

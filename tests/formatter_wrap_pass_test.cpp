@@ -46,7 +46,7 @@ TEST(WrapPassTest, CutsTheLongWriteLnIntoThreeLines) {
 
 // The third pass puts a blank after the "+", so that line ends one column beyond the limit.
 TEST(WrapPassTest, ThirdPassSpacesTheReopenedLiteral) {
-  EXPECT_EQ(FormatText("\r\n" + kExample + "\r\n", Wrapping(40)),
+  EXPECT_EQ(FormatOnce("\r\n" + kExample + "\r\n", Wrapping(40)),
             "\r\n  WriteLn ('Hello world, this is a '\r\n"
             "  + 'rather long string literal', x, y, \r\n"
             "  z, aaaa, bbbb);\r\n\x1a\x1a");

@@ -135,7 +135,10 @@ TEST_F(DriverTest, ThreePassesLeaveTheOriginalInTheBackup) {
   Names seen;
   for (const test::DiskCall& call : disk().calls()) {
     auto shown = [&](const std::string& n) {
-      return n == created.front() ? "TMP" : n == start_ ? "START" : n;
+      if (n == created.front()) return std::string("TMP");
+      // The second private file, for repeated runs; this text needs none.
+      if (n.starts_with("KORVA") && n.ends_with(".$$$")) return std::string("SPARE");
+      return n == start_ ? std::string("START") : n;
     };
     if (call.op == test::DiskOp::kErase) seen.push_back("erase " + shown(call.name));
     if (call.op == test::DiskOp::kChangeDir) seen.push_back("cd " + shown(call.name));
@@ -145,7 +148,7 @@ TEST_F(DriverTest, ThreePassesLeaveTheOriginalInTheBackup) {
   EXPECT_EQ(seen,
             (Names{"cd src", "erase PROG.BAK", "rename PROG.PAS PROG.BAK", "rename TMP PROG.PAS",
                    "erase PROG.PAS", "rename TMP PROG.PAS", "erase PROG.PAS", "rename TMP PROG.PAS",
-                   "cd START", "erase TMP", "cd START"}));
+                   "cd START", "erase TMP", "erase SPARE", "cd START"}));
 }
 
 TEST_F(DriverTest, FilesAreFormattedInDescendingNameOrder) {

@@ -1,0 +1,34 @@
+// Formatting repeated on its own result until it stops changing, so that a text formatted
+// once is formatted: a second run with the same options changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "formatter/format_state.h"
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+// The most runs of all passes that one text gets; a text that a run still changes after
+// them has not settled.
+inline constexpr int kMaxRuns = 10;
+
+// A text formatted until it settled.
+struct SettledText {
+  std::string text;      // the settled result, or the input when it did not settle
+  bool settled = false;  // a further run gives `text` back
+};
+
+// Formats `text` in memory, repeating all passes on the result until a run gives back its
+// input, at most kMaxRuns runs. A text whose first result is stable gets exactly that.
+SettledText FormatSettled(const std::string& text, const FormatOptions& options);
+
+// The same in place: `name`, of the current directory, holds the first run's result; each
+// further run goes through the private files `temp` and `spare` and replaces `name` only when
+// it changes the text. Returns 0 once `name` holds a text that a run gives back,
+// kTextUnsettled when it does not within kMaxRuns runs, or the code of a failed operation.
+uint16_t SettleInPlace(DiskInterface& disk, const std::string& name, const FormatOptions& options,
+                       const std::string& temp, const std::string& spare);
+
+}  // namespace korva

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Compares two builds of korva over the whole corpus (the Turbo-Pascal-compatible Free Pascal
+# sources) under each option set of the corpus test: for every file, the one-run result of
+# each build and what a second run of the same build makes of it. Prints per option set how
+# many files the second run still moves, and fails when the new build
+#   - gives any file whose one-run result was stable under the old build other bytes, or
+#   - leaves any file whose second run moves it.
+#
+#   tests/corpus/compare_runs.sh OLD_KORVA NEW_KORVA
+#
+# Needs the Free Pascal sources (Debian: fpc-source-3.2.2).
+set -euo pipefail
+
+old=$(realpath "$1")
+new=$(realpath "$2")
+corpus_root=/usr/share/fpcsrc
+work=$(mktemp -d /tmp/korva-runs-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The corpus test's option sets: a name, then the options.
+sets=(
+  "Defaults|"
+  "Cases|-r:u -f:l -p:u -t:l -v:u"
+  "CompactStep4|-k -d:4"
+  "NoIndentNoWords|-d:0 -w"
+  "Wrap60|-s:60"
+  "Wrap40Column30Step3|-s:40 -y:30 -d:3"
+)
+
+# The corpus: .pas, .pp and .inc files without "//" and without {$mode objfpc|delphi},
+# copied under short names of their own.
+mkdir "$work/src"
+find "$corpus_root" -type f \( -name '*.pas' -o -name '*.pp' -o -name '*.inc' \) -print0 |
+  LC_ALL=C sort -z |
+  xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' |
+  tr '\0' '\n' >"$work/corpus.lst"
+n=0
+while IFS= read -r f; do
+  n=$((n + 1))
+  cp "$f" "$work/src/$(printf 'F%04d.PAS' "$n")"
+done <"$work/corpus.lst"
+
+# run KORVA OPTIONS FROM TO: copies the .PAS files of FROM to TO and formats them there.
+run() {
+  local korva=$1 options=$2 from=$3 to=$4
+  mkdir "$to"
+  cp "$from"/*.PAS "$to"
+  # shellcheck disable=SC2086  # the options are words
+  (cd "$to" && "$korva" $options '*.PAS' >/dev/null) || { echo "korva failed in $to" >&2; exit 2; }
+}
+
+failed=0
+printf '%-20s %6s %12s %12s %10s %10s\n' "options" "files" "moved: old" "moved: new" "kept" "changed"
+for entry in "${sets[@]}"; do
+  name=${entry%%|*} options=${entry#*|}
+  d=$work/$name
+  mkdir "$d"
+  run "$old" "$options" "$work/src" "$d/old1"
+  run "$old" "$options" "$d/old1" "$d/old2"
+  run "$new" "$options" "$work/src" "$d/new1"
+  run "$new" "$options" "$d/new1" "$d/new2"
+  moved_old=0 moved_new=0 kept=0 changed=0
+  for f in "$work"/src/*.PAS; do
+    b=$(basename "$f")
+    if cmp -s "$d/old1/$b" "$d/old2/$b"; then
+      if cmp -s "$d/old1/$b" "$d/new1/$b"; then
+        kept=$((kept + 1))
+      else
+        echo "$name: $b ($(sed -n "$((10#${b:1:4}))p" "$work/corpus.lst")) was stable, now differs" >&2
+        failed=1
+      fi
+    else
+      moved_old=$((moved_old + 1))
+      cmp -s "$d/old1/$b" "$d/new1/$b" || changed=$((changed + 1))
+    fi
+    if ! cmp -s "$d/new1/$b" "$d/new2/$b"; then
+      moved_new=$((moved_new + 1))
+      echo "$name: $b ($(sed -n "$((10#${b:1:4}))p" "$work/corpus.lst")) still moves" >&2
+      failed=1
+    fi
+  done
+  printf '%-20s %6d %12d %12d %10d %10d\n' "$name" "$n" "$moved_old" "$moved_new" "$kept" "$changed"
+  rm -rf "$d"
+done
+exit $failed
