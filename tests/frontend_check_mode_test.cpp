@@ -52,6 +52,24 @@ TEST_F(CheckModeTest, ChangesNoByteOnDiskAndNamesTheFilesThatWouldChange) {
   EXPECT_EQ(run.after_banner, "\r\n");
 }
 
+// Texts whose first run's result the rules would still move (a brace closing the text, a cut
+// line that the third pass makes too long): one run settles them.
+TEST_F(CheckModeTest, FindsNothingRightAfterARunEvenWhereTheRulesWouldMoveTheText) {
+  const std::pair<Args, std::string> kMoving[] = {
+      {{}, "x;\n{\n}"},
+      {{"-s:42"},
+       "begin\nfor i := 1 to 99 do a[i] := a[i - 1] * 1.0000001 + b[i + 1] * 9.9999999;\nend.\n"},
+  };
+  for (const auto& [options, text] : kMoving) {
+    SCOPED_TRACE(text);
+    dir_.WriteFile("PROG.PAS", text);
+    ASSERT_EQ(Run(With(options, {"PROG"})).status, kExitSuccess);
+    test::RunResult check = Run(With(options, {"--check", "PROG"}));
+    EXPECT_EQ(check.status, kExitSuccess);
+    EXPECT_EQ(check.after_banner, "\r\n");
+  }
+}
+
 TEST_F(CheckModeTest, DiffFollowsTheNameLineOfEachFileThatWouldChange) {
   dir_.WriteFile("A.PAS", kSource);
   dir_.WriteFile("B.PAS", kOther);

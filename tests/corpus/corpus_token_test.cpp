@@ -1,5 +1,6 @@
 // Every corpus file, formatted twice by the real program under each option set, keeps its
-// tokens and its characters, and the program neither fails nor leaves anything behind. A
+// tokens and its characters, the second run gives back the first one's bytes, and the
+// program neither fails nor leaves anything behind. A
 // text with an open literal, which the compiler refuses, is compared up to that literal.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "corpus/corpus_files.h"
 #include "corpus/korva_batch.h"
 #include "corpus/option_sets.h"
+#include "support/golden.h"
 #include "support/kept_characters.h"
 
 namespace korva::test {
@@ -42,7 +44,10 @@ std::string FileProblem(const std::string& original, const CompiledText& read_or
   if (!problem.empty()) return "first run: " + problem;
   CompiledText read_second;
   problem = RunProblem(first.output, read_first, second, set, read_second);
-  return problem.empty() ? "" : "second run, on the first run's output: " + problem;
+  if (!problem.empty()) return "second run, on the first run's output: " + problem;
+  // One run reaches the fixed point: formatting the result again changes no byte.
+  problem = FirstDifference(first.output, second.output);
+  return problem.empty() ? "" : "the second run changed the first run's output: " + problem;
 }
 
 std::vector<std::string_view> Views(const std::vector<FileRun>& runs) {
@@ -61,7 +66,7 @@ void PrintTo(const OptionSet& set, std::ostream* out) {
 
 namespace {
 
-TEST_P(CorpusTest, TwoRunsKeepEveryTokenAndCharacter) {
+TEST_P(CorpusTest, TwoRunsKeepEveryTokenAndTheSecondChangesNothing) {
   const std::vector<CorpusFile>& corpus = Corpus();
   if (corpus.empty()) GTEST_SKIP() << "no Free Pascal sources below " << kCorpusRoot;
   const OptionSet& set = GetParam();

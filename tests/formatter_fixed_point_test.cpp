@@ -1,0 +1,103 @@
+// One formatting is its own fixed point: texts whose first run's result still moved on a
+// second run get the text that repeating the run reaches, in memory and in place, and a text
+// whose first result is stable gets exactly that result.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formatter/fixed_point.h"
+#include "formatter/format_file.h"
+#include "support/faulty_disk.h"
+#include "support/temp_dir.h"
+
+namespace korva::test {
+namespace {
+
+FormatOptions Options(uint8_t line_length = 255) {
+  FormatOptions options;
+  options.ConvertWords = false;
+  options.LineLength = line_length;
+  return options;
+}
+
+struct MovingText {
+  const char* cause;
+  std::string input;
+  FormatOptions options;
+  std::string settled;  // what repeating the run reaches
+};
+
+const MovingText kMovingTexts[] = {
+    {"a text ending in a closing brace without line end loses its Ctrl-Z on the next run",
+     "x;\n{\n}", Options(), "x;\r\n{\r\n} "},
+    {"a closing word moved to a line of its own re-indents what follows on the next run",
+     "procedure p;\ntype\n  t = function (const l: string): boolean of object;\nvar\n"
+     "  a: integer;\nbegin\nend;\n",
+     Options(),
+     "procedure p;\r\ntype\r\n  t = \r\nfunction (const l: string): boolean of object;\r\n" +
+         std::string(41, ' ') + "var\r\n" + std::string(43, ' ') + "a: integer;\r\n" +
+         std::string(41, ' ') + "begin\r\n" + std::string(41, ' ') + "end;\n"},
+    {"a continuation line indented deeper than the wrap pass measured is cut again",
+     "begin\nfor i := 1 to 99 do a[i] := a[i - 1] * 1.0000001 + b[i + 1] * 9.9999999;\nend.\n",
+     Options(42),
+     "begin\r\n  for i := 1 to 99 do a [i] := a [i - \r\n    1] * 1.0000001 + b [i + 1] * \r\n"
+     "    9.9999999;\r\nend.\n"},
+    {"a cut literal's +' gains a blank, and its line grows past the limit",
+     "begin\n  WriteLn ('Hello world, this is a rather long string literal', x, y, z, aaaa, "
+     "bbbb);\nend.\n",
+     Options(40),
+     "begin\r\n  WriteLn ('Hello world, this is a '\r\n  + 'rather long string literal', x, "
+     "\r\n  y, \r\n  z, aaaa, bbbb);\r\nend.\n"},
+};
+
+TEST(FixedPointTest, TextsThatMovedReachTheFixedPointInOneFormatting) {
+  for (const MovingText& t : kMovingTexts) {
+    SCOPED_TRACE(t.cause);
+    std::string once = FormatOnce(t.input, t.options);
+    ASSERT_NE(FormatOnce(once, t.options), once) << "the fixture no longer moves";
+    SettledText result = FormatSettled(t.input, t.options);
+    EXPECT_TRUE(result.settled);
+    EXPECT_EQ(result.text, t.settled);
+    EXPECT_EQ(FormatOnce(result.text, t.options), result.text);
+    EXPECT_EQ(FormatText(t.input, t.options), t.settled);
+  }
+}
+
+// Stable first results are kept byte for byte, in both pass counts, including a text whose
+// wrap pass drops one of the two final Ctrl-Z characters that the third pass writes back.
+TEST(FixedPointTest, AStableFirstResultIsKeptExactly) {
+  const std::string text =
+      "begin\r\nwriteln('a rather long text', 12345, 'and some more text', 'still more', "
+      "6789, 'end');\r\nend.\r\n";
+  for (const FormatOptions& options : {Options(), Options(60), Options(40)}) {
+    std::string once = FormatOnce(text, options);
+    ASSERT_EQ(FormatOnce(once, options), once);
+    EXPECT_EQ(FormatText(text, options), once);
+  }
+}
+
+// In place, the file ends with the settled text, the backup holds the old one, and neither
+// private file stays behind.
+class FixedPointFileTest : public testing::Test {
+ protected:
+  void SetUp() override { dir_.Enter(); }
+  TempDir dir_;
+  FaultyDisk disk_;
+  FormatContext context_{disk_, MakeTempName(), MakeTempName(), {}};
+};
+
+TEST_F(FixedPointFileTest, InPlaceTheFileGetsTheSettledText) {
+  for (const MovingText& t : kMovingTexts) {
+    SCOPED_TRACE(t.cause);
+    context_.WrittenBackups.clear();
+    dir_.WriteFile("PROG.PAS", t.input);
+    ASSERT_EQ(FormatFile(context_, "PROG.PAS", t.options), 0);
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), t.settled);
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), t.input);
+    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"PROG.BAK", "PROG.PAS"}));
+    EXPECT_EQ(disk_.open_handles(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace korva::test
