@@ -2,10 +2,14 @@
 // (those above 127 included) stays as it is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace korva {
+
+// Letter case of a category of builtin words.
+enum CaseMode : uint8_t { kLowerCase = 0, kMixedCase = 1, kUpperCase = 2 };
 
 // Returns a copy of `s` with "a".."z" replaced by "A".."Z".
 std::string UpperCase(std::string_view s);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace korva {
 
@@ -23,6 +24,8 @@ inline constexpr uint16_t kDiskWriteError = 101;
 inline constexpr uint16_t kWriteProtected = 150;
 // Korva's own: repeated runs still changed the text, so it was left as it was.
 inline constexpr uint16_t kTextUnsettled = 240;
+inline constexpr std::string_view kTextUnsettledMessage =
+    "Formatting does not settle, text left as it was";
 
 // Set once a message was written that let the run go on: the run then ends as failed.
 extern bool FailureGoneOn;

@@ -5,7 +5,6 @@
 
 #include "common/char_sets.h"
 #include "common/small_copy.h"
-#include "frontend/reporter.h"
 
 namespace korva {
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "formatter/format_state.h"
-#include "frontend/reporter.h"
 
 namespace korva {
+
+// Moves the pending result into IoError; true when it is a failure.
+bool CheckIo(FormatState& s);
 
 // Reads the next character into Ch (26 once nothing is left) and counts it in Column.
 inline void NextChar(FormatState& s) {
@@ -22,20 +24,18 @@ inline bool EndOfInput(FormatState& s) {
 void WriteLineStart(FormatState& s);
 
 // Writes Line: at the end of the input with Ch appended; a piece that begins a line gets
-// CR LF and its indentation (or the comment column) in front. Reports a pending failure.
+// CR LF and its indentation (or the comment column) in front. A failure moves into IoError,
+// which ends the pass.
 inline void EmitPiece(FormatState& s) {
   if (EndOfInput(s)) s.Line.push_back(s.Ch);
   if (s.NewLine) WriteLineStart(s);
   s.OutputFile->WritePadded(s.Line);
   // Without a failure there is nothing to move or report.
-  if (s.Disk->Pending()) CheckIoResult(*s.Disk);
+  if (s.Disk->Pending()) CheckIo(s);
 }
 
 // Writes the text of a pass whose loop never ran: a text of one character ends before the
 // first piece, and that character must not be lost.
 void EmitLoneCharacter(FormatState& s);
-
-// Moves the pending result into IoError; true when it is a failure.
-bool CheckIo(FormatState& s);
 
 }  // namespace korva

@@ -48,6 +48,7 @@ bool RunFilePass(FormatContext& context, FormatState& s) {
   s.OutputFile = &output;
   RunPass(s);
   s.InputFile = s.OutputFile = nullptr;
+  if (s.IoError != 0) return false;  // a write failed: the temporary file is cleaned up later
   output.Close();
   if (CheckIo(s)) return false;
   input.Close();
@@ -89,6 +90,7 @@ void FormatState::Configure(const std::string& name, const FormatOptions& o) {
   CommentColumn = o.CommentColumn;
   IndentStep = o.IndentStep;
   LineLength = o.LineLength;
+  Words = o.Words != nullptr ? o.Words : &ProgramDictionary();
   PassCount = LineLength == kNoWrapping ? 1 : 3;
 }
 
@@ -146,7 +148,9 @@ uint16_t RunPassBetween(DiskInterface& disk, std::unique_ptr<FileHandle> source,
   if (!disk.Pending()) RunPass(s);
   output.Close();
   input.Close();
-  return disk.IoResult();
+  uint16_t code = disk.IoResult();
+  // A failed write ended the pass and was taken from the disk already.
+  return s.IoError != 0 ? s.IoError : code;
 }
 
 std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no) {

@@ -79,7 +79,7 @@ void FormatPass(FormatState& s) {
   s.QuoteState = kCode;
   s.IdentRun = false;
   s.Number = NumberState::kNone;
-  ParenDepth = 0;  // one stray ")" must not switch off sections for later passes and files
+  s.ParenDepth = 0;  // one stray ")" must not switch off sections for later passes and files
   NextChar(s);
   bool wrote_piece = false;
   while (!EndOfInput(s) && s.IoError == 0) {

@@ -8,6 +8,7 @@
 
 #include "common/piece_text.h"
 #include "platform/text_file.h"
+#include "words/dictionary.h"
 
 namespace korva {
 
@@ -59,6 +60,8 @@ struct FormatOptions {
   uint16_t CommentColumn = 1;
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
+  // The builtin and own words; null: those of the classic run (ProgramDictionary).
+  const Dictionary* Words = nullptr;
 };
 
 struct FormatState {
@@ -71,6 +74,7 @@ struct FormatState {
   uint16_t CommentColumn = 1;
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
+  const Dictionary* Words = nullptr;  // never null once configured
   std::string BackupName;
 
   // Files of the running pass, and the host they live on.
@@ -106,6 +110,7 @@ struct FormatState {
   uint8_t QuoteState = kCode;
   bool IdentRun = false;  // the character last taken belongs to an identifier
   NumberState Number = NumberState::kNone;
+  uint8_t ParenDepth = 0;  // open "(" of program text; sections open only outside them
 
   uint16_t IoError = 0;
 

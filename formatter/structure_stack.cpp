@@ -230,7 +230,7 @@ void OpenEntry(FormatState& s, const StructureKeyword& k) {
 
 // A builtin or own word takes its listed form; it has as many letters as the source word.
 void ConvertWord(FormatState& s, const WordKey& key) {
-  const WordForm* form = LookupWord(key);
+  const WordForm* form = s.Words->Find(key);
   if (form == nullptr) return;
   if (form->size() == s.Word.size())
     s.Word.ReplaceSameSize(form->data());
@@ -256,7 +256,7 @@ void HandleWord(FormatState& s) {
   CloseEntries(s, word);
   UpdateCaseLevel(s, word);
   const StructureKeyword* k = FindStructureKeyword(word);
-  if (k != nullptr && (!k->outside_parens || ParenDepth == 0)) OpenEntry(s, *k);
+  if (k != nullptr && (!k->outside_parens || s.ParenDepth == 0)) OpenEntry(s, *k);
 }
 
 void PopTransient(FormatState& s) {

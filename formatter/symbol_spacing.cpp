@@ -6,8 +6,6 @@
 
 namespace korva {
 
-uint8_t ParenDepth = 0;
-
 namespace {
 
 constexpr CharSet kOperators{"+-*/=<>"};
@@ -115,11 +113,11 @@ void ApplySymbolRule(FormatState& s, char c, bool exponent_sign) {
       if (s.Ch == '*')
         s.QuoteState = kParenStarComment;
       else
-        ++ParenDepth;
+        ++s.ParenDepth;
       break;
     case ')':
       // The ")" of "*)" ends a comment, not a parenthesis.
-      if (Before(s) != '*') --ParenDepth;
+      if (Before(s) != '*') --s.ParenDepth;
       SpaceAfterUnless(s, kAfterCloseParen);
       break;
     case '[':

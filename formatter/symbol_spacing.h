@@ -10,9 +10,6 @@
 
 namespace korva {
 
-// Open parentheses of program text (8-bit, wraps); declaration sections open only at 0.
-extern uint8_t ParenDepth;
-
 // The rule of the symbol `c` just taken (not a digit): a blank before or after it,
 // quote-state entry, ParenDepth, ";" and case labels. `exponent_sign`: `c` is the sign
 // after a number's exponent letter.

@@ -101,7 +101,7 @@ void WrapPass(FormatState& s) {
   WrapState w;
   NextChar(s);
   bool wrote_piece = false;
-  while (!EndOfInput(s)) {
+  while (!EndOfInput(s) && s.IoError == 0) {
     s.Line.clear();
     s.NewLine = false;
     s.PieceOpensComment = false;

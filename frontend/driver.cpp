@@ -6,7 +6,6 @@
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
-#include "formatter/symbol_spacing.h"
 #include "frontend/check_mode.h"
 #include "frontend/console.h"
 #include "frontend/korva.h"
@@ -56,7 +55,6 @@ void ResetGlobals() {
   ResetErrorCodes();
   ResetWordChars();
   ClearDictionary();
-  ParenDepth = 0;
 }
 
 bool IsSeparator(char c) {

@@ -4,21 +4,6 @@
 
 namespace korva {
 
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-}  // namespace
-
-std::string WithUnixLineEnds(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out += text[i];
-  while (!out.empty() && out.back() == kCtrlZ) out.pop_back();
-  return out;
-}
-
 SettledText OutputText(const std::string& text, const FormatOptions& options, bool unix_ends) {
   SettledText formatted = FormatSettled(text, options);
   if (unix_ends && formatted.settled) formatted.text = WithUnixLineEnds(formatted.text);

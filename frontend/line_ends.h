@@ -7,11 +7,9 @@
 
 #include "formatter/fixed_point.h"
 #include "formatter/format_file.h"
+#include "formatter/format_source.h"
 
 namespace korva {
-
-// `text` with every CR LF turned into LF and the Ctrl-Z characters at its end dropped.
-std::string WithUnixLineEnds(const std::string& text);
 
 // `text` formatted in memory with all passes, as an in-place run would write it, and whether
 // it settled (when not, the text is `text` itself).

@@ -107,19 +107,8 @@ void ParseConfigWord(const std::string& word, DiskInterface& disk) {
   ParseOption(word, disk);
 }
 
-// The file's words act as if they stood on the command line in place of the -c option.
 void ReadConfigFile(std::string_view value, DiskInterface& disk) {
-  Settings.ConfigFile = std::string(value.substr(0, kMaxText));
-  ListFile file(disk);
-  file.OpenRead(HostPath(Settings.ConfigFile));
-  CheckIoResult(disk);
-  std::string line;
-  while (ReadListLine(file, line))
-    for (std::string word = NextListWord(line, 2); !word.empty(); word = NextListWord(line, 2))
-      ParseConfigWord(word, disk);
-  file.Close();
-  // A read failure would leave the options half applied: report it.
-  CheckIoResult(disk);
+  ApplyConfigFile(std::string(value.substr(0, kMaxText)), disk);
 }
 
 void SetIndentStep(std::string_view value, DiskInterface&) {
@@ -233,6 +222,21 @@ void ParseOption(const std::string& arg, DiskInterface& disk) {
   const OptionRule* rule = MatchRule(arg);
   if (rule == nullptr) return BadOption();
   rule->apply(std::string_view(arg).substr(rule->min_length > 2 ? 3 : 2), disk);
+}
+
+// The file's words act as if they stood on the command line in place of the -c option.
+void ApplyConfigFile(const std::string& path, DiskInterface& disk) {
+  Settings.ConfigFile = path;
+  ListFile file(disk);
+  file.OpenRead(HostPath(path));
+  CheckIoResult(disk);
+  std::string line;
+  while (ReadListLine(file, line))
+    for (std::string word = NextListWord(line, 2); !word.empty(); word = NextListWord(line, 2))
+      ParseConfigWord(word, disk);
+  file.Close();
+  // A read failure would leave the options half applied: report it.
+  CheckIoResult(disk);
 }
 
 void WriteAboutScreen() {

@@ -15,6 +15,10 @@ void ParseCommandLine(const std::vector<std::string>& args, DiskInterface& disk)
 // Applies one argument or configuration-file word, or ends the program through Report.
 void ParseOption(const std::string& arg, DiskInterface& disk);
 
+// Applies the words of the configuration file `path` (the value of -c, cut already), or
+// ends the program through Report.
+void ApplyConfigFile(const std::string& path, DiskInterface& disk);
+
 // Writes the about screen (-a).
 void WriteAboutScreen();
 

@@ -24,7 +24,7 @@ constexpr std::array<CodeMessage, 9> kIoMessages{{
     {150, "Disk is write-protected"},
     {152, "Drive not ready"},
     {203, "Heap overflow error"},
-    {kTextUnsettled, "Formatting does not settle, text left as it was"},
+    {kTextUnsettled, kTextUnsettledMessage},
 }};
 
 constexpr std::array<CodeMessage, 7> kDosMessages{{

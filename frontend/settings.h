@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace korva {
+#include "common/case_routines.h"
 
-// Letter case of a category of builtin words.
-enum CaseMode : uint8_t { kLowerCase = 0, kMixedCase = 1, kUpperCase = 2 };
+namespace korva {
 
 inline constexpr uint8_t kMinLineLength = 40;
 inline constexpr uint8_t kMaxIndentStep = 10;

@@ -13,6 +13,7 @@
 #include "frontend/console.h"
 #include "frontend/reporter.h"
 #include "frontend/settings.h"
+#include "frontend/style_loader.h"
 #include "support/faulty_disk.h"
 #include "support/fresh_globals.h"
 #include "support/temp_dir.h"
@@ -217,33 +218,30 @@ TEST_F(DictionaryTest, OddOwnWordsFilesAreReadByTheLineRules) {
   EXPECT_EQ(disk_.open_handles(), 0);
 }
 
-// The program's end through Report: its status, or -1 when `run` returned.
-template <typename F>
-int EndStatus(F run) {
-  try {
-    run();
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  }
-  return -1;
-}
-
+// Failures while the words are read come back as the message and status of the run.
 TEST_F(DictionaryTest, AReadFailureInTheOwnWordsFileIsReported) {
   disk_.FailReadsAfter(4, kDiskReadError, "*own.txt");
-  EXPECT_EQ(EndStatus([&] { BuildWithOwnWords("Alpha Beta\r\n"); }), kExitFailure);
-  EXPECT_EQ(out_.str(), "\r\nDisk read error\r\n");
+  dir_.WriteFile("own.txt", "Alpha Beta\r\n");
+  SettingsRecord settings;
+  settings.OwnWordsFile = dir_.PathOf("own.txt");
+  StyleOrError loaded = StyleFromSettings(settings, disk_);
+  EXPECT_FALSE(loaded.style);
+  EXPECT_EQ(loaded.exit_status, kExitFailure);
+  EXPECT_EQ(loaded.message, "\r\nDisk read error\r\n");
   EXPECT_EQ(disk_.open_handles(), 0);
 }
 
 TEST_F(DictionaryTest, NoMemoryForANodeEndsWithNotEnoughMemory) {
-  int status = EndStatus([&] {
-    fail_next_allocation = true;
-    Build();
-  });
+  Dictionary words;
+  fail_next_allocation = true;
+  DictionaryFailure failure = words.Build(disk_, true, "", WordCases{});
   fail_next_allocation = false;
-  EXPECT_EQ(status, kExitFailure);
-  EXPECT_EQ(DosError, 8);
-  EXPECT_EQ(out_.str(), "\r\nNot enough memory\r\n");
+  EXPECT_EQ(failure.dos_error, 8);
+  fail_next_allocation = true;
+  StyleOrError loaded = StyleFromSettings(SettingsRecord{}, disk_);
+  fail_next_allocation = false;
+  EXPECT_EQ(loaded.exit_status, kExitFailure);
+  EXPECT_EQ(loaded.message, "\r\nNot enough memory\r\n");
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/case_routines.h"
 #include "common/piece_text.h"
 #include "common/small_copy.h"
-#include "frontend/settings.h"
 #include "platform/disk_interface.h"
 
 namespace korva {
@@ -24,14 +26,6 @@ struct DictNode {
   std::string Output;        // the form written for a source word whose upper case is Key
   DictNode* Next = nullptr;  // the following (older) node of the same bucket
 };
-
-// Fills the dictionary from the builtin tables (when `convert_words`) and the own-words file
-// (when `own_words_file` is not empty). Returns 0, or the DOS code of the failed opening of
-// the own-words file. Ends the program through Report when no memory is left (DosError 8)
-// or when reading the opened own-words file fails.
-uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::string& own_words_file,
-                        CaseMode function_case, CaseMode procedure_case, CaseMode reserved_case,
-                        CaseMode type_case, CaseMode variable_case);
 
 // A word of at most 20 characters in capitals, as the dictionary compares it, with the hash
 // that places it: computed once per word, while it is copied.
@@ -110,13 +104,109 @@ class WordForm {
   std::array<char, kCopySlack> bytes_{};
 };
 
-// When a node's key equals `key` (upper case already), sets `text` to its output form;
-// otherwise leaves `text` unchanged. Keys longer than 20 characters are never found.
-void LookupWord(std::string_view key, std::string& text);
-// The output form for a key made already, or null when no node has that key.
-const WordForm* LookupWord(const WordKey& key);
+// The letter case of each category of builtin words.
+struct WordCases {
+  CaseMode Function = kMixedCase;
+  CaseMode Procedure = kMixedCase;
+  CaseMode Reserved = kMixedCase;
+  CaseMode Type = kMixedCase;
+  CaseMode Variable = kMixedCase;
+};
 
-// Empties the dictionary (program start and exit clean-up).
+// Why a dictionary could not be built; both 0 when it was.
+struct DictionaryFailure {
+  int16_t dos_error = 0;  // the failed opening of the own-words file, or 8: no memory
+  uint16_t io_error = 0;  // reading the opened own-words file failed
+  bool Any() const { return dos_error != 0 || io_error != 0; }
+};
+
+// The words of one style, built once and read-only afterwards: lookups from many threads
+// at once are safe.
+class Dictionary {
+ public:
+  Dictionary() = default;
+  Dictionary(const Dictionary&) = delete;  // the index points into the node pool
+  Dictionary& operator=(const Dictionary&) = delete;
+
+  // Fills the dictionary from the builtin tables (when `convert_words`) and the own-words
+  // file (when `own_words_file` is not empty), after emptying it.
+  DictionaryFailure Build(DiskInterface& disk, bool convert_words,
+                          const std::string& own_words_file, const WordCases& cases);
+
+  // The output form for a key made already, or null when no node has that key.
+  const WordForm* Find(const WordKey& key) const {
+    if (key.View().empty()) return nullptr;
+    uint32_t entry = FindEntry(key);
+    return entry == 0 ? nullptr : &index_forms_[entry - 1];
+  }
+  // When a node's key equals `key` (upper case already), sets `text` to its output form;
+  // otherwise leaves `text` unchanged. Keys longer than 20 characters are never found.
+  void Lookup(std::string_view key, std::string& text) const;
+  // Empties the dictionary.
+  void Clear();
+
+ private:
+  void AddWord(std::string_view word, CaseMode mode);
+  void AddOwnWord(std::string_view word);
+  void IndexNode(DictNode* node);
+  void PlaceEntry(size_t entry);
+  void GrowIndex();
+  uint8_t ReadOwnWords(DiskInterface& disk, const std::string& path, uint16_t* io_error);
+
+  static uint8_t TagOf(const WordKey& key) { return static_cast<uint8_t>(key.Hash() >> 56) | 0x80; }
+  // The slot of `key`, or the empty slot where it would go. Written on the raw arrays: it
+  // runs for every word of every file.
+  size_t SlotOf(const WordKey& key) const {
+    const uint8_t* tags = slot_tags_.data();
+    size_t mask = slot_tags_.size() - 1;
+    uint8_t tag = TagOf(key);
+    for (size_t slot = key.Hash() & mask;; slot = (slot + 1) & mask) {
+      if (tags[slot] == 0) return slot;
+      if (tags[slot] == tag && index_keys_[slot_entries_[slot] - 1] == key) return slot;
+    }
+  }
+  // The index entry of the newest node whose key equals `key` (1 to 20 characters): 1 + its
+  // place in index_nodes_ and index_forms_, or 0.
+  uint32_t FindEntry(const WordKey& key) const {
+    if (slot_tags_.empty()) return 0;
+    size_t slot = SlotOf(key);
+    return slot_tags_[slot] == 0 ? 0 : slot_entries_[slot];
+  }
+
+  // Nodes sit in a deque so that their addresses stay fixed while the buckets link them;
+  // they are released only as a whole.
+  std::deque<DictNode> node_pool_;
+  // One list head per key length 1 to 20: a lookup only compares keys of its own length.
+  std::array<DictNode*, kMaxDictWordLength> buckets_{};
+
+  // The head-most node of each key, kept beside the buckets in an open-addressing table (a
+  // power of two in size, at most half full): a lookup runs for every word of every file,
+  // so it is one probe instead of a walk along the bucket. The table is two arrays: a byte
+  // per slot, a tag from the hash (0 for an empty slot), and the place of the slot's key in
+  // index_keys_. A word missing from the table, the usual case, mostly reads a single tag
+  // byte, and the 2 KB of tags for the builtin words stay in the fastest cache even while
+  // the text streams through it.
+  std::vector<uint8_t> slot_tags_;
+  std::vector<uint32_t> slot_entries_;  // 1 + the place in the three index arrays
+  std::vector<WordKey> index_keys_;
+  std::vector<DictNode*> index_nodes_;
+  // The output form of each indexed node, beside its key: a lookup needs nothing else.
+  std::vector<WordForm> index_forms_;
+};
+
+// The dictionary of the classic run, which the driver builds from its settings; formatting
+// with no dictionary of its own reads it.
+Dictionary& ProgramDictionary();
+
+// ProgramDictionary().Build with the five cases given one by one; returns 0, or the DOS code
+// of the failed opening of the own-words file. Leaves a read failure in IoErrorCode and no
+// memory (8) in DosError, for the caller to report.
+uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::string& own_words_file,
+                        CaseMode function_case, CaseMode procedure_case, CaseMode reserved_case,
+                        CaseMode type_case, CaseMode variable_case);
+// ProgramDictionary().Lookup.
+void LookupWord(std::string_view key, std::string& text);
+// Empties ProgramDictionary() (program start and exit clean-up).
 void ClearDictionary();
 
 }  // namespace korva

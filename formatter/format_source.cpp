@@ -1,0 +1,46 @@
+#include "formatter/format_source.h"
+
+#include <new>
+
+#include "common/error_codes.h"
+#include "formatter/fixed_point.h"
+
+namespace korva {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// The words of a style that has none: a dictionary in which no word is found.
+const Dictionary& NoWords() {
+  static const Dictionary empty;
+  return empty;
+}
+
+}  // namespace
+
+FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndForm form) {
+  FormatOutcome outcome;
+  try {
+    FormatOptions options = style.format;
+    options.Words = style.words ? style.words.get() : &NoWords();
+    SettledText formatted = FormatSettled(std::string(text), options);
+    if (!formatted.settled) return FormatOutcome{false, {}, std::string(kTextUnsettledMessage), 0};
+    outcome.text =
+        form == LineEndForm::kUnix ? WithUnixLineEnds(formatted.text) : std::move(formatted.text);
+  } catch (const std::bad_alloc&) {
+    outcome = FormatOutcome{false, {}, "Not enough memory", 0};
+  }
+  return outcome;
+}
+
+std::string WithUnixLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out += text[i];
+  while (!out.empty() && out.back() == kCtrlZ) out.pop_back();
+  return out;
+}
+
+}  // namespace korva
