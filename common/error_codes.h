@@ -26,6 +26,8 @@ inline constexpr uint16_t kWriteProtected = 150;
 inline constexpr uint16_t kTextUnsettled = 240;
 inline constexpr std::string_view kTextUnsettledMessage =
     "Formatting does not settle, text left as it was";
+// Korva's own: the file changed after it was read, so the newer text was left in place.
+inline constexpr uint16_t kChangedMeanwhile = 241;
 
 // Set once a message was written that let the run go on: the run then ends as failed.
 extern bool FailureGoneOn;

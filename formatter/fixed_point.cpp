@@ -204,13 +204,9 @@ uint16_t RunIntoTemp(DiskInterface& disk, const std::string& name, const FormatO
   return 0;
 }
 
-// `name` gets the text of `temp`, keeping its permission bits.
+// `name`, a private file, gets the text of `temp` in one step.
 uint16_t ReplaceWith(DiskInterface& disk, const std::string& name, const std::string& temp) {
-  disk.CopyPermissions(name, temp);
-  if (uint16_t code = disk.IoResult()) return code;
-  disk.Erase(name);
-  if (uint16_t code = disk.IoResult()) return code;
-  disk.Rename(temp, name);
+  disk.Replace(temp, name);
   return disk.IoResult();
 }
 

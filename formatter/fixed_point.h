@@ -24,9 +24,9 @@ struct SettledText {
 // input, at most kMaxRuns runs. A text whose first result is stable gets exactly that.
 SettledText FormatSettled(const std::string& text, const FormatOptions& options);
 
-// The same in place: `name`, of the current directory, holds the first run's result; each
-// further run goes through the private files `temp` and `spare` and replaces `name` only when
-// it changes the text. Returns 0 once `name` holds a text that a run gives back,
+// The same on file: `name`, a private file, holds the first run's result; each further run
+// goes through the private files `temp` and `spare` and replaces `name` only when it changes
+// the text. Returns 0 once `name` holds a text that a run gives back,
 // kTextUnsettled when it does not within kMaxRuns runs, or the code of a failed operation.
 uint16_t SettleInPlace(DiskInterface& disk, const std::string& name, const FormatOptions& options,
                        const std::string& temp, const std::string& spare);

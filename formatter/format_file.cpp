@@ -6,7 +6,9 @@
 #include <chrono>
 
 #include "common/error_codes.h"
+#include "formatter/byte_streams.h"
 #include "formatter/char_io.h"
+#include "formatter/file_passes.h"
 #include "formatter/fixed_point.h"
 #include "formatter/format_pass.h"
 #include "formatter/wrap_pass.h"
@@ -18,65 +20,84 @@ namespace {
 constexpr uint8_t kNoWrapping = 255;
 constexpr size_t kExtensionLength = 4;  // a full stop and three characters
 
-void RunPass(FormatState& s) {
-  if (s.PassNo == 2)
-    WrapPass(s);
-  else
-    FormatPass(s);
+// True when `current` holds exactly the text of the file `result`.
+bool SameText(FormatState& s, FileHandle& current, const std::string& result) {
+  std::unique_ptr<FileHandle> formatted = s.Disk->OpenRead(result);
+  if (CheckIo(s)) return false;
+  bool same = false;
+  s.IoError = CompareStreams(current, *formatted, &same);
+  formatted->Close();
+  return same;
 }
 
-// The old backup goes before the first pass puts the source in its place, unless this run
-// wrote it: then the rename fails and the file stays as it is.
-void MakeBackup(FormatContext& context, FormatState& s) {
-  if (!context.WrittenBackups.contains(s.BackupName)) {
-    context.Disk.Erase(s.BackupName);
-    context.Disk.IoResult();
+// The old text gets the backup name in one step, replacing an older backup unless this run
+// wrote it (then the file stays as it is, as when an old backup cannot be erased). A file
+// with further names gets a copy: a link would be rewritten with it.
+bool SaveBackup(FormatContext& context, FormatState& s, Temporaries& temps, FileHandle& current,
+                const FileStamp& stamp) {
+  if (context.WrittenBackups.contains(s.BackupName)) {
+    s.IoError = kAccessDenied;
+    return false;
   }
-  context.Disk.Rename(s.SourceName, s.BackupName);
+  std::string saved = temps.Make("");
+  context.Disk.SaveCopy(current, saved, stamp.links <= 1);
+  if (CheckIo(s)) return false;
+  context.Disk.Replace(saved, s.BackupName);
+  if (CheckIo(s)) return false;
+  temps.Release(saved);
+  context.WrittenBackups.insert(s.BackupName);
+  return true;
 }
 
-// One pass from the file's current text to the temporary file, which then takes its place.
-bool RunFilePass(FormatContext& context, FormatState& s) {
+// The one change of the source name: `result` takes the place of `target`, the file the
+// name leads to. A file with several names is rewritten in place, so that all of them see it.
+bool PutInPlace(FormatState& s, Temporaries& temps, const std::string& target,
+                const std::string& result, const FileStamp& stamp) {
+  DiskInterface& disk = *s.Disk;
+  if (stamp.links > 1) {
+    disk.Overwrite(result, target);
+    return !CheckIo(s);
+  }
+  disk.Replace(result, target);
+  if (CheckIo(s)) return false;
+  temps.Release(result);
+  return true;
+}
+
+// After the passes: nothing happens to a file whose text stays the same, or that is no longer
+// the file that was read; otherwise the backup first, then the new text.
+uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps,
+                 const std::string& target, const std::string& result, const FileStamp& read,
+                 FileOutcome* outcome) {
   DiskInterface& disk = context.Disk;
-  TextFile input(disk);
-  TextFile output(disk);
-  input.OpenRead(s.SourceName);
-  if (CheckIo(s)) return false;
-  output.CreateExclusive(context.TempName);
-  if (CheckIo(s)) return false;
-  s.InputFile = &input;
-  s.OutputFile = &output;
-  RunPass(s);
-  s.InputFile = s.OutputFile = nullptr;
-  if (s.IoError != 0) return false;  // a write failed: the temporary file is cleaned up later
-  output.Close();
-  if (CheckIo(s)) return false;
-  input.Close();
-  if (CheckIo(s)) return false;
-  // The formatted file keeps the source's permission bits.
-  disk.CopyPermissions(s.SourceName, context.TempName);
-  if (CheckIo(s)) return false;
-  if (s.PassNo == 1) {
-    MakeBackup(context, s);
-    if (CheckIo(s)) return false;
-    context.WrittenBackups.insert(s.BackupName);
-  } else {
-    disk.Erase(s.SourceName);
-    if (CheckIo(s)) return false;
+  std::unique_ptr<FileHandle> current = disk.OpenRead(target);
+  if (CheckIo(s)) return s.IoError;
+  FileStamp now = current->Stamp();
+  *outcome = FileOutcome::kChangedMeanwhile;
+  if (!now.SameFile(read)) return 0;
+  *outcome = FileOutcome::kUnchanged;
+  if (SameText(s, *current, result) || s.IoError != 0) return s.IoError;
+  if (now.links <= 1) {
+    disk.CopyPermissions(target, result);
+    if (CheckIo(s)) return s.IoError;
   }
-  disk.Rename(context.TempName, s.SourceName);
-  return !CheckIo(s);
+  if (!SaveBackup(context, s, temps, *current, now)) return s.IoError;
+  current->Close();
+  // The last look, right before the name changes.
+  *outcome = FileOutcome::kChangedMeanwhile;
+  FileStamp last = disk.StampOf(target);
+  disk.IoResult();  // a source that is gone meanwhile is left alone like a changed one
+  if (!last.SameFile(read)) return 0;
+  *outcome = FileOutcome::kReplaced;
+  PutInPlace(s, temps, target, result, now);
+  return s.IoError;
 }
 
-// A text that does not settle is left as it was: the backup, the old text, goes back to its
-// name.
-uint16_t RestoreSource(FormatContext& context, FormatState& s) {
-  context.Disk.Erase(s.SourceName);
-  if (CheckIo(s)) return s.IoError;
-  context.Disk.Rename(s.BackupName, s.SourceName);
-  if (CheckIo(s)) return s.IoError;
-  context.WrittenBackups.erase(s.BackupName);
-  return kTextUnsettled;
+void Prepare(FormatContext& context, FormatState& s, const std::string& source_name,
+             const FormatOptions& options) {
+  s.Configure(source_name, options);
+  s.Disk = &context.Disk;
+  s.BackupName = BackupNameOf(source_name);
 }
 
 }  // namespace
@@ -112,16 +133,31 @@ std::string BackupNameOf(const std::string& name) {
 }
 
 uint16_t FormatFile(FormatContext& context, const std::string& source_name,
-                    const FormatOptions& options) {
+                    const FormatOptions& options, FileOutcome* outcome) {
+  FileOutcome ignored;
+  if (outcome == nullptr) outcome = &ignored;
+  *outcome = FileOutcome::kUnchanged;
   FormatState s;
-  s.Configure(source_name, options);
-  s.Disk = &context.Disk;
-  s.BackupName = BackupNameOf(source_name);
-  for (s.PassNo = 1; s.PassNo <= s.PassCount; ++s.PassNo)
-    if (!RunFilePass(context, s)) return s.IoError;
-  uint16_t code =
-      SettleInPlace(context.Disk, source_name, options, context.TempName, context.SpareTempName);
-  return code == kTextUnsettled ? RestoreSource(context, s) : code;
+  Prepare(context, s, source_name, options);
+  // Through a symbolic link the file it leads to is formatted, so the passes write beside it.
+  std::string target = context.Disk.FileBehind(source_name);
+  if (CheckIo(s)) return s.IoError;
+  Temporaries temps(context.Disk);
+  std::string result;
+  FileStamp read;
+  if (!RunPasses(context, s, options, temps, DirectoryOf(target), &result, &read)) return s.IoError;
+  return Install(context, s, temps, target, result, read, outcome);
+}
+
+uint16_t FormatToTemporary(FormatContext& context, const std::string& source_name,
+                           const FormatOptions& options, std::string* result) {
+  FormatState s;
+  Prepare(context, s, source_name, options);
+  Temporaries temps(context.Disk);
+  FileStamp read;
+  if (!RunPasses(context, s, options, temps, context.ScratchDir, result, &read)) return s.IoError;
+  temps.Release(*result);
+  return 0;
 }
 
 }  // namespace korva

@@ -1,4 +1,5 @@
-// Formatting one file in place, in one pass or three, with its backup and temporary file.
+// Formatting one file in place: every pass writes a private temporary file, and the source
+// name changes once, in one step, after the old text got its backup name.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,9 @@ namespace korva {
 // What the files of one run share.
 struct FormatContext {
   DiskInterface& Disk;
-  std::string TempName;                  // the run's private temporary file
-  std::string SpareTempName;             // the second one, for repeating a run in place
   std::set<std::string> WrittenBackups;  // backups this run wrote; never erased again
+  bool UnixLineEnds = false;             // LF line breaks and no final Ctrl-Z
+  std::string ScratchDir;  // with its "/": where FormatToTemporary writes ("" the current one)
 };
 
 // A host with no files, for formatting in memory: it only keeps the pending result code.
@@ -27,6 +28,17 @@ class MemoryOnlyDisk : public DiskInterface {
   void Erase(const std::string&) override { Refuse(); }
   void Rename(const std::string&, const std::string&) override { Refuse(); }
   void CopyPermissions(const std::string&, const std::string&) override { Refuse(); }
+  void SaveCopy(FileHandle&, const std::string&, bool) override { Refuse(); }
+  void Replace(const std::string&, const std::string&) override { Refuse(); }
+  void Overwrite(const std::string&, const std::string&) override { Refuse(); }
+  FileStamp StampOf(const std::string&) override {
+    Refuse();
+    return {};
+  }
+  std::string FileBehind(const std::string& path) override { return path; }
+  uint16_t CheckReplaceable(const std::string&) override { return 5; }
+  std::string ScratchDir() override { return ""; }
+  void EraseTemporaries() override {}
   std::string GetCurrentDir() override { return "/"; }
   void ChangeDir(const std::string&) override { Refuse(); }
   int16_t FindEntries(const std::string&, std::vector<DirEntry>*) override { return 18; }
@@ -39,7 +51,14 @@ class MemoryOnlyDisk : public DiskInterface {
   }
 };
 
-// A temporary-file name unique to this run, in the look of "KORVA.$$$".
+// How a formatted file ended.
+enum class FileOutcome {
+  kReplaced,          // the old text is the backup, the formatted text under the name
+  kUnchanged,         // the text was already formatted: nothing was touched
+  kChangedMeanwhile,  // the file changed after it was read: left alone
+};
+
+// A temporary-file name unique to this run and call, in the look of "KORVA.$$$".
 std::string MakeTempName();
 
 // The backup name: "TEST.PAS" gives "TEST.BAK"; a name without a three-character extension
@@ -47,9 +66,17 @@ std::string MakeTempName();
 std::string BackupNameOf(const std::string& source_name);
 
 // Formats `source_name` of the current directory in place; returns 0 or the code of the file
-// operation that failed. A failed write ends the program through Report.
+// operation that failed, and how the file ended in `*outcome`. After a failure the source and
+// its backup are as they were and no temporary file remains. A failed write ends the program
+// through Report.
 uint16_t FormatFile(FormatContext& context, const std::string& source_name,
-                    const FormatOptions& options);
+                    const FormatOptions& options, FileOutcome* outcome = nullptr);
+
+// Runs all passes of `source_name` (and the line-end conversion the context asks for) into a
+// temporary file of `context.ScratchDir`, whose name goes to `*result` for the caller to read
+// and erase; returns 0 or the code of the failure (nothing left behind then).
+uint16_t FormatToTemporary(FormatContext& context, const std::string& source_name,
+                           const FormatOptions& options, std::string* result);
 
 // How many passes a run makes with `options`: 1, or 3 when it wraps lines.
 uint8_t PassCountOf(const FormatOptions& options);

@@ -83,12 +83,15 @@ void BuildFileList(Run& run) {
 void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options) {
   WriteLine(ShownName(node));
   double start = run.disk.TimeOfDay();
-  IoErrorCode = FormatFile(run.context, node.Name, options);
+  FileOutcome outcome;
+  IoErrorCode = FormatFile(run.context, node.Name, options, &outcome);
+  // A text that does not settle, and someone else's newer text, stay as they are; the run
+  // goes on and ends as failed.
   if (IoErrorCode == kTextUnsettled) {
     IoErrorCode = 0;
     ReportAndGoOn(kTextUnsettled);
-  } else if (IoErrorCode == 0 && run.extras.Unix) {
-    IoErrorCode = RewriteWithUnixLineEnds(run.context, node.Name);
+  } else if (IoErrorCode == 0 && outcome == FileOutcome::kChangedMeanwhile) {
+    ReportAndGoOn(kChangedMeanwhile);
   }
   Report(kReportCodes);
   double seconds = run.disk.TimeOfDay() - start;
@@ -168,9 +171,7 @@ void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
 // Runs once on every way out; writes nothing and ignores its own failures.
 void ExitCleanup(Run& run) {
   run.disk.IoResult();
-  run.disk.Erase(run.context.TempName);
-  run.disk.IoResult();
-  run.disk.Erase(run.context.SpareTempName);
+  run.disk.EraseTemporaries();
   if (!run.saved_dir.empty()) run.disk.ChangeDir(run.saved_dir);
   run.disk.IoResult();
   run.files.clear();
@@ -253,7 +254,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   bool filter = extras.Stdin && !extras.Help && !extras.Version;
   SetConsole(filter ? err : out);
   ResetGlobals();
-  Run run{disk, FormatContext{disk, MakeTempName(), MakeTempName(), {}}, extras, {}, {}, {}, {}};
+  Run run{disk, FormatContext{disk, {}, extras.Unix, {}}, extras, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {

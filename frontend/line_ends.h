@@ -15,8 +15,4 @@ namespace korva {
 // it settled (when not, the text is `text` itself).
 SettledText OutputText(const std::string& text, const FormatOptions& options, bool unix_ends);
 
-// Rewrites the formatted file `name` of the current directory with Unix line ends, through
-// the run's temporary file as a pass does; returns 0 or the code of the failed operation.
-uint16_t RewriteWithUnixLineEnds(FormatContext& context, const std::string& name);
-
 }  // namespace korva

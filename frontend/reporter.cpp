@@ -15,7 +15,7 @@ struct CodeMessage {
   std::string_view text;
 };
 
-constexpr std::array<CodeMessage, 9> kIoMessages{{
+constexpr std::array<CodeMessage, 10> kIoMessages{{
     {2, "File not found"},
     {3, "Path not found"},
     {5, "File access denied"},
@@ -25,6 +25,7 @@ constexpr std::array<CodeMessage, 9> kIoMessages{{
     {152, "Drive not ready"},
     {203, "Heap overflow error"},
     {kTextUnsettled, kTextUnsettledMessage},
+    {kChangedMeanwhile, "File changed meanwhile, left as it was"},
 }};
 
 constexpr std::array<CodeMessage, 7> kDosMessages{{

@@ -10,6 +10,7 @@
 
 #include "common/error_codes.h"
 #include "platform/fd_file.h"
+#include "platform/path_code.h"
 #include "platform/text_file.h"
 
 namespace korva {
@@ -31,11 +32,6 @@ bool DirectoryPartMissing(const std::string& host_path) {
   return ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode);
 }
 
-uint16_t PathCode(int err, const std::string& host_path, bool writing) {
-  if (err == ENOENT && DirectoryPartMissing(host_path)) return kPathNotFound;
-  return DosCodeFromErrno(err, writing);
-}
-
 // Renames without replacing; returns 0 or an errno value.
 int RenameNoReplace(const std::string& from, const std::string& to) {
 #if defined(__linux__) && defined(SYS_renameat2)
@@ -50,7 +46,14 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
 }  // namespace
+
+uint16_t PathCode(int err, const std::string& host_path, bool writing) {
+  if (err == ENOENT && DirectoryPartMissing(host_path)) return kPathNotFound;
+  return DosCodeFromErrno(err, writing);
+}
 
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
   // Non-blocking, so that a named pipe cannot hang the run before it is refused below.
@@ -72,36 +75,29 @@ std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path)
 }
 
 std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string& path) {
-  const std::string& host = path;
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Every file this program creates exclusively is a temporary one until it is renamed, so
+  // each is noted for the clean-up before it exists.
+  int dir_fd = temps_.Add(path);
+  int fd = dir_fd < 0 ? -1 : ::openat(dir_fd, BaseName(path).c_str(), kCreateFlags, 0600);
   if (fd < 0) {
-    SetPending(PathCode(errno, host, true));
+    int err = dir_fd < 0 ? (errno == 0 ? EMFILE : errno) : errno;
+    temps_.Remove(path);
+    SetPending(PathCode(err, path, true));
     return nullptr;
   }
   return std::make_unique<FdFile>(fd);
 }
 
 void RealDiskInterface::Erase(const std::string& path) {
-  const std::string& host = path;
-  if (::unlink(host.c_str()) != 0) SetPending(PathCode(errno, host, true));
+  if (::unlink(path.c_str()) != 0) return SetPending(PathCode(errno, path, true));
+  temps_.Remove(path);
 }
 
 void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
-  const std::string &host_from = from, &host_to = to;
-  int err = RenameNoReplace(host_from, host_to);
-  if (err == 0) return;
-  bool dir_missing = DirectoryPartMissing(host_from) || DirectoryPartMissing(host_to);
+  int err = RenameNoReplace(from, to);
+  if (err == 0) return temps_.Remove(from);
+  bool dir_missing = DirectoryPartMissing(from) || DirectoryPartMissing(to);
   SetPending(err == ENOENT && dir_missing ? kPathNotFound : DosCodeFromErrno(err, true));
-}
-
-void RealDiskInterface::CopyPermissions(const std::string& from, const std::string& to) {
-  const std::string &host_from = from, &host_to = to;
-  struct stat info;
-  if (::stat(host_from.c_str(), &info) != 0) {
-    SetPending(PathCode(errno, host_from, false));
-  } else if (::chmod(host_to.c_str(), info.st_mode & 07777) != 0) {
-    SetPending(PathCode(errno, host_to, true));
-  }
 }
 
 }  // namespace korva

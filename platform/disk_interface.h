@@ -12,14 +12,33 @@
 #include <string>
 #include <vector>
 
+#include "platform/temp_registry.h"
+
 namespace korva {
 
 class TextFile;
+
+// What tells one file's contents apart from another's: while device, inode, size and
+// modification time agree, it is the same file, unchanged. `valid` is false for memory.
+struct FileStamp {
+  bool valid = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t mtime_ns = 0;
+  uint32_t links = 0;  // its number of names; not part of the comparison
+  bool SameFile(const FileStamp& other) const {
+    return valid && other.valid && device == other.device && inode == other.inode &&
+           size == other.size && mtime_ns == other.mtime_ns;
+  }
+};
 
 // One open file: raw, unbuffered byte transfer. Codes are DOS codes.
 class FileHandle {
  public:
   virtual ~FileHandle() = default;
+  // The identity of the open file; not valid for a handle over memory.
+  virtual FileStamp Stamp() { return {}; }
   // Reads up to `n` bytes into `buf`; returns the count, 0 at the end, or -code on failure.
   virtual long Read(char* buf, size_t n) = 0;
   // Writes all `n` bytes; returns 0, or the DOS code of the failure.
@@ -49,8 +68,33 @@ class DiskInterface {
   virtual void Erase(const std::string& path) = 0;
   // Renames, never replacing an existing target (code 5 then); failure leaves its code pending.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
-  // Gives `to` the permission bits of `from`; failure leaves its code pending.
+  // Gives `to` what `from` grants: owner and group where the run may set them, the permission
+  // bits (setuid and setgid only when owner and group were kept) and the extended attributes
+  // (so ACLs). Failure to set the mode leaves its code pending.
   virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
+  // Gives the file open as `source` the further name `to`, never replacing: a hard link, or an
+  // exclusive copy of its bytes with its permissions where the host cannot link or `may_link`
+  // is false. Failure leaves its code pending and no file `to`.
+  virtual void SaveCopy(FileHandle& source, const std::string& to, bool may_link) = 0;
+  // Puts the file `from` in the place of `to` in one step, replacing the file `to` names;
+  // failure leaves its code pending and both as they were.
+  virtual void Replace(const std::string& from, const std::string& to) = 0;
+  // Writes the bytes of `from` over the file `to` in place, so that all its names see them;
+  // failure leaves its code pending.
+  virtual void Overwrite(const std::string& from, const std::string& to) = 0;
+  // The identity of the file `path` leads to (through links); failure leaves its code pending.
+  virtual FileStamp StampOf(const std::string& path) = 0;
+  // The path of the file that the symbolic link `path` leads to, or `path` itself when it is no
+  // link; failure (a dangling link) leaves its code pending.
+  virtual std::string FileBehind(const std::string& path) = 0;
+  // 0 when a run could put a new file in the place of `name` (its directory takes new files
+  // and lets this user replace it), else the code that run would meet.
+  virtual uint16_t CheckReplaceable(const std::string& name) = 0;
+  // A directory for private temporary files of texts that have no directory of their own.
+  virtual std::string ScratchDir() = 0;
+  // Erases every file that CreateExclusive made and that was neither erased nor renamed
+  // since; writes nothing and leaves nothing pending.
+  virtual void EraseTemporaries() = 0;
   // The current directory as the host spells it; failure leaves its code pending.
   virtual std::string GetCurrentDir() = 0;
   // Makes `dir` current ("\" read as "/"); an empty text changes nothing; a leading
@@ -96,11 +140,27 @@ class RealDiskInterface : public DiskInterface {
   void Erase(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void CopyPermissions(const std::string& from, const std::string& to) override;
+  void SaveCopy(FileHandle& source, const std::string& to, bool may_link) override;
+  void Replace(const std::string& from, const std::string& to) override;
+  void Overwrite(const std::string& from, const std::string& to) override;
+  FileStamp StampOf(const std::string& path) override;
+  std::string FileBehind(const std::string& path) override;
+  uint16_t CheckReplaceable(const std::string& name) override;
+  std::string ScratchDir() override;
+  void EraseTemporaries() override;
   std::string GetCurrentDir() override;
   void ChangeDir(const std::string& dir) override;
   int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
   double TimeOfDay() override;
   int32_t EntrySize(const std::string& name) override;
+
+  // From now on SIGINT, SIGTERM and SIGHUP erase the temporary files of this interface, write
+  // `message` to the descriptor `console_fd` and end the process with `status`. One interface
+  // per process can own these signals; it must outlive them (main's does).
+  void EraseTemporariesOnSignals(const std::string& message, int console_fd, int status);
+
+ private:
+  TempRegistry temps_;
 };
 
 // Maps an errno value to its DOS code; `writing` picks 101 over 100 for EIO.

@@ -1,5 +1,6 @@
 #include "platform/fd_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,28 @@ uint16_t FdFile::Close() {
   // After EINTR the descriptor is gone on Linux; nothing is left to report.
   if (result != 0 && errno != EINTR) return DosCodeFromErrno(errno, true);
   return 0;
+}
+
+FileStamp FdFile::Stamp() {
+  struct stat info;
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return {};
+  return StampFromStat(info);
+}
+
+FileStamp StampFromStat(const struct stat& info) {
+  FileStamp stamp;
+  stamp.valid = true;
+  stamp.device = static_cast<uint64_t>(info.st_dev);
+  stamp.inode = static_cast<uint64_t>(info.st_ino);
+  stamp.size = static_cast<int64_t>(info.st_size);
+#if defined(__APPLE__)
+  const struct timespec& mtime = info.st_mtimespec;
+#else
+  const struct timespec& mtime = info.st_mtim;
+#endif
+  stamp.mtime_ns = static_cast<int64_t>(mtime.tv_sec) * 1000000000 + mtime.tv_nsec;
+  stamp.links = static_cast<uint32_t>(info.st_nlink);
+  return stamp;
 }
 
 }  // namespace korva

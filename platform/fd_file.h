@@ -1,9 +1,14 @@
 // A file handle over a POSIX file descriptor, as the real disk interface hands them out.
 #pragma once
 
+#include <sys/stat.h>
+
 #include "platform/disk_interface.h"
 
 namespace korva {
+
+// The identity that stat gave.
+FileStamp StampFromStat(const struct stat& info);
 
 class FdFile : public FileHandle {
  public:
@@ -19,6 +24,10 @@ class FdFile : public FileHandle {
   uint16_t Write(const char* buf, size_t n) override;
   // Releases the descriptor; a second call does nothing and returns 0.
   uint16_t Close() override;
+  // From fstat; not valid once closed.
+  FileStamp Stamp() override;
+  // The descriptor, -1 once closed.
+  int fd() const { return fd_; }
 
  private:
   int fd_;

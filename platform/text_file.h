@@ -37,6 +37,8 @@ class TextFile {
   // Flushes and closes; failure is left pending. A file that is not open is left alone.
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }
+  // The identity of the open file (not valid when none is open, or over memory).
+  FileStamp Stamp() { return handle_ ? handle_->Stamp() : FileStamp{}; }
 
   // The next character; 26 (Ctrl-Z) once nothing is left, on every further call, or while a
   // failure is pending. A read failure is left pending.

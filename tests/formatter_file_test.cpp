@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,31 +48,37 @@ class FormatFileTest : public testing::Test {
     options_.ConvertWords = false;  // no dictionary is built here
   }
 
-  // Formats `name` in the test directory; after success no temporary file may be left (after
-  // a failure the exit clean-up of the program erases it).
+  // Formats `name` in the test directory; whatever the outcome, no temporary file may be left.
   uint16_t Format(const std::string& name) {
-    uint16_t code = FormatFile(context_, name, options_);
-    if (code == 0) {
-      EXPECT_FALSE(dir_.Exists(context_.TempName)) << "temporary file left";
-    }
+    uint16_t code = FormatFile(context_, name, options_, &outcome_);
+    EXPECT_EQ(test::TempFilesBelow(dir_.path()), Names{}) << "temporary file left";
     return code;
   }
 
-  // The erases and renames so far, the temporary file shown as "TMP".
-  Names ErasesAndRenames() const {
+  // The calls that change names so far, each temporary file shown as "TMP".
+  Names NameChanges() const {
     Names seen;
-    auto shown = [&](const std::string& n) { return n == context_.TempName ? "TMP" : n; };
+    auto shown = [](const std::string& n) {
+      return n.starts_with("KORVA") && n.ends_with(".$$$") ? "TMP" : n;
+    };
+    const std::map<DiskOp, std::string> kinds{{DiskOp::kErase, "erase"},
+                                              {DiskOp::kRename, "rename"},
+                                              {DiskOp::kReplace, "replace"},
+                                              {DiskOp::kSaveCopy, "save"},
+                                              {DiskOp::kOverwrite, "overwrite"}};
     for (const test::DiskCall& call : disk_.calls()) {
-      if (call.op == DiskOp::kErase) seen.push_back("erase " + shown(call.name));
-      if (call.op == DiskOp::kRename)
-        seen.push_back("rename " + shown(call.name) + " " + shown(call.to));
+      auto kind = kinds.find(call.op);
+      if (kind == kinds.end()) continue;
+      std::string to = call.to.empty() ? "" : " " + shown(call.to);
+      seen.push_back(kind->second + " " + shown(call.name) + to);
     }
     return seen;
   }
 
   test::TempDir dir_;
   test::FaultyDisk disk_;
-  FormatContext context_{disk_, MakeTempName(), MakeTempName(), {}};
+  FormatContext context_{disk_, {}, false, {}};
+  FileOutcome outcome_ = FileOutcome::kUnchanged;
   FormatOptions options_;
 };
 
@@ -80,12 +88,10 @@ TEST_F(FormatFileTest, OnePassSavesTheOldTextAsBackup) {
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource, options_));
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
   EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
-  // The pass, then the check that a further run keeps the result: it formats the result
-  // again while reading it a second time to compare, writing nothing.
-  EXPECT_EQ(disk_.NamesOf(DiskOp::kOpenRead), Names(3, "PROG.PAS"));
-  EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive), Names{context_.TempName});
-  EXPECT_EQ(ErasesAndRenames(),
-            (Names{"erase PROG.BAK", "rename PROG.PAS PROG.BAK", "rename TMP PROG.PAS"}));
+  EXPECT_EQ(outcome_, FileOutcome::kReplaced);
+  // The source name changes once: the old text is saved first, then the new text replaces it.
+  EXPECT_EQ(NameChanges(),
+            (Names{"save PROG.PAS TMP", "replace TMP PROG.BAK", "replace TMP PROG.PAS"}));
   EXPECT_EQ(disk_.open_handles(), 0);
 }
 
@@ -105,30 +111,83 @@ TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
   EXPECT_EQ(Format("PROG.PAS"), 0);
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(source, options_));
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), source);
-  // Three passes, then the check of the format and the wrap pass, two reads each.
-  EXPECT_EQ(disk_.NamesOf(DiskOp::kOpenRead), Names(7, "PROG.PAS"));
-  EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive), Names(3, context_.TempName));
-  EXPECT_EQ(
-      ErasesAndRenames(),
-      (Names{"erase PROG.BAK", "rename PROG.PAS PROG.BAK", "rename TMP PROG.PAS", "erase PROG.PAS",
-             "rename TMP PROG.PAS", "erase PROG.PAS", "rename TMP PROG.PAS"}));
+  // Each pass reads the previous pass's private file; only the first and the comparison at
+  // the end read the source.
+  Names reads = disk_.NamesOf(DiskOp::kOpenRead);
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 2);
+  EXPECT_EQ(reads.front(), "PROG.PAS");
+  EXPECT_EQ(NameChanges(), (Names{"erase TMP", "erase TMP", "save PROG.PAS TMP",
+                                  "replace TMP PROG.BAK", "replace TMP PROG.PAS"}));
 }
 
-TEST_F(FormatFileTest, EmptyFileGivesEmptyFileAndEmptyBackup) {
+TEST_F(FormatFileTest, TextThatStaysTheSameIsNotTouched) {
+  for (uint8_t length : {uint8_t{255}, uint8_t{60}}) {
+    SCOPED_TRACE(length);
+    options_.LineLength = length;
+    dir_.WriteFile("PROG.PAS", test::FormattedText(kSource, options_));
+    dir_.WriteFile("PROG.BAK", "older backup");
+    struct stat before, after;
+    ASSERT_EQ(::stat(dir_.PathOf("PROG.PAS").c_str(), &before), 0);
+    EXPECT_EQ(Format("PROG.PAS"), 0);
+    EXPECT_EQ(outcome_, FileOutcome::kUnchanged);
+    ASSERT_EQ(::stat(dir_.PathOf("PROG.PAS").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), "older backup");
+    for (const std::string& change : NameChanges()) EXPECT_EQ(change, "erase TMP");
+  }
+}
+
+// Saves a newer text under the source name when the first pass creates its output, as an
+// editor would while the pass reads the old one.
+class SaveDuringPass : public test::FaultyDisk {
+ public:
+  SaveDuringPass(test::TempDir& dir, std::string text) : dir_(dir), text_(std::move(text)) {}
+  std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) override {
+    if (!saved_) dir_.WriteFile("PROG.PAS", text_);
+    saved_ = true;
+    return FaultyDisk::CreateExclusive(path);
+  }
+
+ private:
+  test::TempDir& dir_;
+  std::string text_;
+  bool saved_ = false;
+};
+
+TEST_F(FormatFileTest, FileChangedWhileItWasFormattedIsLeftAlone) {
+  for (uint8_t length : {uint8_t{255}, uint8_t{60}}) {
+    SCOPED_TRACE(length);
+    options_.LineLength = length;
+    dir_.WriteFile("PROG.PAS", kSource);
+    dir_.WriteFile("PROG.BAK", "older backup");
+    std::string newer = kSource + "{ saved meanwhile }";
+    SaveDuringPass disk(dir_, newer);
+    FormatContext context{disk, {}, false, {}};
+    EXPECT_EQ(FormatFile(context, "PROG.PAS", options_, &outcome_), 0);
+    EXPECT_EQ(outcome_, FileOutcome::kChangedMeanwhile);
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), newer);
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), "older backup");
+    EXPECT_EQ(test::TempFilesBelow(dir_.path()), Names{});
+  }
+}
+
+TEST_F(FormatFileTest, EmptyFileStaysAsItIsWithoutBackup) {
   dir_.WriteFile("EMPTY.PAS", "");
   EXPECT_EQ(Format("EMPTY.PAS"), 0);
-  EXPECT_EQ(dir_.ReadFile("EMPTY.PAS"), "");
-  EXPECT_EQ(dir_.ReadFile("EMPTY.BAK"), "");
+  EXPECT_EQ(outcome_, FileOutcome::kUnchanged);
+  EXPECT_EQ(dir_.List(), Names{"EMPTY.PAS"});
 }
 
 TEST_F(FormatFileTest, ShortExtensionsGetABackupOfTheirOwn) {
   dir_.WriteFile("TEST.PA", kSource);
   dir_.WriteFile("TES.BAK", "someone else's backup");
-  dir_.WriteFile("TEST", "begin end.");
+  dir_.WriteFile("TEST", "begin end;end.");
   EXPECT_EQ(Format("TEST.PA"), 0);
   EXPECT_EQ(Format("TEST"), 0);
   EXPECT_EQ(dir_.ReadFile("TEST.PA.BAK"), kSource);
-  EXPECT_EQ(dir_.ReadFile("TEST.BAK"), "begin end.");
+  EXPECT_EQ(dir_.ReadFile("TEST.BAK"), "begin end;end.");
   EXPECT_EQ(dir_.ReadFile("TES.BAK"), "someone else's backup");
 }
 
@@ -154,14 +213,6 @@ TEST_F(FormatFileTest, FailedOpenIsReturnedAndChangesNothing) {
   EXPECT_EQ(Format("PROG.PAS"), 100);
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), kSource);
   EXPECT_EQ(dir_.List(), Names{"PROG.PAS"});
-}
-
-TEST_F(FormatFileTest, ExistingFileUnderTheTemporaryNameIsNotOverwritten) {
-  dir_.WriteFile("PROG.PAS", kSource);
-  dir_.WriteFile(context_.TempName, "not ours");
-  EXPECT_EQ(FormatFile(context_, "PROG.PAS", options_), 5);
-  EXPECT_EQ(dir_.ReadFile(context_.TempName), "not ours");
-  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), kSource);
 }
 
 TEST_F(FormatFileTest, FormattedFileKeepsThePermissionBits) {

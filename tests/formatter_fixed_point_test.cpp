@@ -83,7 +83,7 @@ class FixedPointFileTest : public testing::Test {
   void SetUp() override { dir_.Enter(); }
   TempDir dir_;
   FaultyDisk disk_;
-  FormatContext context_{disk_, MakeTempName(), MakeTempName(), {}};
+  FormatContext context_{disk_, {}, false, {}};
 };
 
 TEST_F(FixedPointFileTest, InPlaceTheFileGetsTheSettledText) {

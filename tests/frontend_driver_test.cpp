@@ -101,13 +101,13 @@ TEST_F(DriverTest, FormatsOneFileWithNameAndStatisticsLines) {
   EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
 }
 
+// An empty text formats to itself, so it is not touched (and gets no backup).
 TEST_F(DriverTest, EmptyFileStaysEmpty) {
   dir_.WriteFile("EMPTY.PAS", "");
   test::RunResult run = Run({"EMPTY"});
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_EQ(run.after_banner, "\r\nEMPTY.PAS\r\n" + test::StatsLine(0, 0));
-  EXPECT_EQ(dir_.ReadFile("EMPTY.PAS"), "");
-  EXPECT_EQ(dir_.ReadFile("EMPTY.BAK"), "");
+  EXPECT_EQ(dir_.List(), Names{"EMPTY.PAS"});
 }
 
 TEST_F(DriverTest, ArgumentsAreSplitAtBlanksAndControlCharacters) {
@@ -117,8 +117,8 @@ TEST_F(DriverTest, ArgumentsAreSplitAtBlanksAndControlCharacters) {
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
 }
 
-// The clean-up runs once, after the return to the start directory, and erases only the
-// run's own temporary file.
+// The passes write private files; the source name changes once, after the backup; the
+// clean-up runs once, after the return to the start directory.
 TEST_F(DriverTest, ThreePassesLeaveTheOriginalInTheBackup) {
   dir_.MakeDir("src");
   dir_.WriteFile("src/PROG.PAS", kSource);
@@ -130,25 +130,18 @@ TEST_F(DriverTest, ThreePassesLeaveTheOriginalInTheBackup) {
   EXPECT_EQ(dir_.ReadFile("src/PROG.PAS"), test::FormattedText(kSource, wrapping));
   EXPECT_EQ(dir_.ReadFile("src/PROG.BAK"), kSource);
 
-  Names created = disk().NamesOf(test::DiskOp::kCreateExclusive);
-  ASSERT_EQ(created, Names(3, created.front()));
   Names seen;
   for (const test::DiskCall& call : disk().calls()) {
     auto shown = [&](const std::string& n) {
-      if (n == created.front()) return std::string("TMP");
-      // The second private file, for repeated runs; this text needs none.
-      if (n.starts_with("KORVA") && n.ends_with(".$$$")) return std::string("SPARE");
-      return n == start_ ? std::string("START") : n;
+      return n.starts_with("KORVA") && n.ends_with(".$$$") ? "TMP" : n == start_ ? "START" : n;
     };
     if (call.op == test::DiskOp::kErase) seen.push_back("erase " + shown(call.name));
     if (call.op == test::DiskOp::kChangeDir) seen.push_back("cd " + shown(call.name));
-    if (call.op == test::DiskOp::kRename)
-      seen.push_back("rename " + shown(call.name) + " " + shown(call.to));
+    if (call.op == test::DiskOp::kReplace)
+      seen.push_back("replace " + shown(call.name) + " " + shown(call.to));
   }
-  EXPECT_EQ(seen,
-            (Names{"cd src", "erase PROG.BAK", "rename PROG.PAS PROG.BAK", "rename TMP PROG.PAS",
-                   "erase PROG.PAS", "rename TMP PROG.PAS", "erase PROG.PAS", "rename TMP PROG.PAS",
-                   "cd START", "erase TMP", "erase SPARE", "cd START"}));
+  EXPECT_EQ(seen, (Names{"cd src", "erase TMP", "erase TMP", "replace TMP PROG.BAK",
+                         "replace TMP PROG.PAS", "cd START", "cd START"}));
 }
 
 TEST_F(DriverTest, FilesAreFormattedInDescendingNameOrder) {

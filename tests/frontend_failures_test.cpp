@@ -104,14 +104,36 @@ const UnchangedCase kUnchangedCases[] = {
      Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kCreateExclusive, "*.$$$", 5); }),
      {"PROG"},
      kAccessDenied},
-    {"rename to the backup fails",
-     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kRename, "PROG.BAK", 5); }),
+    {"old text cannot be saved",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kSaveCopy, "*.$$$", 5); }),
      {"PROG"},
      kAccessDenied},
-    {"old backup cannot be erased",
-     Files({{"PROG.BAK", kOldBackup}},
-           [](auto&, auto& disk) { disk.Fail(DiskOp::kErase, "PROG.BAK", 5); }),
+    {"saved text cannot take the backup name",
+     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kReplace, "PROG.BAK", 5); }),
      {"PROG"},
+     kAccessDenied},
+    {"old backup cannot be replaced",
+     Files({{"PROG.BAK", kOldBackup}},
+           [](auto&, auto& disk) { disk.Fail(DiskOp::kReplace, "PROG.BAK", 5); }),
+     {"PROG"},
+     kAccessDenied},
+    {"a later pass cannot create its file",
+     Files({{"PROG.BAK", kOldBackup}},
+           [](auto&, auto& disk) { disk.Fail(DiskOp::kCreateExclusive, "*.$$$", 5, 1); }),
+     {"-s:60", "PROG"},
+     kAccessDenied},
+    {"disk full in a later pass",
+     [](auto& dir, auto& disk) {
+       dir.WriteFile("PROG.PAS", BigSource());
+       dir.WriteFile("PROG.BAK", kOldBackup);
+       disk.FailWritesAfter(2 * BigSource().size(), 101, "*.$$$");
+     },
+     {"-s:60", "PROG"},
+     "\r\nPROG.PAS\r\n\r\nDisk write error\r\n"},
+    {"Unix line ends not written",
+     Files({{"PROG.BAK", kOldBackup}},
+           [](auto&, auto& disk) { disk.Fail(DiskOp::kCreateExclusive, "*.$$$", 5, 1); }),
+     {"--unix", "PROG"},
      kAccessDenied},
     {"backup name taken by a directory",
      Faults([](auto& dir, auto&) { dir.MakeDir("PROG.BAK"); }),
@@ -199,43 +221,15 @@ TEST_F(FailureTest, FilesFormattedBeforeAnErrorStayFormatted) {
   EXPECT_EQ(dir_.List(), (Names{"A.PAS", "B.BAK", "B.PAS"}));
 }
 
-TEST_F(FailureTest, FailedRenameToTheSourceKeepsTheOldTextInTheBackup) {
+// The backup is in place before the source name changes, so it holds the old text even when
+// the last step fails; the source keeps its old text.
+TEST_F(FailureTest, FailedReplacementOfTheSourceKeepsTheOldTextUnderBothNames) {
   dir_.WriteFile("PROG.PAS", kSource);
-  disk().Fail(DiskOp::kRename, "PROG.PAS", 5);
+  disk().Fail(DiskOp::kReplace, "PROG.PAS", 5);
   test::RunResult run = Run({"PROG"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.after_banner, kAccessDenied);
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
-  EXPECT_EQ(dir_.List(), Names{"PROG.BAK"});
-}
-
-TEST_F(FailureTest, FailureInALaterPassKeepsTheLastResultAndTheBackup) {
-  dir_.WriteFile("PROG.PAS", kSource);
-  disk().Fail(DiskOp::kErase, "PROG.PAS", 5);  // pass 2 cannot drop the result of pass 1
-  test::RunResult run = Run({"-s:60", "PROG"});
-  EXPECT_EQ(run.after_banner, kAccessDenied);
-  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource));
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
-  EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
-}
-
-TEST_F(FailureTest, WriteFailureInTheLastPassKeepsTheResultOfTheSecond) {
-  dir_.WriteFile("PROG.PAS", kSource);
-  disk().Fail(DiskOp::kCreateExclusive, "*.$$$", 5, 2);
-  EXPECT_EQ(Run({"-s:60", "PROG"}).after_banner, kAccessDenied);
-  const std::string second = dir_.ReadFile("PROG.PAS");
-  const size_t two_passes = disk().bytes_written();
-  EXPECT_NE(second, kSource);
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
-
-  dir_.WriteFile("PROG.PAS", kSource);
-  std::filesystem::remove(dir_.PathOf("PROG.BAK"));
-  NewDisk();
-  disk().FailWritesAfter(two_passes + 1, 101, "*.$$$");
-  test::RunResult run = Run({"-s:60", "PROG"});
-  EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nDisk write error\r\n");
-  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), second);
+  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), kSource);
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
   EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
 }

@@ -154,16 +154,5 @@ TEST_F(LongOptionRunTest, UnixWritesLfLineBreaksAndNoCtrlZInPlace) {
   }
 }
 
-TEST_F(LongOptionRunTest, UnixRewriteFailureKeepsTheBackupAndLeavesNoTemporaryFile) {
-  dir_.WriteFile("PROG.PAS", kSource);
-  // The second rename to PROG.PAS is the one that puts the Unix form in place.
-  disk().Fail(DiskOp::kRename, "PROG.PAS", 5, 1);
-  test::RunResult run = Run({"--unix", "PROG"});
-  EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nFile access denied\r\n");
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
-  EXPECT_EQ(dir_.List(), Names{"PROG.BAK"});
-}
-
 }  // namespace
 }  // namespace korva

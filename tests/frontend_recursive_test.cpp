@@ -59,14 +59,15 @@ TEST_F(RecursiveTest, FormatsEveryMatchBelowTheSourceDirectoryInItsOwnDirectory)
 }
 
 TEST_F(RecursiveTest, ErrorDeepInTheTreeReturnsToTheStartAndLeavesNoTemporaryFile) {
-  // The rename of the temporary file to deep.pas fails: it is left in SRC/a/b/c until the
-  // exit clean-up, which must erase it there (Run checks the whole tree and the directory).
-  disk().Fail(DiskOp::kRename, "deep.pas", 5);
+  // The replacement of deep.pas fails: its file stays in SRC/a/b/c until the exit clean-up,
+  // which must erase it there (Run checks the whole tree and the directory).
+  disk().Fail(DiskOp::kReplace, "deep.pas", 5);
   test::RunResult run = Run({"--recursive", "SRC/*"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_TRUE(run.after_banner.ends_with("a/b/c/deep.pas\r\n\r\nFile access denied\r\n"))
       << run.after_banner;
-  EXPECT_EQ(dir_.List("SRC/a/b/c"), (Names{"deep.BAK", "notes.txt", "p.BAK", "p.pas"}));
+  EXPECT_EQ(dir_.List("SRC/a/b/c"), (Names{"deep.BAK", "deep.pas", "notes.txt", "p.BAK", "p.pas"}));
+  EXPECT_EQ(dir_.ReadFile("SRC/a/b/c/deep.pas"), dir_.ReadFile("SRC/a/b/c/deep.BAK"));
   EXPECT_EQ(dir_.ReadFile("SRC/z/p.pas"), kSource);  // later files are not touched
 }
 

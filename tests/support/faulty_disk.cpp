@@ -1,5 +1,8 @@
 #include "support/faulty_disk.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace korva::test {
@@ -26,6 +29,9 @@ class FaultyHandle : public FileHandle {
   uint16_t Write(const char* buf, size_t n) override {
     return disk_->HandleWrite(*inner_, name_, buf, n);
   }
+  FileStamp Stamp() override { return inner_->Stamp(); }
+  FileHandle& inner() { return *inner_; }
+  const std::string& name() const { return name_; }
   uint16_t Close() override {
     if (closed_) return 0;
     closed_ = true;
@@ -78,6 +84,7 @@ uint16_t FaultyDisk::Injected(DiskOp op, const std::string& name) {
 
 void FaultyDisk::Record(DiskOp op, const std::string& name, const std::string& to, uint16_t code) {
   calls_.push_back({op, name, to, code});
+  if (kill_after_ != 0 && calls_.size() == kill_after_) ::kill(::getpid(), SIGKILL);
 }
 
 uint16_t FaultyDisk::TakeRealResult() {
@@ -149,6 +156,53 @@ void FaultyDisk::CopyPermissions(const std::string& from, const std::string& to)
     code = TakeRealResult();
   }
   Record(DiskOp::kCopyPermissions, from, to, code);
+}
+
+void FaultyDisk::SaveCopy(FileHandle& source, const std::string& to, bool may_link) {
+  auto& handle = static_cast<FaultyHandle&>(source);
+  uint16_t code = Injected(DiskOp::kSaveCopy, to);
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    real_.SaveCopy(handle.inner(), to, may_link);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kSaveCopy, handle.name(), to, code);
+}
+
+void FaultyDisk::Replace(const std::string& from, const std::string& to) {
+  uint16_t code = Injected(DiskOp::kReplace, to);
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    real_.Replace(from, to);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kReplace, from, to, code);
+}
+
+void FaultyDisk::Overwrite(const std::string& from, const std::string& to) {
+  uint16_t code = Injected(DiskOp::kOverwrite, to);
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    real_.Overwrite(from, to);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kOverwrite, from, to, code);
+}
+
+FileStamp FaultyDisk::StampOf(const std::string& path) {
+  uint16_t code = Injected(DiskOp::kStampOf, path);
+  FileStamp stamp;
+  if (code != 0) {
+    SetPending(code);
+  } else {
+    stamp = real_.StampOf(path);
+    code = TakeRealResult();
+  }
+  Record(DiskOp::kStampOf, path, "", code);
+  return stamp;
 }
 
 std::string FaultyDisk::GetCurrentDir() {

@@ -3,8 +3,8 @@
 //
 // Names in faults are wildcard patterns (WildcardMatch: case-insensitive, "*" and "?"), matched
 // against the name the call was given; "" matches every name. For Rename the target is
-// matched; for Close, and for reads and writes, the name the handle was opened under.
-// The handles it hands out refer back to it and must not outlive it.
+// matched (also for Replace, Overwrite and SaveCopy); for Close, and for reads and writes, the name
+// the handle was opened under. The handles it hands out refer back to it and must not outlive it.
 #pragma once
 
 #include <cstddef>
@@ -25,13 +25,18 @@ enum class DiskOp {
   kErase,
   kRename,
   kCopyPermissions,
+  kSaveCopy,
+  kReplace,
+  kOverwrite,
+  kStampOf,
   kGetCurrentDir,
   kChangeDir,
   kFindEntries,
   kClose,
 };
 
-// One recorded call: the name given (the source for Rename, whose target is in `to`) and the
+// One recorded call: the name given (the source for Rename, Replace, Overwrite and SaveCopy,
+// whose target is in `to`) and the
 // code the call left pending or returned (0 for success).
 struct DiskCall {
   DiskOp op;
@@ -70,6 +75,18 @@ class FaultyDisk : public DiskInterface {
   void Erase(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
   void CopyPermissions(const std::string& from, const std::string& to) override;
+  void SaveCopy(FileHandle& source, const std::string& to, bool may_link) override;
+  void Replace(const std::string& from, const std::string& to) override;
+  void Overwrite(const std::string& from, const std::string& to) override;
+  FileStamp StampOf(const std::string& path) override;
+  std::string FileBehind(const std::string& path) override { return real_.FileBehind(path); }
+  uint16_t CheckReplaceable(const std::string& name) override {
+    return real_.CheckReplaceable(name);
+  }
+  std::string ScratchDir() override { return real_.ScratchDir(); }
+  void EraseTemporaries() override { real_.EraseTemporaries(); }
+  // Ends the process with SIGKILL right after the `count`-th recorded call (0: never).
+  void KillAfter(size_t count) { kill_after_ = count; }
   std::string GetCurrentDir() override;
   void ChangeDir(const std::string& dir) override;
   int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
@@ -106,6 +123,7 @@ class FaultyDisk : public DiskInterface {
   std::vector<DiskCall> calls_;
   size_t bytes_written_ = 0;
   int open_handles_ = 0;
+  size_t kill_after_ = 0;
 };
 
 }  // namespace korva::test

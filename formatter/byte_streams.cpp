@@ -1,0 +1,109 @@
+#include "formatter/byte_streams.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/error_codes.h"
+
+namespace korva {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+constexpr char kCtrlZ = 26;
+
+// Fills `buf` as far as the file goes; returns the count or -code.
+long ReadFull(FileHandle& file, char* buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    long part = file.Read(buf + got, n - got);
+    if (part < 0) return part;
+    if (part == 0) break;
+    got += static_cast<size_t>(part);
+  }
+  return static_cast<long>(got);
+}
+
+// The conversion one chunk at a time: a CR and a run of Ctrl-Z characters wait until the
+// next character tells whether they go out.
+class UnixEndWriter {
+ public:
+  explicit UnixEndWriter(FileHandle& out) : out_(out) {}
+  void Put(char c) {
+    if (held_cr_) {
+      held_cr_ = false;
+      if (c == '\n') return Flush(c);
+      FlushHeld(true);
+    }
+    if (c == kCtrlZ) return void(++held_z_);
+    if (c == '\r') return void(held_cr_ = true);
+    Flush(c);
+  }
+  // Ctrl-Z characters at the very end are dropped; a CR there stays.
+  uint16_t Finish() {
+    if (held_cr_) FlushHeld(true);
+    Drain();
+    return code_;
+  }
+
+ private:
+  void Flush(char c) {
+    FlushHeld(false);
+    buffer_.push_back(c);
+    if (buffer_.size() >= kChunk) Drain();
+  }
+  void FlushHeld(bool with_cr) {
+    buffer_.append(held_z_, kCtrlZ);
+    held_z_ = 0;
+    if (with_cr) buffer_.push_back('\r');
+  }
+  void Drain() {
+    if (code_ == 0 && !buffer_.empty()) code_ = out_.Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+  FileHandle& out_;
+  std::string buffer_;
+  size_t held_z_ = 0;
+  bool held_cr_ = false;
+  uint16_t code_ = 0;
+};
+
+uint16_t PendingOr(DiskInterface& disk, uint16_t fallback) {
+  uint16_t code = disk.IoResult();
+  return code != 0 ? code : fallback;
+}
+
+}  // namespace
+
+uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same) {
+  std::vector<char> left(kChunk), right(kChunk);
+  for (;;) {
+    long n = ReadFull(a, left.data(), kChunk);
+    long m = ReadFull(b, right.data(), kChunk);
+    if (n < 0 || m < 0) return static_cast<uint16_t>(-std::min(n, m));
+    *same = n == m && std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) == 0;
+    if (!*same || n == 0) return 0;
+  }
+}
+
+uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to) {
+  std::unique_ptr<FileHandle> in = disk.OpenRead(from);
+  if (in == nullptr) return PendingOr(disk, kDiskReadError);
+  std::unique_ptr<FileHandle> out = disk.CreateExclusive(to);
+  if (out == nullptr) return PendingOr(disk, kDiskWriteError);
+  UnixEndWriter writer(*out);
+  std::vector<char> chunk(kChunk);
+  long n;
+  while ((n = in->Read(chunk.data(), kChunk)) > 0)
+    for (long i = 0; i < n; ++i) writer.Put(chunk[static_cast<size_t>(i)]);
+  uint16_t written = writer.Finish();
+  uint16_t closed = out->Close();
+  uint16_t read_closed = in->Close();
+  if (n < 0) return static_cast<uint16_t>(-n);
+  if (written != 0) return written;
+  return closed != 0 ? closed : read_closed;
+}
+
+}  // namespace korva

@@ -1,0 +1,18 @@
+// Whole files as byte streams, in fixed-size chunks: memory stays flat whatever their size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+// Compares the rest of `a` with the rest of `b`; sets `*same`. Returns 0 or the read code.
+uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same);
+
+// Writes the text of `from` to the new file `to` with every CR LF turned into LF and the
+// Ctrl-Z characters at its end dropped; returns 0 or the code of the failed operation.
+uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to);
+
+}  // namespace korva

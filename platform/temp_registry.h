@@ -1,0 +1,42 @@
+// The temporary files a run has made and not yet given away, kept where a signal handler can
+// erase them: fixed slots, each filled before it is marked ready, read without allocating.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace korva {
+
+class TempRegistry {
+ public:
+  TempRegistry() = default;
+  ~TempRegistry();  // forgets all, erasing nothing
+  TempRegistry(const TempRegistry&) = delete;
+  TempRegistry& operator=(const TempRegistry&) = delete;
+
+  // Notes `path` (relative to the current directory, or absolute) as a temporary file that
+  // is about to be created; returns the descriptor of its directory to create it in, or -1.
+  int Add(const std::string& path);
+  // Forgets `path` (erased, renamed or not created after all); unknown paths are ignored.
+  void Remove(const std::string& path);
+  // Erases every noted file and forgets it. Async-signal-safe when `from_signal` is true
+  // (then it only unlinks, leaving the slots for the dying process).
+  void EraseAll(bool from_signal = false);
+
+ private:
+  static constexpr int kSlots = 16;
+  static constexpr int kNameMax = 256;
+  struct Slot {
+    std::atomic<bool> ready{false};
+    int dir_fd = -1;
+    char name[kNameMax] = {};
+  };
+  Slot slots_[kSlots];
+};
+
+// The last part of `path`: what follows its last "/".
+std::string BaseName(const std::string& path);
+// What comes before that part, without the "/"; "." when there is none, "/" for the root.
+std::string DirName(const std::string& path);
+
+}  // namespace korva
