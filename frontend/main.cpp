@@ -1,8 +1,12 @@
+#include <unistd.h>
+
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "frontend/korva.h"
+#include "frontend/reporter.h"
 #include "platform/disk_interface.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +14,10 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv + 1, argv + argc);
   korva::RealDiskInterface disk;
+  // An interrupted run leaves no temporary file; a filter's standard output carries the text
+  // alone, so its message goes where its other messages go.
+  bool filter = std::find(args.begin(), args.end(), "--stdin") != args.end();
+  disk.EraseTemporariesOnSignals("\r\nInterrupted\r\n", filter ? STDERR_FILENO : STDOUT_FILENO,
+                                 korva::kExitFailure);
   return korva::RunKorva(args, std::cin, std::cout, std::cerr, disk);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,19 +73,34 @@ RunResult RunKorvaOn(DiskInterface& disk, const std::vector<std::string>& args) 
 
 pid_t SpawnKorva(const std::string& dir, const std::vector<std::string>& args,
                  const std::string& out_path) {
+  return SpawnProgram(KORVA_BINARY, dir, args, out_path);
+}
+
+pid_t SpawnProgram(const std::string& binary, const std::string& dir,
+                   const std::vector<std::string>& args, const std::string& out_path,
+                   const SpawnExtras& extras) {
+  // Everything the child needs is made before the fork: it only calls exec-safe functions.
+  std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0 || ::chdir(dir.c_str()) != 0)
     ::_exit(127);
-  std::vector<char*> argv{const_cast<char*>(KORVA_BINARY)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execv(KORVA_BINARY, argv.data());
+  for (const auto& [name, value] : extras.env) ::setenv(name.c_str(), value.c_str(), 1);
+  if (extras.file_size_limit >= 0) {
+    // A write beyond the limit then fails with EFBIG instead of killing the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{static_cast<rlim_t>(extras.file_size_limit),
+                 static_cast<rlim_t>(extras.file_size_limit)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+  }
+  ::execv(binary.c_str(), argv.data());
   ::_exit(127);
 }
 
-int WaitForExit(pid_t pid, double seconds) {
+int WaitForEnd(pid_t pid, double seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   int status = 0;
   pid_t done;
@@ -93,11 +109,17 @@ int WaitForExit(pid_t pid, double seconds) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
       ADD_FAILURE() << "the program did not end within " << seconds << " seconds";
-      return -1;
+      return -1000;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (done != pid) return -1000;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+int WaitForExit(pid_t pid, double seconds) {
+  int status = WaitForEnd(pid, seconds);
+  return status >= 0 ? status : -1;
 }
 
 std::string FormattedText(const std::string& text, const FormatOptions& options) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formatter/format_state.h"
@@ -30,6 +31,21 @@ RunResult RunKorvaOn(DiskInterface& disk, const std::vector<std::string>& args);
 // going to `out_path` (the program writes nothing to the latter); returns the process id.
 pid_t SpawnKorva(const std::string& dir, const std::vector<std::string>& args,
                  const std::string& out_path);
+
+// What a spawned program gets beyond its arguments.
+struct SpawnExtras {
+  std::vector<std::pair<std::string, std::string>> env;  // set in addition
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1 for none
+};
+
+// As SpawnKorva, for any program.
+pid_t SpawnProgram(const std::string& binary, const std::string& dir,
+                   const std::vector<std::string>& args, const std::string& out_path,
+                   const SpawnExtras& extras = {});
+
+// Waits at most `seconds` for `pid` to end: its exit status, or minus the signal that ended it
+// (-1000 when it did not end in time and was killed).
+int WaitForEnd(pid_t pid, double seconds = 60);
 
 // Waits at most `seconds` for `pid` to end and gives its exit status; -1 when it ended by a
 // signal or did not end in time (it is killed then).
