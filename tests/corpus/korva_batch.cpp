@@ -46,16 +46,21 @@ std::string RunIn(const std::string& dir, const std::vector<std::string>& option
   return "korva ended with status " + std::to_string(run.status) + ":\n" + Tail(run.output);
 }
 
-// A successful run leaves each source and its backup, and nothing else.
-std::string Leftovers(const std::string& dir, size_t first, size_t last) {
+// A successful run leaves each source, the backup of each one it changed (an unchanged file
+// is not touched), and nothing else.
+std::string Leftovers(const std::string& dir, const std::vector<std::string_view>& texts,
+                      size_t first, size_t last) {
   auto entries =
       static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  size_t expected = 0;
   for (size_t i = first; i < last; ++i) {
     if (!fs::exists(dir + "/" + SourceName(i))) return "the formatted file is missing";
-    if (!fs::exists(dir + "/" + BackupName(i))) return "the backup is missing";
+    bool backup = fs::exists(dir + "/" + BackupName(i));
+    if (!backup && ReadBytes(dir + "/" + SourceName(i)) != texts[i]) return "the backup is missing";
+    expected += backup ? 2 : 1;
   }
-  if (entries == 2 * (last - first)) return "";
-  return "the run left " + std::to_string(entries - 2 * (last - first)) + " further entries";
+  if (entries == expected) return "";
+  return "the run left " + std::to_string(entries - expected) + " further entries";
 }
 
 // Formats texts[first, last) in one run in `dir`; "" when it succeeds.
@@ -65,11 +70,13 @@ std::string RunFiles(const std::string& dir, const std::vector<std::string_view>
   for (size_t i = first; i < last; ++i)
     WriteBytes(dir + "/" + SourceName(i), std::string(texts[i]));
   std::string failure = RunIn(dir, options, pattern);
-  if (failure.empty()) failure = Leftovers(dir, first, last);
+  if (failure.empty()) failure = Leftovers(dir, texts, first, last);
   if (!failure.empty()) return failure;
   for (size_t i = first; i < last; ++i) {
     runs[i].output = ReadBytes(dir + "/" + SourceName(i));
-    runs[i].backup = ReadBytes(dir + "/" + BackupName(i));
+    // Without a backup the text was left as it was, so the old text is the output itself.
+    std::string backup = dir + "/" + BackupName(i);
+    runs[i].backup = fs::exists(backup) ? ReadBytes(backup) : runs[i].output;
   }
   return "";
 }
