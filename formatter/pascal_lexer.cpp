@@ -1,0 +1,405 @@
+#include "formatter/pascal_lexer.h"
+
+#include <array>
+
+namespace korva {
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+using CharTable = std::array<bool, 256>;
+
+constexpr CharTable TableOf(std::string_view members, bool letters = false, bool digits = false) {
+  CharTable table{};
+  for (char c : members) table[static_cast<uint8_t>(c)] = true;
+  for (int c = 0; c < 256; ++c) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if ((letters && letter) || (digits && c >= '0' && c <= '9')) table[c] = true;
+  }
+  return table;
+}
+
+constexpr CharTable Complement(CharTable table) {
+  for (bool& in : table) in = !in;
+  return table;
+}
+
+constexpr CharTable kLetters = TableOf("", true);
+constexpr CharTable kWordChars = TableOf("", true, true);
+constexpr CharTable kDigits = TableOf("", false, true);
+constexpr CharTable kHexDigits = TableOf("ABCDEFabcdef", false, true);
+constexpr CharTable kOctalDigits = TableOf("01234567");
+constexpr CharTable kBinaryDigits = TableOf("01");
+constexpr CharTable kSpacesAndTabs = TableOf(" \t");
+// What a comment's text takes in bulk: anything but white space, its possible closers and
+// the end of the text.
+constexpr CharTable kBracePlain = Complement(TableOf(" \t\r\n}\x1a"));
+constexpr CharTable kParenPlain = Complement(TableOf(" \t\r\n*\x1a"));
+constexpr CharTable kLinePlain = Complement(TableOf(" \t\r\n\x1a"));
+
+// The second characters that make a two-character symbol with a first one.
+constexpr auto kSecondChars = [] {
+  std::array<std::string_view, 256> second{};
+  second[':'] = "=";
+  second['<'] = "=><";
+  second['>'] = "=<>";
+  second['.'] = ".)";
+  second['('] = ".";
+  second['+'] = "=";
+  second['-'] = "=";
+  second['*'] = "=*";
+  second['/'] = "=";
+  return second;
+}();
+
+constexpr auto kUpper = [] {
+  std::array<char, 256> upper{};
+  for (int c = 0; c < 256; ++c)
+    upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return upper;
+}();
+
+bool In(const CharTable& table, char c) {
+  return table[static_cast<uint8_t>(c)];
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The characters that "^" turns into a control character: ^@ to ^_, and ^a to ^z.
+bool IsControlLetter(char c) {
+  return (c >= '@' && c <= '_') || (c >= 'a' && c <= 'z');
+}
+
+// The digits of a character code or number after its base sign ("$", "%", "&"), or none.
+const CharTable* DigitsAfter(char sign) {
+  switch (sign) {
+    case '$':
+      return &kHexDigits;
+    case '%':
+      return &kBinaryDigits;
+    case '&':
+      return &kOctalDigits;
+    default:
+      return nullptr;
+  }
+}
+
+unsigned BaseOf(char sign) {
+  return sign == '$' ? 16 : sign == '%' ? 2 : sign == '&' ? 8 : 10;
+}
+
+bool StartsCharCode(char after_hash, char next) {
+  if (In(kDigits, after_hash)) return true;
+  const CharTable* digits = DigitsAfter(after_hash);
+  return digits != nullptr && In(*digits, next);
+}
+
+void UpperCaseInPlace(std::string& text) {
+  for (char& c : text) c = kUpper[static_cast<uint8_t>(c)];
+}
+
+}  // namespace
+
+bool PascalLexer::Next(Token& token) {
+  if (queued_) {
+    queued_ = false;
+    std::swap(token, queue_);
+    return true;
+  }
+  if (!Scan(token)) return false;
+  if (!break_pending_) return true;
+  break_pending_ = false;
+  // The line break before an ASM block's END is free: a rule may put END on a line of its own.
+  if (closed_asm_) return true;
+  std::swap(token, queue_);
+  queued_ = true;
+  MakeLineBreak(token);
+  return true;
+}
+
+// Out of line: GCC's -O3 inlining otherwise warns about the assignments of one character.
+[[gnu::noinline]] void PascalLexer::MakeLineBreak(Token& token) const {
+  token.kind = TokenKind::kLineBreak;
+  token.text.assign(1, '\n');
+  token.spelling.assign(1, '\n');
+  token.line = break_line_;
+}
+
+bool PascalLexer::Scan(Token& token) {
+  bool blanks = false;
+  for (char c = window_.Peek(); IsBlank(c); c = window_.Peek()) {
+    SkipBlanks();
+    blanks = true;
+  }
+  if (window_.Peek() == kCtrlZ) return false;
+  window_.Mark();
+  token.line = line_;
+  label_ = after_at_ && !blanks;
+  after_at_ = false;
+  closed_asm_ = false;
+  token.kind = ScanToken(token.text);
+  if (options_.keep_spelling) token.spelling.assign(window_.Marked());
+  return true;
+}
+
+void PascalLexer::SkipBlanks() {
+  window_.Skip(window_.RunLength(kSpacesAndTabs.data()));
+  char c = window_.Peek();
+  if (c != '\r' && c != '\n') return;
+  LineBreakAt(0);
+  window_.Skip(1);
+}
+
+void PascalLexer::LineBreakAt(size_t ahead) {
+  char c = window_.Peek(ahead);
+  if (c == '\r' && window_.Peek(ahead + 1) == '\n') return;  // the LF counts
+  if (in_asm_ && !break_pending_) {
+    break_pending_ = true;
+    break_line_ = line_;
+  }
+  ++line_;
+}
+
+TokenKind PascalLexer::ScanToken(std::string& text) {
+  char c = window_.Peek();
+  char next = window_.Peek(1);
+  switch (c) {
+    case '{':
+      return ScanComment(text, 1, "}");
+    case '(':
+      if (next == '*') return ScanComment(text, 2, "*)");
+      break;
+    case '/':
+      if (next == '/') return ScanLineComment(text);
+      break;
+    case '\'':
+      return ScanString(text);
+    case '#':
+      if (StartsCharCode(next, window_.Peek(2))) return ScanString(text);
+      break;
+    case '$':
+    case '%':
+      if (In(*DigitsAfter(c), next)) return ScanNumber(text);
+      break;
+    case '&':
+      if (In(kOctalDigits, next)) return ScanNumber(text);
+      if (In(kLetters, next)) return ScanIdentifier(text, 1);
+      break;
+    default:
+      if (In(kLetters, c)) return ScanIdentifier(text, 0);
+      if (In(kDigits, c)) return ScanNumber(text);
+      break;
+  }
+  return ScanSymbol(text);
+}
+
+TokenKind PascalLexer::ScanIdentifier(std::string& text, size_t prefix) {
+  window_.Skip(prefix + window_.RunLength(kWordChars.data(), prefix));
+  text.assign(window_.Marked());
+  UpperCaseInPlace(text);
+  if (prefix == 0 && !label_) NoteWord(text);
+  return TokenKind::kIdentifier;
+}
+
+// ASM opens an assembler block and END closes it; nothing else counts inside one.
+void PascalLexer::NoteWord(const std::string& text) {
+  if (text.size() != 3) return;
+  if (!in_asm_ && text == "ASM") {
+    in_asm_ = true;
+  } else if (in_asm_ && text == "END") {
+    in_asm_ = false;
+    closed_asm_ = true;
+  }
+}
+
+TokenKind PascalLexer::ScanNumber(std::string& text) {
+  const CharTable* digits = DigitsAfter(window_.Peek());
+  if (digits != nullptr) {
+    window_.Skip(1 + window_.RunLength(digits->data(), 1));
+  } else {
+    window_.Skip(window_.RunLength(kDigits.data()));
+    if (window_.Peek() == '.' && In(kDigits, window_.Peek(1)))
+      window_.Skip(1 + window_.RunLength(kDigits.data(), 1));
+    ScanExponent();
+  }
+  text.assign(window_.Marked());
+  UpperCaseInPlace(text);
+  return TokenKind::kNumber;
+}
+
+// "E" belongs to the number only when digits follow it, after an optional sign.
+void PascalLexer::ScanExponent() {
+  char e = window_.Peek();
+  if (e != 'E' && e != 'e') return;
+  size_t digits = 1;
+  if (window_.Peek(1) == '+' || window_.Peek(1) == '-') ++digits;
+  if (!In(kDigits, window_.Peek(digits))) return;
+  window_.Skip(digits + window_.RunLength(kDigits.data(), digits));
+}
+
+TokenKind PascalLexer::ScanString(std::string& text) {
+  text.clear();
+  bool first = true;
+  for (;;) {
+    while (ScanStringPart(text, first)) first = false;
+    // Inside an ASM block no literal is ever cut, and a line break there is a token.
+    if (!options_.fold_concatenation || in_asm_ || !ContinuesConcatenation()) break;
+  }
+  return TokenKind::kString;
+}
+
+// One quoted literal or control character of a string; false when none follows directly.
+bool PascalLexer::ScanStringPart(std::string& text, bool first) {
+  char c = window_.Peek();
+  if (c == '\'') {
+    ScanQuoted(text);
+    return true;
+  }
+  if (c == '#' && StartsCharCode(window_.Peek(1), window_.Peek(2))) {
+    ScanCharCode(text);
+    return true;
+  }
+  if (c == '^' && !first && IsControlLetter(window_.Peek(1))) {
+    text.push_back(static_cast<char>(window_.Peek(1) & 0x1f));
+    window_.Skip(2);
+    return true;
+  }
+  return false;
+}
+
+// A doubled quote stands for one; a literal left open ends at its line end.
+void PascalLexer::ScanQuoted(std::string& text) {
+  window_.Skip(1);
+  for (char c = window_.Peek(); c != '\r' && c != '\n' && c != kCtrlZ; c = window_.Peek()) {
+    window_.Skip(1);
+    if (c == '\'') {
+      if (window_.Peek() != '\'') return;
+      window_.Skip(1);
+    }
+    text.push_back(c);
+  }
+}
+
+void PascalLexer::ScanCharCode(std::string& text) {
+  window_.Skip(1);
+  char sign = window_.Peek();
+  const CharTable* digits = DigitsAfter(sign);
+  unsigned base = BaseOf(sign);
+  if (digits != nullptr)
+    window_.Skip(1);
+  else
+    digits = &kDigits;
+  unsigned value = 0;
+  for (char d = window_.Peek(); In(*digits, d); d = window_.Peek()) {
+    unsigned digit = In(kDigits, d) ? static_cast<unsigned>(d - '0') : (d | 0x20) - 'a' + 10u;
+    value = (value * base + digit) & 0xffff;
+    window_.Skip(1);
+  }
+  text.push_back(static_cast<char>(value & 0xff));
+}
+
+// A "+" and another literal after the string, with white space only between them: they are
+// taken into it. Only then is anything taken.
+bool PascalLexer::ContinuesConcatenation() {
+  size_t at = 0;
+  while (IsBlank(window_.Peek(at))) ++at;
+  if (window_.Peek(at) != '+') return false;
+  ++at;
+  while (IsBlank(window_.Peek(at))) ++at;
+  char c = window_.Peek(at);
+  if (c != '\'' && !(c == '#' && StartsCharCode(window_.Peek(at + 1), window_.Peek(at + 2))))
+    return false;
+  for (size_t i = 0; i < at; ++i)
+    if (window_.Peek(i) == '\n' || window_.Peek(i) == '\r') LineBreakAt(i);
+  window_.Skip(at);
+  return true;
+}
+
+TokenKind PascalLexer::ScanComment(std::string& text, size_t opener, std::string_view closer) {
+  bool directive = window_.Peek(opener) == '$';
+  const CharTable& plain = closer.size() == 1 ? kBracePlain : kParenPlain;
+  window_.Skip(opener);
+  text.assign(window_.Marked());
+  bool blank_pending = false;
+  for (char c = window_.Peek(); c != kCtrlZ; c = window_.Peek()) {
+    if (c == closer[0] && (closer.size() == 1 || window_.Peek(1) == ')')) {
+      if (blank_pending) text.push_back(' ');
+      blank_pending = false;
+      text.append(closer);
+      window_.Skip(closer.size());
+      break;
+    }
+    if (size_t run = window_.RunLength(plain.data()); run > 0) {
+      if (blank_pending) text.push_back(' ');
+      blank_pending = false;
+      text.append(window_.Ahead(run));
+      window_.Skip(run);
+      continue;
+    }
+    TakeCommentChar(text, directive, blank_pending);
+  }
+  if (blank_pending) text.push_back(' ');
+  return directive ? TokenKind::kDirective : TokenKind::kComment;
+}
+
+// A blank, tab or line break of a comment becomes part of a pending blank; another
+// character (a "*" that closes nothing) is taken as it is.
+void PascalLexer::TakeCommentChar(std::string& text, bool directive, bool& blank_pending) {
+  char c = window_.Peek();
+  if (!IsBlank(c)) {
+    if (blank_pending) text.push_back(' ');
+    blank_pending = false;
+    text.push_back(c);
+    window_.Skip(1);
+    return;
+  }
+  if (c == '\r' || c == '\n') {
+    // Inside a comment a line break is white space, also inside an ASM block.
+    bool pending = break_pending_;
+    LineBreakAt(0);
+    break_pending_ = pending;
+  }
+  window_.Skip(1);
+  blank_pending = directive || !options_.drop_comment_blanks;
+}
+
+TokenKind PascalLexer::ScanLineComment(std::string& text) {
+  window_.Skip(2);
+  text.assign("//");
+  bool blank_pending = false;
+  for (char c = window_.Peek(); c != '\r' && c != '\n' && c != kCtrlZ; c = window_.Peek()) {
+    size_t run = window_.RunLength(kLinePlain.data());
+    if (run == 0) {
+      TakeCommentChar(text, false, blank_pending);
+      continue;
+    }
+    if (blank_pending) text.push_back(' ');
+    blank_pending = false;
+    text.append(window_.Ahead(run));
+    window_.Skip(run);
+  }
+  if (blank_pending) text.push_back(' ');
+  return TokenKind::kComment;
+}
+
+TokenKind PascalLexer::ScanSymbol(std::string& text) {
+  char c = window_.Peek();
+  size_t length =
+      kSecondChars[static_cast<uint8_t>(c)].find(window_.Peek(1)) != std::string_view::npos ? 2 : 1;
+  window_.Skip(length);
+  text.assign(window_.Marked());
+  after_at_ = c == '@';
+  return TokenKind::kSymbol;
+}
+
+std::vector<Token> PascalTokens(std::string_view text, const TokenOptions& options) {
+  std::vector<Token> tokens;
+  PascalLexer lexer(text, options);
+  for (Token token; lexer.Next(token);) tokens.push_back(token);
+  return tokens;
+}
+
+}  // namespace korva

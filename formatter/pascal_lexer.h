@@ -1,0 +1,102 @@
+// The tokens of a Pascal text as a compiler reads them: Turbo Pascal's, and the forms of
+// later compilers that Korva also reads ("//" comments, "+=" and its kin, "%" and "&"
+// numbers, "&" escaped identifiers). Comparing the tokens of a text before and after
+// formatting shows that formatting did not change the program.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/text_window.h"
+
+namespace korva {
+
+enum class TokenKind : uint8_t {
+  kIdentifier,
+  kNumber,
+  kString,
+  kComment,
+  kDirective,  // "{$...}" or "(*$...*)"
+  kSymbol,
+  kLineBreak,  // inside an ASM block, where a line break ends a statement
+};
+
+struct Token {
+  TokenKind kind = TokenKind::kSymbol;
+  // The compared form: identifiers and numbers in capitals; a string as the characters it
+  // stands for; a comment or directive with each run of white space folded to one blank.
+  std::string text;
+  std::string spelling;  // the token as written (only with TokenOptions::keep_spelling)
+  size_t line = 1;       // the line where it begins, counted from 1
+
+  bool operator==(const Token& other) const { return kind == other.kind && text == other.text; }
+};
+
+struct TokenOptions {
+  // 'ab' + 'cd' reads as the one string 'abcd', as line wrapping cuts a long literal.
+  bool fold_concatenation = false;
+  // Comments compare without any white space, as line wrapping may cut a comment at any
+  // break character ("{a,b}" and "{a,\r\n  b}" are then equal). Directives keep one blank
+  // between their words.
+  bool drop_comment_blanks = false;
+  // Tokens carry their spelling.
+  bool keep_spelling = true;
+};
+
+// Reads the tokens of a text, one at a time, up to its first Ctrl-Z. A literal ends at its
+// closing quote or at the end of its line; a run of literals and control characters
+// ('a'#13'b', #13#10, 'a'^M) is one string; "(*" ends only at a later "*)", so "(*)" opens a
+// comment. A word directly after "@" is a label and one after "&" an escaped identifier:
+// neither opens nor closes an ASM block.
+class PascalLexer {
+ public:
+  PascalLexer(std::string_view text, const TokenOptions& options)
+      : window_(text), options_(options) {}
+  PascalLexer(FileHandle& source, const TokenOptions& options)
+      : window_(source), options_(options) {}
+
+  // The next token; false at the end of the text.
+  bool Next(Token& token);
+  // The DOS code of a failed read of the source, or 0.
+  uint16_t ReadError() const { return window_.ReadError(); }
+
+ private:
+  bool Scan(Token& token);
+  void MakeLineBreak(Token& token) const;
+  void SkipBlanks();
+  TokenKind ScanToken(std::string& text);
+  TokenKind ScanIdentifier(std::string& text, size_t prefix);
+  TokenKind ScanNumber(std::string& text);
+  void ScanExponent();
+  TokenKind ScanString(std::string& text);
+  bool ScanStringPart(std::string& text, bool first);
+  void ScanQuoted(std::string& text);
+  void ScanCharCode(std::string& text);
+  bool ContinuesConcatenation();
+  TokenKind ScanComment(std::string& text, size_t opener, std::string_view closer);
+  TokenKind ScanLineComment(std::string& text);
+  void TakeCommentChar(std::string& text, bool directive, bool& blank_pending);
+  TokenKind ScanSymbol(std::string& text);
+  void NoteWord(const std::string& text);
+  void LineBreakAt(size_t ahead);
+
+  TextWindow window_;
+  const TokenOptions& options_;
+  size_t line_ = 1;
+  bool in_asm_ = false;
+  bool after_at_ = false;       // the last token was an "@" (a label may follow)
+  bool label_ = false;          // the word being read follows "@" directly
+  bool closed_asm_ = false;     // the last word was the END of an ASM block
+  bool break_pending_ = false;  // a line break inside an ASM block, not yet handed out
+  size_t break_line_ = 0;
+  bool queued_ = false;  // `queue_` holds the token that the line break went before
+  Token queue_;
+};
+
+// All tokens of `text`.
+std::vector<Token> PascalTokens(std::string_view text, const TokenOptions& options = {});
+
+}  // namespace korva

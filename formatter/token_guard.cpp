@@ -1,0 +1,41 @@
+#include "formatter/token_guard.h"
+
+#include "formatter/pascal_lexer.h"
+
+namespace korva {
+
+namespace {
+
+constexpr TokenOptions kFreedoms{
+    .fold_concatenation = true, .drop_comment_blanks = true, .keep_spelling = false};
+
+// Reads both texts in step; the first token that differs, or one text ending before the
+// other, decides.
+TokenVerdict Compare(PascalLexer& before, PascalLexer& after) {
+  Token want;
+  Token got;
+  for (;;) {
+    bool more_before = before.Next(want);
+    bool more_after = after.Next(got);
+    if (uint16_t code = before.ReadError() ? before.ReadError() : after.ReadError())
+      return {false, want.line, code};
+    if (!more_before && !more_after) return {};
+    if (more_before != more_after || !(want == got)) return {false, want.line, 0};
+  }
+}
+
+}  // namespace
+
+TokenVerdict CompareTokens(std::string_view before, std::string_view after) {
+  PascalLexer read_before(before, kFreedoms);
+  PascalLexer read_after(after, kFreedoms);
+  return Compare(read_before, read_after);
+}
+
+TokenVerdict CompareTokens(FileHandle& before, FileHandle& after) {
+  PascalLexer read_before(before, kFreedoms);
+  PascalLexer read_after(after, kFreedoms);
+  return Compare(read_before, read_after);
+}
+
+}  // namespace korva
