@@ -40,6 +40,17 @@ void WriteLineStart(FormatState& s) {
   s.OutputFile->WritePadded(std::string_view(kLineStart.data(), 2 + blanks));
 }
 
+PassDamage TestPassDamage;
+
+void DamagePiece(FormatState& s) {
+  size_t at = std::string_view(s.Line).find(TestPassDamage.drop);
+  if (at == std::string_view::npos || TestPassDamage.times <= 0) return;
+  std::string_view line = s.Line;
+  std::string kept = std::string(line.substr(0, at)) + std::string(line.substr(at + 1));
+  s.Line.assign(kept);
+  if (--TestPassDamage.times == 0) TestPassDamage = PassDamage{};
+}
+
 void EmitLoneCharacter(FormatState& s) {
   if (s.Ch == kEndOfFile) return;  // an empty text
   s.Line.clear();

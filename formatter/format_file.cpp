@@ -11,6 +11,7 @@
 #include "formatter/file_passes.h"
 #include "formatter/fixed_point.h"
 #include "formatter/format_pass.h"
+#include "formatter/token_guard.h"
 #include "formatter/wrap_pass.h"
 
 namespace korva {
@@ -28,6 +29,20 @@ bool SameText(FormatState& s, FileHandle& current, const std::string& result) {
   s.IoError = CompareStreams(current, *formatted, &same);
   formatted->Close();
   return same;
+}
+
+// True when the program of `result` is the program of `target`; otherwise `*verdict` says
+// where they part.
+bool SameTokens(FormatState& s, const std::string& target, const std::string& result,
+                TokenVerdict* verdict) {
+  std::unique_ptr<FileHandle> before = s.Disk->OpenRead(target);
+  std::unique_ptr<FileHandle> after = before ? s.Disk->OpenRead(result) : nullptr;
+  if (CheckIo(s)) return false;
+  *verdict = CompareTokens(*before, *after);
+  before->Close();
+  after->Close();
+  s.IoError = verdict->io_error;
+  return verdict->same;
 }
 
 // The old text gets the backup name in one step, replacing an older backup unless this run
@@ -68,7 +83,7 @@ bool PutInPlace(FormatState& s, Temporaries& temps, const std::string& target,
 // the file that was read; otherwise the backup first, then the new text.
 uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps,
                  const std::string& target, const std::string& result, const FileStamp& read,
-                 FileOutcome* outcome) {
+                 FileOutcome* outcome, TokenVerdict* verdict) {
   DiskInterface& disk = context.Disk;
   std::unique_ptr<FileHandle> current = disk.OpenRead(target);
   if (CheckIo(s)) return s.IoError;
@@ -77,6 +92,8 @@ uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps,
   if (!now.SameFile(read)) return 0;
   *outcome = FileOutcome::kUnchanged;
   if (SameText(s, *current, result) || s.IoError != 0) return s.IoError;
+  *outcome = FileOutcome::kRefused;
+  if (!SameTokens(s, target, result, verdict)) return s.IoError;
   if (now.links <= 1) {
     disk.CopyPermissions(target, result);
     if (CheckIo(s)) return s.IoError;
@@ -133,9 +150,11 @@ std::string BackupNameOf(const std::string& name) {
 }
 
 uint16_t FormatFile(FormatContext& context, const std::string& source_name,
-                    const FormatOptions& options, FileOutcome* outcome) {
+                    const FormatOptions& options, FileOutcome* outcome, TokenVerdict* verdict) {
   FileOutcome ignored;
   if (outcome == nullptr) outcome = &ignored;
+  TokenVerdict unused;
+  if (verdict == nullptr) verdict = &unused;
   *outcome = FileOutcome::kUnchanged;
   FormatState s;
   Prepare(context, s, source_name, options);
@@ -146,7 +165,7 @@ uint16_t FormatFile(FormatContext& context, const std::string& source_name,
   std::string result;
   FileStamp read;
   if (!RunPasses(context, s, options, temps, DirectoryOf(target), &result, &read)) return s.IoError;
-  return Install(context, s, temps, target, result, read, outcome);
+  return Install(context, s, temps, target, result, read, outcome, verdict);
 }
 
 uint16_t FormatToTemporary(FormatContext& context, const std::string& source_name,

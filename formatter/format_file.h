@@ -8,6 +8,7 @@
 #include <string>
 
 #include "formatter/format_state.h"
+#include "formatter/token_guard.h"
 #include "platform/disk_interface.h"
 
 namespace korva {
@@ -56,6 +57,7 @@ enum class FileOutcome {
   kReplaced,          // the old text is the backup, the formatted text under the name
   kUnchanged,         // the text was already formatted: nothing was touched
   kChangedMeanwhile,  // the file changed after it was read: left alone
+  kRefused,           // the token guard found other tokens in the result: left alone
 };
 
 // A temporary-file name unique to this run and call, in the look of "KORVA.$$$".
@@ -68,9 +70,11 @@ std::string BackupNameOf(const std::string& source_name);
 // Formats `source_name` of the current directory in place; returns 0 or the code of the file
 // operation that failed, and how the file ended in `*outcome`. After a failure the source and
 // its backup are as they were and no temporary file remains. A failed write ends the program
-// through Report.
+// through Report. A result whose tokens differ from the source's replaces nothing: the
+// outcome is kRefused, and `*verdict` tells the line where they part.
 uint16_t FormatFile(FormatContext& context, const std::string& source_name,
-                    const FormatOptions& options, FileOutcome* outcome = nullptr);
+                    const FormatOptions& options, FileOutcome* outcome = nullptr,
+                    TokenVerdict* verdict = nullptr);
 
 // Runs all passes of `source_name` (and the line-end conversion the context asks for) into a
 // temporary file of `context.ScratchDir`, whose name goes to `*result` for the caller to read

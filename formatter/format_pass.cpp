@@ -34,10 +34,13 @@ void BeginPiece(FormatState& s) {
   }
   if (s.Word.empty()) {
     HandleSymbol(s, s.Ch);
-    s.PieceOpensComment = s.QuoteState == kParenStarComment;
+    s.PieceOpensComment = s.QuoteState == kParenStarComment || s.QuoteState == kLineComment;
     return;
   }
-  HandleWord(s);
+  WordMark mark = s.NextWord;
+  s.NextWord = WordMark::kNone;
+  // An escaped word is an identifier as written: no conversion, no structure.
+  if (mark != WordMark::kEscaped) HandleWord(s, mark == WordMark::kLabel);
   NoteWordTaken(s);
   // Word is cleared before it is used again: its text moves rather than being copied.
   s.Line.swap(s.Word);
@@ -79,6 +82,8 @@ void FormatPass(FormatState& s) {
   s.QuoteState = kCode;
   s.IdentRun = false;
   s.Number = NumberState::kNone;
+  s.NextWord = WordMark::kNone;
+  s.InAsm = false;
   s.ParenDepth = 0;  // one stray ")" must not switch off sections for later passes and files
   NextChar(s);
   bool wrote_piece = false;
@@ -97,6 +102,7 @@ void FormatPass(FormatState& s) {
 }
 
 void BeginLine(FormatState& s) {
+  if (s.QuoteState == kLineComment) s.QuoteState = kCode;
   s.Indent = 0;
   s.NewLine = true;
   if (s.Ch == kCr) NextChar(s);

@@ -45,7 +45,12 @@ enum QuoteStates : uint8_t {
   kStringLiteral = 1,
   kBraceComment = 2,
   kParenStarComment = 3,
+  kLineComment = 4,  // "//" to the line end; the line break leaves it
 };
+
+// How the word after a symbol is read: "&" escapes it from every table, and a word after
+// "@" is a label, which converts like any word but never acts on the structure stack.
+enum class WordMark : uint8_t { kNone, kEscaped, kLabel };
 
 // How far the characters taken so far form a decimal number literal; a sign right after
 // its exponent letter belongs to the number and gets no blanks.
@@ -111,6 +116,8 @@ struct FormatState {
   bool IdentRun = false;  // the character last taken belongs to an identifier
   NumberState Number = NumberState::kNone;
   uint8_t ParenDepth = 0;  // open "(" of program text; sections open only outside them
+  WordMark NextWord = WordMark::kNone;  // set by the symbol right before a word
+  bool InAsm = false;                   // inside an ASM block only its END acts on the stack
 
   uint16_t IoError = 0;
 

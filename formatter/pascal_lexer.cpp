@@ -1,6 +1,7 @@
 #include "formatter/pascal_lexer.h"
 
 #include <array>
+#include <cstring>
 
 namespace korva {
 
@@ -101,34 +102,58 @@ void UpperCaseInPlace(std::string& text) {
   for (char& c : text) c = kUpper[static_cast<uint8_t>(c)];
 }
 
-}  // namespace
-
-bool PascalLexer::Next(Token& token) {
-  if (queued_) {
-    queued_ = false;
-    std::swap(token, queue_);
-    return true;
+// Words and numbers: their characters differ only in bit 0x20 when they differ in case
+// alone, and no two other characters of such tokens do; eight at a time.
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  constexpr uint64_t kCaseBits = 0x2020202020202020ull;
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (((x ^ y) & ~kCaseBits) != 0) return false;
   }
-  if (!Scan(token)) return false;
-  if (!break_pending_) return true;
-  break_pending_ = false;
-  // The line break before an ASM block's END is free: a rule may put END on a line of its own.
-  if (closed_asm_) return true;
-  std::swap(token, queue_);
-  queued_ = true;
-  MakeLineBreak(token);
+  for (; i < a.size(); ++i)
+    if (((a[i] ^ b[i]) & ~0x20) != 0) return false;
   return true;
 }
 
-// Out of line: GCC's -O3 inlining otherwise warns about the assignments of one character.
-[[gnu::noinline]] void PascalLexer::MakeLineBreak(Token& token) const {
-  token.kind = TokenKind::kLineBreak;
-  token.text.assign(1, '\n');
-  token.spelling.assign(1, '\n');
-  token.line = break_line_;
+}  // namespace
+
+bool PascalLexer::Next(Token& token) {
+  RawToken raw;
+  if (!NextRaw(raw)) return false;
+  token.kind = raw.kind;
+  token.line = raw.line;
+  if (options_.keep_spelling) token.spelling.assign(raw.spelling);
+  bool spelled = raw.kind == TokenKind::kIdentifier || raw.kind == TokenKind::kNumber ||
+                 raw.kind == TokenKind::kSymbol || raw.kind == TokenKind::kLineBreak;
+  token.text.assign(spelled ? std::string_view(raw.spelling) : std::string_view(decoded_));
+  if (raw.kind == TokenKind::kIdentifier || raw.kind == TokenKind::kNumber)
+    UpperCaseInPlace(token.text);
+  return true;
 }
 
-bool PascalLexer::Scan(Token& token) {
+bool PascalLexer::NextRaw(RawToken& token) {
+  if (queued_) {
+    queued_ = false;
+    token = queue_;
+    return true;
+  }
+  if (!Scan(token)) return false;
+  if (!break_pending_) [[likely]]
+    return true;
+  break_pending_ = false;
+  // The line break before an ASM block's END is free: a rule may put END on a line of its own.
+  if (closed_asm_) return true;
+  queue_ = token;
+  queued_ = true;
+  token = RawToken{TokenKind::kLineBreak, "\n", break_line_};
+  return true;
+}
+
+bool PascalLexer::Scan(RawToken& token) {
   bool blanks = false;
   for (char c = window_.Peek(); IsBlank(c); c = window_.Peek()) {
     SkipBlanks();
@@ -140,8 +165,8 @@ bool PascalLexer::Scan(Token& token) {
   label_ = after_at_ && !blanks;
   after_at_ = false;
   closed_asm_ = false;
-  token.kind = ScanToken(token.text);
-  if (options_.keep_spelling) token.spelling.assign(window_.Marked());
+  token.kind = ScanToken();
+  token.spelling = window_.Marked();
   return true;
 }
 
@@ -163,7 +188,8 @@ void PascalLexer::LineBreakAt(size_t ahead) {
   ++line_;
 }
 
-TokenKind PascalLexer::ScanToken(std::string& text) {
+TokenKind PascalLexer::ScanToken() {
+  std::string& text = decoded_;
   char c = window_.Peek();
   char next = window_.Peek(1);
   switch (c) {
@@ -182,40 +208,38 @@ TokenKind PascalLexer::ScanToken(std::string& text) {
       break;
     case '$':
     case '%':
-      if (In(*DigitsAfter(c), next)) return ScanNumber(text);
+      if (In(*DigitsAfter(c), next)) return ScanNumber();
       break;
     case '&':
-      if (In(kOctalDigits, next)) return ScanNumber(text);
-      if (In(kLetters, next)) return ScanIdentifier(text, 1);
+      if (In(kOctalDigits, next)) return ScanNumber();
+      if (In(kLetters, next)) return ScanIdentifier(1);
       break;
     default:
-      if (In(kLetters, c)) return ScanIdentifier(text, 0);
-      if (In(kDigits, c)) return ScanNumber(text);
+      if (In(kLetters, c)) return ScanIdentifier(0);
+      if (In(kDigits, c)) return ScanNumber();
       break;
   }
-  return ScanSymbol(text);
+  return ScanSymbol();
 }
 
-TokenKind PascalLexer::ScanIdentifier(std::string& text, size_t prefix) {
+TokenKind PascalLexer::ScanIdentifier(size_t prefix) {
   window_.Skip(prefix + window_.RunLength(kWordChars.data(), prefix));
-  text.assign(window_.Marked());
-  UpperCaseInPlace(text);
-  if (prefix == 0 && !label_) NoteWord(text);
+  if (prefix == 0 && !label_) NoteWord(window_.Marked());
   return TokenKind::kIdentifier;
 }
 
 // ASM opens an assembler block and END closes it; nothing else counts inside one.
-void PascalLexer::NoteWord(const std::string& text) {
-  if (text.size() != 3) return;
-  if (!in_asm_ && text == "ASM") {
+void PascalLexer::NoteWord(std::string_view word) {
+  if (word.size() != 3) return;
+  if (!in_asm_ && EqualIgnoringCase(word, "ASM")) {
     in_asm_ = true;
-  } else if (in_asm_ && text == "END") {
+  } else if (in_asm_ && EqualIgnoringCase(word, "END")) {
     in_asm_ = false;
     closed_asm_ = true;
   }
 }
 
-TokenKind PascalLexer::ScanNumber(std::string& text) {
+TokenKind PascalLexer::ScanNumber() {
   const CharTable* digits = DigitsAfter(window_.Peek());
   if (digits != nullptr) {
     window_.Skip(1 + window_.RunLength(digits->data(), 1));
@@ -225,8 +249,6 @@ TokenKind PascalLexer::ScanNumber(std::string& text) {
       window_.Skip(1 + window_.RunLength(kDigits.data(), 1));
     ScanExponent();
   }
-  text.assign(window_.Marked());
-  UpperCaseInPlace(text);
   return TokenKind::kNumber;
 }
 
@@ -385,14 +407,27 @@ TokenKind PascalLexer::ScanLineComment(std::string& text) {
   return TokenKind::kComment;
 }
 
-TokenKind PascalLexer::ScanSymbol(std::string& text) {
+TokenKind PascalLexer::ScanSymbol() {
   char c = window_.Peek();
   size_t length =
       kSecondChars[static_cast<uint8_t>(c)].find(window_.Peek(1)) != std::string_view::npos ? 2 : 1;
   window_.Skip(length);
-  text.assign(window_.Marked());
   after_at_ = c == '@';
   return TokenKind::kSymbol;
+}
+
+bool SameToken(const RawToken& x, const PascalLexer& a, const RawToken& y, const PascalLexer& b) {
+  if (x.kind != y.kind) return false;
+  switch (x.kind) {
+    case TokenKind::kIdentifier:
+    case TokenKind::kNumber:
+      return EqualIgnoringCase(x.spelling, y.spelling);
+    case TokenKind::kSymbol:
+    case TokenKind::kLineBreak:
+      return x.spelling == y.spelling;
+    default:
+      return a.Decoded() == b.Decoded();
+  }
 }
 
 std::vector<Token> PascalTokens(std::string_view text, const TokenOptions& options) {

@@ -46,6 +46,13 @@ struct TokenOptions {
   bool keep_spelling = true;
 };
 
+// A token as the lexer reads it, before any copy: what the comparisons need.
+struct RawToken {
+  TokenKind kind = TokenKind::kSymbol;
+  std::string_view spelling;  // valid until the lexer reads on
+  size_t line = 1;
+};
+
 // Reads the tokens of a text, one at a time, up to its first Ctrl-Z. A literal ends at its
 // closing quote or at the end of its line; a run of literals and control characters
 // ('a'#13'b', #13#10, 'a'^M) is one string; "(*" ends only at a later "*)", so "(*)" opens a
@@ -55,21 +62,26 @@ class PascalLexer {
  public:
   PascalLexer(std::string_view text, const TokenOptions& options)
       : window_(text), options_(options) {}
-  PascalLexer(FileHandle& source, const TokenOptions& options)
-      : window_(source), options_(options) {}
+  // Over what `source` reads; `buffer` holds the window (see TextWindow).
+  PascalLexer(FileHandle& source, std::vector<char>& buffer, const TokenOptions& options)
+      : window_(source, buffer), options_(options) {}
 
   // The next token; false at the end of the text.
   bool Next(Token& token);
+  // The same without copies: a word or number compares by its spelling, letters without
+  // regard to case; a string, comment or directive by Decoded(). Valid until the next call.
+  bool NextRaw(RawToken& token);
+  // The compared text of the last string, comment or directive.
+  const std::string& Decoded() const { return decoded_; }
   // The DOS code of a failed read of the source, or 0.
   uint16_t ReadError() const { return window_.ReadError(); }
 
  private:
-  bool Scan(Token& token);
-  void MakeLineBreak(Token& token) const;
+  bool Scan(RawToken& token);
   void SkipBlanks();
-  TokenKind ScanToken(std::string& text);
-  TokenKind ScanIdentifier(std::string& text, size_t prefix);
-  TokenKind ScanNumber(std::string& text);
+  TokenKind ScanToken();
+  TokenKind ScanIdentifier(size_t prefix);
+  TokenKind ScanNumber();
   void ScanExponent();
   TokenKind ScanString(std::string& text);
   bool ScanStringPart(std::string& text, bool first);
@@ -79,8 +91,8 @@ class PascalLexer {
   TokenKind ScanComment(std::string& text, size_t opener, std::string_view closer);
   TokenKind ScanLineComment(std::string& text);
   void TakeCommentChar(std::string& text, bool directive, bool& blank_pending);
-  TokenKind ScanSymbol(std::string& text);
-  void NoteWord(const std::string& text);
+  TokenKind ScanSymbol();
+  void NoteWord(std::string_view word);
   void LineBreakAt(size_t ahead);
 
   TextWindow window_;
@@ -93,8 +105,12 @@ class PascalLexer {
   bool break_pending_ = false;  // a line break inside an ASM block, not yet handed out
   size_t break_line_ = 0;
   bool queued_ = false;  // `queue_` holds the token that the line break went before
-  Token queue_;
+  RawToken queue_;
+  std::string decoded_;
 };
+
+// True when the two raw tokens, of `a` and of `b`, are the same token.
+bool SameToken(const RawToken& x, const PascalLexer& a, const RawToken& y, const PascalLexer& b);
 
 // All tokens of `text`.
 std::vector<Token> PascalTokens(std::string_view text, const TokenOptions& options = {});

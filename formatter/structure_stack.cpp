@@ -245,14 +245,22 @@ const StructureKeyword* FindStructureKeyword(Keyword word) {
 
 }  // namespace
 
-void HandleWord(FormatState& s) {
+void HandleWord(FormatState& s, bool label) {
   // A longer word is in no table and acts on no structure.
   if (s.Word.size() > kMaxDictWordLength) return;
   WordKey key(s.Word);
   if (s.ConvertWords) ConvertWord(s, key);
-  if (!s.Structure) return;
+  if (!s.Structure || label) return;
   Keyword word = KeywordOf(key);
   if (word == Keyword::kNone) return;
+  // In the built-in assembler a line break ends a statement: no rule may add one there.
+  // The "End" of Item2End or End1 is no END there: the identifier goes on.
+  bool whole = !s.IdentRun && !IsDigit(s.Ch);
+  if (s.InAsm) {
+    if (word != Keyword::kEnd || !whole) return;
+    s.InAsm = false;
+  }
+  if (word == Keyword::kAsm && whole) s.InAsm = true;
   CloseEntries(s, word);
   UpdateCaseLevel(s, word);
   const StructureKeyword* k = FindStructureKeyword(word);

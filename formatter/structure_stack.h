@@ -7,8 +7,9 @@
 namespace korva {
 
 // Handles the word in Word (Ch is the character after it): converts its spelling through
-// the dictionary and, with Structure on, closes and opens stack entries.
-void HandleWord(FormatState& s);
+// the dictionary and, with Structure on, closes and opens stack entries; a `label` (a word
+// after "@") and any word inside an ASM block but its END act on no entry.
+void HandleWord(FormatState& s, bool label = false);
 
 // At a ";" in code: pops the entries that last only to the end of a statement.
 void PopTransient(FormatState& s);

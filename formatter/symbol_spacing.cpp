@@ -15,6 +15,7 @@ constexpr CharSet kOperatorJoinAfter{"\n\r <=>"};
 constexpr CharSet kAfterCloseParen{"\n\r ,.:;^"};
 constexpr CharSet kAfterCloseBracket{"\n\r ,.;^"};
 constexpr CharSet kLineEndOrBlank{"\n\r "};
+constexpr CharSet kAssignOperators{"+-*/"};
 
 // The character of Line before the one just appended, or 0 when there is none.
 char Before(const FormatState& s) {
@@ -44,11 +45,26 @@ void SpaceAfterUnless(FormatState& s, const CharSet& unless) {
   if (!s.KeepCompact && !unless.Has(s.Ch)) BlankAfter(s);
 }
 
-[[gnu::noinline]] void SpaceOperator(FormatState& s, bool exponent_sign) {
+// The later compilers' operators "+=", "-=", "*=", "/=" and "**" stay whole ("><", "<<" and
+// ">>" already do); none of them can stand in a Turbo Pascal text outside a literal or comment.
+bool JoinsBefore(char c, char before) {
+  return kOperatorJoinBefore.Has(before) || (c == '=' && kAssignOperators.Has(before)) ||
+         (c == '*' && before == '*');
+}
+
+[[gnu::noinline]] void SpaceOperator(FormatState& s, char c, bool exponent_sign) {
   if (s.KeepCompact || exponent_sign) return;
   char before = Before(s);
-  if (before != 0 && !kOperatorJoinBefore.Has(before)) BlankBefore(s);
-  if (!kOperatorJoinAfter.Has(s.Ch)) BlankAfter(s);
+  if (before != 0 && !JoinsBefore(c, before)) BlankBefore(s);
+  if (!kOperatorJoinAfter.Has(s.Ch) && !(c == '*' && s.Ch == '*')) BlankAfter(s);
+}
+
+// "//" opens a comment to the line end, copied untouched; a lone "/" is an operator.
+[[gnu::noinline]] void HandleSlash(FormatState& s, bool exponent_sign) {
+  if (s.Ch == '/')
+    s.QuoteState = kLineComment;
+  else
+    SpaceOperator(s, '/', exponent_sign);
 }
 
 [[gnu::noinline]] void SpaceDot(FormatState& s) {
@@ -85,7 +101,9 @@ void PushCaseLabel(FormatState& s) {
       NextChar(s);
     }
   }
-  if (s.CaseLevel != 0 && !assignment && !IsDigit(s.Ch) && s.Ch != '=') PushCaseLabel(s);
+  // A label in an ASM block is no case label.
+  if (s.CaseLevel != 0 && !assignment && !IsDigit(s.Ch) && s.Ch != '=' && !s.InAsm)
+    PushCaseLabel(s);
 }
 
 }  // namespace
@@ -139,8 +157,17 @@ void ApplySymbolRule(FormatState& s, char c, bool exponent_sign) {
     case ':':
       HandleColon(s);
       break;
+    case '/':
+      HandleSlash(s, exponent_sign);
+      break;
+    case '&':
+      if (IdentChars.Has(s.Ch)) s.NextWord = WordMark::kEscaped;
+      break;
+    case '@':
+      if (IdentChars.Has(s.Ch)) s.NextWord = WordMark::kLabel;
+      break;
     default:
-      if (kOperators.Has(c)) SpaceOperator(s, exponent_sign);
+      if (kOperators.Has(c)) SpaceOperator(s, c, exponent_sign);
       break;
   }
 }

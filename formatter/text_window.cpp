@@ -17,7 +17,7 @@ char TextWindow::PeekSlow(size_t ahead) {
   return data_[pos_ + ahead];
 }
 
-size_t TextWindow::RunLength(const bool* members, size_t from) {
+size_t TextWindow::RunLengthSlow(const bool* members, size_t from) {
   size_t at = pos_ + from;
   for (;;) {
     while (at < filled_ && members[static_cast<uint8_t>(data_[at])]) ++at;

@@ -15,8 +15,9 @@ class TextWindow {
  public:
   // Over `text`, which must outlive the window.
   explicit TextWindow(std::string_view text) : data_(text.data()), filled_(text.size()) {}
-  // Over what `source` reads, from its current position.
-  explicit TextWindow(FileHandle& source) : source_(&source) {}
+  // Over what `source` reads, from its current position, into `buffer` (kept by the caller
+  // from text to text, so that a run of small files allocates it once).
+  TextWindow(FileHandle& source, std::vector<char>& buffer) : source_(&source), buffer_(buffer) {}
 
   // The character `ahead` places after the current one; Ctrl-Z after the end of the text.
   char Peek(size_t ahead = 0) {
@@ -27,7 +28,12 @@ class TextWindow {
   void Skip(size_t count) { pos_ += count; }
   // How many characters from the one `from` places ahead belong to `members`, looked up per byte in
   // a table of 256 flags; the window grows to hold them all.
-  size_t RunLength(const bool* members, size_t from = 0);
+  size_t RunLength(const bool* members, size_t from = 0) {
+    size_t at = pos_ + from;
+    while (at < filled_ && members[static_cast<uint8_t>(data_[at])]) ++at;
+    if (at < filled_ || source_ == nullptr) return at - pos_ - from;
+    return RunLengthSlow(members, from);
+  }
   // The `count` characters from the current one, which RunLength has made readable; valid
   // until the window reads more.
   std::string_view Ahead(size_t count) const { return {data_ + pos_, count}; }
@@ -40,6 +46,7 @@ class TextWindow {
 
  private:
   char PeekSlow(size_t ahead);
+  size_t RunLengthSlow(const bool* members, size_t from);
   // Reads the next block behind what the window holds; false at the end of the source.
   bool ReadMore();
 
@@ -49,7 +56,8 @@ class TextWindow {
   size_t pos_ = 0;
   size_t mark_ = 0;
   FileHandle* source_ = nullptr;  // null once everything is read, or for a text in memory
-  std::vector<char> buffer_;
+  std::vector<char>& buffer_ = own_buffer_;
+  std::vector<char> own_buffer_;
   uint16_t read_error_ = 0;
 };
 

@@ -12,15 +12,16 @@ constexpr TokenOptions kFreedoms{
 // Reads both texts in step; the first token that differs, or one text ending before the
 // other, decides.
 TokenVerdict Compare(PascalLexer& before, PascalLexer& after) {
-  Token want;
-  Token got;
+  RawToken want;
+  RawToken got;
   for (;;) {
-    bool more_before = before.Next(want);
-    bool more_after = after.Next(got);
+    bool more_before = before.NextRaw(want);
+    bool more_after = after.NextRaw(got);
     if (uint16_t code = before.ReadError() ? before.ReadError() : after.ReadError())
       return {false, want.line, code};
     if (!more_before && !more_after) return {};
-    if (more_before != more_after || !(want == got)) return {false, want.line, 0};
+    if (more_before != more_after || !SameToken(want, before, got, after))
+      return {false, want.line, 0};
   }
 }
 
@@ -33,8 +34,11 @@ TokenVerdict CompareTokens(std::string_view before, std::string_view after) {
 }
 
 TokenVerdict CompareTokens(FileHandle& before, FileHandle& after) {
-  PascalLexer read_before(before, kFreedoms);
-  PascalLexer read_after(after, kFreedoms);
+  // The windows' memory stays from file to file.
+  static thread_local std::vector<char> before_buffer;
+  static thread_local std::vector<char> after_buffer;
+  PascalLexer read_before(before, before_buffer, kFreedoms);
+  PascalLexer read_after(after, after_buffer, kFreedoms);
   return Compare(read_before, read_after);
 }
 

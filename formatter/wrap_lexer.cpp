@@ -14,12 +14,13 @@ namespace {
 constexpr CharSet kPlainCodeChars = [] {
   CharSet special = IdentChars;
   special.AddRange('0', '9');
-  special.Add("'{*$.+-");
+  special.Add("'{*$.+-/@&");
   return special.Complement();
 }();
 
 constexpr CharSet kStringClosers{"'"};
 constexpr CharSet kParenStarClosers{")"};
+constexpr CharSet kNoClosers{};
 constexpr CharSet kBraceClosers{"{}"};
 constexpr CharSet kDirectiveClosers{"}"};
 
@@ -39,9 +40,15 @@ void WrapLexer::Take(char c) {
     case State::kDirective:
       if (c == '}') state_ = State::kCode;
       break;
-    case State::kParenStar:
+    case State::kParenOpen:
+      state_ = c == '$' ? State::kParenDirective : State::kParenStar;
       // "(*)" is whole: the star of its opening also serves its end.
+      [[fallthrough]];
+    case State::kParenStar:
+    case State::kParenDirective:
       if (c == ')' && prev_ == '*') state_ = State::kCode;
+      break;
+    case State::kLineComment:
       break;
   }
   prev_ = c;
@@ -61,7 +68,9 @@ void WrapLexer::TakeCode(char c) {
   } else if (c == '{') {
     state_ = State::kBrace;
   } else if (c == '*' && prev_ == '(') {
-    state_ = State::kParenStar;
+    state_ = State::kParenOpen;
+  } else if (c == '/' && prev_ == '/') {
+    state_ = State::kLineComment;
   }
   TakeNumber(c);
 }
@@ -108,6 +117,11 @@ void WrapLexer::TakePlain() {
 
 void WrapLexer::TakeWordChar(char c) {
   if (word_size_ > kLongestKeyword) return;
+  // A label ("@end2") or an escaped identifier ("&end") is never ASM or END.
+  if (word_size_ == 0 && (prev_ == '@' || prev_ == '&')) {
+    word_size_ = kLongestKeyword + 1;
+    return;
+  }
   word_ = word_ << 8 | static_cast<uint8_t>(UpCaseChar(c));
   ++word_size_;
 }
@@ -142,7 +156,8 @@ void WrapLexer::TakeSpan(std::string_view text) {
       while (i < text.size() && IsDigit(text[i])) prev_ = text[i++];
       continue;
     }
-    if (state_ == State::kCode || (state_ == State::kBrace && prev_ == '{')) {
+    if (state_ == State::kCode || state_ == State::kParenOpen ||
+        (state_ == State::kBrace && prev_ == '{')) {
       Take(text[i++]);
       continue;
     }
@@ -160,6 +175,7 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
   size_t at = from + 1;
   while (at < text.size() && kIdentifierChars.Has(text[at])) ++at;
   size_t length = at - from;
+  if (word_size_ == 0 && (prev_ == '@' || prev_ == '&')) length = kLongestKeyword + 1;
   // Only a word of exactly three letters is ever compared: of any other, its size is all
   // that counts (capped as TakeWordChar caps it), unless a short one may go on in the next
   // span.
@@ -177,14 +193,15 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
 size_t WrapLexer::SkipQuoted(std::string_view text, size_t from) {
   // A brace comment also stops at "{", which may begin "{$" and turn it into a directive.
   // Spans are a line at most, so one pass over the closer set beats a search per closer.
-  const CharSet& closers = state_ == State::kString      ? kStringClosers
-                           : state_ == State::kParenStar ? kParenStarClosers
-                           : state_ == State::kBrace     ? kBraceClosers
-                                                         : kDirectiveClosers;
+  const CharSet& closers = state_ == State::kString        ? kStringClosers
+                           : state_ == State::kLineComment ? kNoClosers
+                           : state_ == State::kBrace       ? kBraceClosers
+                           : state_ == State::kDirective   ? kDirectiveClosers
+                                                           : kParenStarClosers;
   for (size_t at = from; at < text.size(); ++at) {
     if (!closers.Has(text[at])) continue;
     char before = at > from ? text[at - 1] : prev_;
-    if (state_ == State::kParenStar && before != '*') continue;
+    if (closers.Has(')') && before != '*') continue;
     prev_ = before;
     Take(text[at]);
     return at + 1;
@@ -194,9 +211,23 @@ size_t WrapLexer::SkipQuoted(std::string_view text, size_t from) {
 }
 
 bool WrapLexer::MustJoin(char next) const {
-  if (state_ == State::kParenStar) return prev_ == '*' && next == ')';
-  if (state_ == State::kDirective) return !IsLineBreak(next);
-  if (state_ != State::kCode) return false;
+  switch (state_) {
+    case State::kParenOpen:
+      return next == '$' || next == ')';
+    case State::kParenStar:
+      return prev_ == '*' && next == ')';
+    case State::kDirective:
+    case State::kParenDirective:
+    case State::kLineComment:
+      return !IsLineBreak(next);
+    case State::kString:
+      // A literal in an ASM block is a part of its statement.
+      return in_asm_ && !IsLineBreak(next);
+    case State::kBrace:
+      return false;
+    case State::kCode:
+      break;
+  }
   if (in_asm_) return !IsLineBreak(next);
   // ".)" is the other spelling of "]".
   if (prev_ == '.' && next == ')') return true;

@@ -18,6 +18,7 @@ class WrapLexer {
   // Forgets the previous character at a line break (nothing joins across it).
   void LineBreak() {
     EndWord();
+    if (state_ == State::kLineComment) state_ = State::kCode;
     prev_ = 0;
     ident_ = false;
     number_ = Number::kNone;
@@ -25,14 +26,26 @@ class WrapLexer {
 
   // The text taken so far ends inside a string literal.
   bool InString() const { return state_ == State::kString; }
+  // The text taken so far ends in program text, outside any literal or comment.
+  bool InCode() const { return state_ == State::kCode; }
   // True when cutting before `next` would split a token: the "*" and ")" of a comment's
   // end, the ".)" that stands for "]", or a number literal after its "." or exponent sign;
-  // and anywhere inside an ASM block, whose statements end at their line end, or inside a
-  // compiler directive ("{$...}").
+  // and anywhere inside an ASM block but in a comment (its statements end at their line
+  // end), inside a compiler directive ("{$...}", "(*$...*)") or a "//" comment.
   bool MustJoin(char next) const;
 
  private:
-  enum class State : uint8_t { kCode, kString, kBrace, kDirective, kParenStar };
+  // kParenOpen: right after "(*", where a "$" makes a directive and ")" ends "(*)".
+  enum class State : uint8_t {
+    kCode,
+    kString,
+    kBrace,
+    kDirective,
+    kParenOpen,
+    kParenStar,
+    kParenDirective,
+    kLineComment,
+  };
   enum class Number : uint8_t { kNone, kInt, kDot, kFrac, kExponent, kSign, kHex };
   void TakeCode(char c);
   void TakeNumber(char c);

@@ -1,6 +1,7 @@
 #include "frontend/check_mode.h"
 
 #include "common/error_codes.h"
+#include "formatter/token_guard.h"
 #include "frontend/console.h"
 #include "frontend/file_bytes.h"
 #include "frontend/line_ends.h"
@@ -23,6 +24,11 @@ bool CheckFile(DiskInterface& disk, const std::string& name, const std::string& 
       WriteLine(shown_name);
       ReportAndGoOn(kTextUnsettled);
     }
+    return false;
+  }
+  // A text the guard refuses is reported as refused, not as one that would change.
+  if (TokenVerdict verdict = CompareTokens(text, formatted.text); !verdict.same) {
+    ReportRefusal(shown_name, verdict.line);
     return false;
   }
   WriteLine(shown_name);

@@ -84,14 +84,17 @@ void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options)
   WriteLine(ShownName(node));
   double start = run.disk.TimeOfDay();
   FileOutcome outcome;
-  IoErrorCode = FormatFile(run.context, node.Name, options, &outcome);
-  // A text that does not settle, and someone else's newer text, stay as they are; the run
-  // goes on and ends as failed.
+  TokenVerdict verdict;
+  IoErrorCode = FormatFile(run.context, node.Name, options, &outcome, &verdict);
+  // A text that does not settle, someone else's newer text, and a text whose tokens the
+  // formatter would change stay as they are; the run goes on and ends as failed.
   if (IoErrorCode == kTextUnsettled) {
     IoErrorCode = 0;
     ReportAndGoOn(kTextUnsettled);
   } else if (IoErrorCode == 0 && outcome == FileOutcome::kChangedMeanwhile) {
     ReportAndGoOn(kChangedMeanwhile);
+  } else if (IoErrorCode == 0 && outcome == FileOutcome::kRefused) {
+    ReportRefusal(ShownName(node), verdict.line);
   }
   Report(kReportCodes);
   double seconds = run.disk.TimeOfDay() - start;

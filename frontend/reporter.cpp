@@ -60,6 +60,9 @@ constexpr std::array<std::string_view, 19> kUsageText{
     "-y:z     : z=position of lines beginning with { or (*, default is structured",
 };
 
+// After "NAME(LINE): ": the formatted text would have other tokens from that line on.
+constexpr std::string_view kRefusalText = "Tokens would change; nothing written";
+
 // The two lines of kinds 2 to 4.
 constexpr std::array<std::array<std::string_view, 2>, 3> kComplaints{{
     {"Bad option!", "KORVA -h for help"},
@@ -105,6 +108,12 @@ void Report(uint16_t kind, int status) {
 void ReportAndGoOn(uint16_t code) {
   WriteLine();
   WriteLine(IoMessage(code));
+  FailureGoneOn = true;
+}
+
+void ReportRefusal(const std::string& name, size_t line) {
+  WriteLine();
+  WriteLine(name + "(" + std::to_string(line) + "): " + std::string(kRefusalText));
   FailureGoneOn = true;
 }
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "common/error_codes.h"
+#include "formatter/token_guard.h"
 #include "frontend/driver.h"
 #include "frontend/line_ends.h"
 #include "frontend/options.h"
@@ -12,6 +13,9 @@
 namespace korva {
 
 namespace {
+
+// The name of the text in the guard's message.
+constexpr const char* kStdinName = "stdin";
 
 void ParseFilterOptions(const std::vector<std::string>& words, DiskInterface& disk,
                         const LongOptions& long_options) {
@@ -50,6 +54,9 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
   BuildDictionaryFromSettings(disk);
   std::string text = ReadAll(in);
   SettledText formatted = OutputText(text, OptionsFromSettings(), long_options.Unix);
+  // Standard output gets nothing rather than a text whose program changed.
+  if (TokenVerdict verdict = CompareTokens(text, formatted.text); !verdict.same)
+    return ReportRefusal(kStdinName, verdict.line);
   // A text that does not settle goes out as it came in.
   WriteAll(out, formatted.text);
   if (!formatted.settled) ReportAndGoOn(kTextUnsettled);

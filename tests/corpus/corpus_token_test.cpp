@@ -1,7 +1,8 @@
 // Every corpus file, formatted twice by the real program under each option set, keeps its
-// tokens and its characters, the second run gives back the first one's bytes, and the
-// program neither fails nor leaves anything behind. A
-// text with an open literal, which the compiler refuses, is compared up to that literal.
+// tokens and its characters, or is refused by the token guard and left untouched; the
+// second run gives back the first one's bytes, and the program neither fails nor leaves
+// anything behind. A text with an open literal, which the compiler refuses, is compared up
+// to that literal.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace korva::test {
 namespace {
 
 constexpr size_t kFailuresShown = 20;  // further failures are only counted
+constexpr double kMostRefused = 0.01;  // share of the files the guard may refuse
 
 const std::vector<CorpusFile>& Corpus() {
   static const std::vector<CorpusFile> files = LoadCorpus(kCorpusRoot);
@@ -28,6 +30,7 @@ const std::vector<CorpusFile>& Corpus() {
 std::string RunProblem(std::string_view before, const CompiledText& read_before, const FileRun& run,
                        const OptionSet& set, CompiledText& after) {
   if (!run.failure.empty()) return run.failure;
+  if (run.refused) return "";  // untouched, as the batch checked
   if (run.backup != before) return "the backup does not hold the text before the run";
   std::string problem = LostCharacters(before, run.output, set.wraps);
   if (!problem.empty()) return problem;
@@ -76,17 +79,28 @@ TEST_P(CorpusTest, TwoRunsKeepEveryTokenAndTheSecondChangesNothing) {
   std::vector<FileRun> second = FormatWithProgram(Views(first), set.args);
   size_t failures = 0;
   size_t open_literals = 0;
+  std::vector<std::string> refusals;
   for (size_t i = 0; i < corpus.size(); ++i) {
     CompiledText original = ReadCompiled(corpus[i].text, set.wraps);
     open_literals += original.open_literal ? 1 : 0;
+    if (first[i].refused || second[i].refused) {
+      const FileRun& refused = first[i].refused ? first[i] : second[i];
+      refusals.push_back(corpus[i].path + (first[i].refused ? "" : " (second run)") + ": " +
+                         refused.refusal.substr(refused.refusal.find('(')));
+    }
     std::string problem = FileProblem(corpus[i].text, original, first[i], second[i], set);
     if (problem.empty()) continue;
     if (++failures <= kFailuresShown) ADD_FAILURE() << corpus[i].path << ": " << problem;
   }
-  std::printf("corpus %-20s files %5zu  bytes %9zu  failures %zu  (open literal: %zu)\n",
-              set.name.c_str(), corpus.size(), TotalBytes(corpus), failures, open_literals);
+  std::printf(
+      "corpus %-20s files %5zu  bytes %9zu  failures %zu  refused %zu  (open literal: %zu)\n",
+      set.name.c_str(), corpus.size(), TotalBytes(corpus), failures, refusals.size(),
+      open_literals);
+  for (const std::string& refusal : refusals) std::printf("  refused %s\n", refusal.c_str());
   std::fflush(stdout);
   EXPECT_EQ(failures, 0u);
+  EXPECT_LE(static_cast<double>(refusals.size()),
+            kMostRefused * static_cast<double>(corpus.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionSets, CorpusTest, testing::ValuesIn(CorpusOptionSets()),
