@@ -111,10 +111,10 @@ TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
   EXPECT_EQ(Format("PROG.PAS"), 0);
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(source, options_));
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), source);
-  // Each pass reads the previous pass's private file; only the first and the comparison at
-  // the end read the source.
+  // Each pass reads the previous pass's private file; only the first, the comparison at the
+  // end and the token guard read the source.
   Names reads = disk_.NamesOf(DiskOp::kOpenRead);
-  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 2);
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 3);
   EXPECT_EQ(reads.front(), "PROG.PAS");
   EXPECT_EQ(NameChanges(), (Names{"erase TMP", "erase TMP", "save PROG.PAS TMP",
                                   "replace TMP PROG.BAK", "replace TMP PROG.PAS"}));

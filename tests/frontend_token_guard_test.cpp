@@ -39,10 +39,10 @@ TEST_F(TokenGuardRunTest, InPlaceRefusalLeavesFileAndBackupAndGoesOn) {
   EXPECT_EQ(dir_.ReadFile("A.PAS"), kDamaged);
   EXPECT_EQ(dir_.ReadFile("A.BAK"), "old backup");
   EXPECT_EQ(dir_.ReadFile("B.BAK"), kSound);
-  EXPECT_NE(
-      run.after_banner.find(
-          "B.PAS\r\n  (from 25 Bytes to 27 Bytes in 0.0 seconds)\r\nA.PAS\r\nA.PAS" + kRefusal),
-      std::string::npos)
+  EXPECT_NE(run.after_banner.find(
+                "B.PAS\r\n  (from 25 Bytes to 27 Bytes in 0.0 seconds)\r\nA.PAS\r\n\r\nA.PAS" +
+                kRefusal + "  (from 43 Bytes to 43 Bytes in 0.0 seconds)"),
+            std::string::npos)
       << run.after_banner;
 }
 
@@ -52,7 +52,7 @@ TEST_F(TokenGuardRunTest, CheckAndDiffReportTheRefusalInsteadOfAChange) {
     DamageFirstPass();
     test::RunResult run = Run({mode, "A.PAS"});
     EXPECT_EQ(run.status, 2) << mode;
-    EXPECT_EQ(run.after_banner, "\r\nA.PAS" + kRefusal) << mode;
+    EXPECT_EQ(run.after_banner, "\r\n\r\nA.PAS" + kRefusal) << mode;
     EXPECT_EQ(dir_.List(), std::vector<std::string>{"A.PAS"}) << mode;
   }
 }
