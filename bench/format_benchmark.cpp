@@ -4,9 +4,7 @@
 
 #include "bench/bench_text.h"
 #include "formatter/format_file.h"
-#include "frontend/settings.h"
-#include "platform/disk_interface.h"
-#include "words/dictionary.h"
+#include "support/builtin_words.h"
 
 namespace korva {
 namespace {
@@ -19,7 +17,8 @@ const std::string& Text() {
   return text;
 }
 
-void RunFormat(benchmark::State& state, const FormatOptions& options) {
+void RunFormat(benchmark::State& state, FormatOptions options) {
+  options = test::WithBuiltinWords(options);
   const std::string& text = Text();
   for (auto _ : state) {
     std::string output = FormatText(text, options);
@@ -44,14 +43,4 @@ BENCHMARK(BM_FormatWrapped80)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace korva
 
-int main(int argc, char** argv) {
-  // The builtin words as a run without options has them.
-  korva::RealDiskInterface disk;
-  korva::BuildDictionary(disk, true, "", korva::kMixedCase, korva::kMixedCase, korva::kMixedCase,
-                         korva::kMixedCase, korva::kMixedCase);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

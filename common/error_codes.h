@@ -28,6 +28,10 @@ inline constexpr std::string_view kTextUnsettledMessage =
     "Formatting does not settle, text left as it was";
 // Korva's own: the file changed after it was read, so the newer text was left in place.
 inline constexpr uint16_t kChangedMeanwhile = 241;
+// Korva's own: the formatted text would have other tokens, so nothing was written.
+inline constexpr uint16_t kTokensChanged = 242;
+// After "NAME(LINE): ", the line where the tokens part.
+inline constexpr std::string_view kTokensChangedMessage = "Tokens would change; nothing written";
 
 // Set once a message was written that let the run go on: the run then ends as failed.
 extern bool FailureGoneOn;

@@ -128,7 +128,7 @@ void FormatState::Configure(const std::string& name, const FormatOptions& o) {
   CommentColumn = o.CommentColumn;
   IndentStep = o.IndentStep;
   LineLength = o.LineLength;
-  Words = o.Words != nullptr ? o.Words : &ProgramDictionary();
+  Words = o.Words != nullptr ? o.Words : &NoWords();
   PassCount = LineLength == kNoWrapping ? 1 : 3;
 }
 

@@ -69,9 +69,9 @@ std::string BackupNameOf(const std::string& source_name);
 
 // Formats `source_name` of the current directory in place; returns 0 or the code of the file
 // operation that failed, and how the file ended in `*outcome`. After a failure the source and
-// its backup are as they were and no temporary file remains. A failed write ends the program
-// through Report. A result whose tokens differ from the source's replaces nothing: the
-// outcome is kRefused, and `*verdict` tells the line where they part.
+// its backup are as they were and no temporary file remains. A result whose tokens differ
+// from the source's replaces nothing: the outcome is kRefused, and `*verdict` tells the line
+// where they part.
 uint16_t FormatFile(FormatContext& context, const std::string& source_name,
                     const FormatOptions& options, FileOutcome* outcome = nullptr,
                     TokenVerdict* verdict = nullptr);

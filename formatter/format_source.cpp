@@ -4,18 +4,13 @@
 
 #include "common/error_codes.h"
 #include "formatter/fixed_point.h"
+#include "formatter/token_guard.h"
 
 namespace korva {
 
 namespace {
 
 constexpr char kCtrlZ = 26;
-
-// The words of a style that has none: a dictionary in which no word is found.
-const Dictionary& NoWords() {
-  static const Dictionary empty;
-  return empty;
-}
 
 }  // namespace
 
@@ -25,11 +20,16 @@ FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndFor
     FormatOptions options = style.format;
     options.Words = style.words ? style.words.get() : &NoWords();
     SettledText formatted = FormatSettled(std::string(text), options);
-    if (!formatted.settled) return FormatOutcome{false, {}, std::string(kTextUnsettledMessage), 0};
+    if (!formatted.settled)
+      return FormatOutcome{false, {}, std::string(kTextUnsettledMessage), 0, kTextUnsettled};
     outcome.text =
         form == LineEndForm::kUnix ? WithUnixLineEnds(formatted.text) : std::move(formatted.text);
+    // No text leaves whose program differs from the input's.
+    if (TokenVerdict verdict = CompareTokens(text, outcome.text); !verdict.same)
+      return FormatOutcome{false, {}, std::string(kTokensChangedMessage), verdict.line,
+                           kTokensChanged};
   } catch (const std::bad_alloc&) {
-    outcome = FormatOutcome{false, {}, "Not enough memory", 0};
+    outcome = FormatOutcome{false, {}, "Not enough memory", 0, kNotEnoughMemory};
   }
   return outcome;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ struct FormatOutcome {
   std::string text;     // the formatted text
   std::string message;  // why it was refused: the message line the driver would print
   size_t line = 0;      // the line of the first difference when the token guard refused
+  uint16_t code = 0;    // the result code of the refusal: kTextUnsettled, kNotEnoughMemory, ...
 };
 
 // Formats `text` with `style`; touches no program-wide state; safe on many threads at once.

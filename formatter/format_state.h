@@ -65,7 +65,7 @@ struct FormatOptions {
   uint16_t CommentColumn = 1;
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
-  // The builtin and own words; null: those of the classic run (ProgramDictionary).
+  // The builtin and own words; null: no word is converted.
   const Dictionary* Words = nullptr;
 };
 

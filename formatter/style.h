@@ -9,7 +9,7 @@
 namespace korva {
 
 struct Style {
-  FormatOptions format;                     // the format settings; format.Words is not used
+  FormatOptions format;                     // the format settings; format.Words points at `words`
   WordCases cases;                          // the letter case of each category of builtin words
   std::shared_ptr<const Dictionary> words;  // builtin and own words; null: none converted
 };

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "formatter/format_file.h"
+#include "formatter/style.h"
 #include "frontend/long_options.h"
 #include "platform/disk_interface.h"
 
@@ -13,6 +13,6 @@ namespace korva {
 // `shown_name` as its name line and, with --diff, the unified diff. Returns whether it would
 // change. A failed read is reported after the name line and ends the program.
 bool CheckFile(DiskInterface& disk, const std::string& name, const std::string& shown_name,
-               const FormatOptions& options, const LongOptions& long_options);
+               const Style& style, const LongOptions& long_options);
 
 }  // namespace korva

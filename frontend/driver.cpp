@@ -9,15 +9,14 @@
 #include "frontend/check_mode.h"
 #include "frontend/console.h"
 #include "frontend/korva.h"
-#include "frontend/line_ends.h"
 #include "frontend/long_options.h"
 #include "frontend/options.h"
 #include "frontend/recursive_search.h"
 #include "frontend/reporter.h"
 #include "frontend/settings.h"
 #include "frontend/stdin_mode.h"
+#include "frontend/style_loader.h"
 #include "platform/disk_interface.h"
-#include "words/dictionary.h"
 #include "words/list_file_reader.h"
 
 namespace korva {
@@ -47,15 +46,10 @@ struct Run {
   std::string root;         // with --recursive: the source's directory, absolute
   std::string current_sub;  // with --recursive: the directory below it that is current
   bool changes = false;     // with --check or --diff: some file would change
+  SettingsRecord settings;  // from the command line
+  std::string source;       // the source name or pattern
+  Style style;              // what the files are formatted with
 };
-
-void ResetGlobals() {
-  Settings = SettingsRecord{};
-  SourceSpec.clear();
-  ResetErrorCodes();
-  ResetWordChars();
-  ClearDictionary();
-}
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/' || c == ':';
@@ -72,10 +66,10 @@ void BuildFileList(Run& run) {
   if (run.extras.Recursive) {
     run.root = run.disk.GetCurrentDir();
     CheckIoResult(run.disk);
-    run.files = TreeFileList(run.disk, run.root, SourceSpec);
+    run.files = TreeFileList(run.disk, run.root, run.source);
     return;
   }
-  run.files = MatchingFiles(run.disk, SourceSpec, "");
+  run.files = MatchingFiles(run.disk, run.source, "");
   if (run.files.empty()) DosError = kFileNotFound;
   Report(kReportCodes);
 }
@@ -111,13 +105,12 @@ void EnterDirectoryOf(Run& run, const FileNode& node) {
 }
 
 void FormatFiles(Run& run) {
-  FormatOptions options = OptionsFromSettings();
   for (const FileNode& node : run.files) {
     if (run.extras.Recursive) EnterDirectoryOf(run, node);
     if (run.extras.CheckOnly())
-      run.changes |= CheckFile(run.disk, node.Name, ShownName(node), options, run.extras);
+      run.changes |= CheckFile(run.disk, node.Name, ShownName(node), run.style, run.extras);
     else
-      FormatOneFile(run, node, options);
+      FormatOneFile(run, node, run.style.format);
   }
 }
 
@@ -142,16 +135,19 @@ void ShowHelp() {
 void ParseWords(Run& run, const std::vector<std::string>& words) {
   // Long options alone are no request for the usage text: the source name is missing.
   if (words.empty() && run.extras.Any()) Report(kReportUsage);
-  ParseCommandLine(words, run.disk);
+  OptionParse p(Console(), run.disk);
+  ParseCommandLine(words, p);
+  run.settings = p.settings;
+  run.source = p.source;
 }
 
 void MainSequence(Run& run, const std::vector<std::string>& words) {
   WriteBanner();
   ParseWords(run, words);
-  if (Settings.InfoOnly) return;
-  BuildDictionaryFromSettings(run.disk);
-  SourceParts parts = SplitSourceSpec(SourceSpec);
-  SourceSpec = parts.Name + parts.Extension;
+  if (run.settings.InfoOnly) return;
+  run.style = StyleOrEnd(StyleFromSettings(run.settings, run.disk));
+  SourceParts parts = SplitSourceSpec(run.source);
+  run.source = parts.Name + parts.Extension;
   run.saved_dir = run.disk.GetCurrentDir();
   CheckIoResult(run.disk);
   run.disk.ChangeDir(DirectoryToEnter(parts.Directory));
@@ -178,7 +174,6 @@ void ExitCleanup(Run& run) {
   if (!run.saved_dir.empty()) run.disk.ChangeDir(run.saved_dir);
   run.disk.IoResult();
   run.files.clear();
-  ClearDictionary();
 }
 
 }  // namespace
@@ -200,25 +195,6 @@ std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& patt
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
     files.push_back(FileNode{entry->name, entry->size, directory});
   return files;
-}
-
-FormatOptions OptionsFromSettings() {
-  FormatOptions o;
-  o.ConvertWords = Settings.ConvertWords;
-  o.Structure = Settings.Structure;
-  o.KeepCompact = Settings.KeepCompact;
-  o.CommentColumnSet = Settings.CommentColumnSet;
-  o.CommentColumn = Settings.CommentColumn;
-  o.IndentStep = Settings.IndentStep;
-  o.LineLength = Settings.LineLength;
-  return o;
-}
-
-void BuildDictionaryFromSettings(DiskInterface& disk) {
-  DosError = BuildDictionary(disk, Settings.ConvertWords, Settings.OwnWordsFile,
-                             Settings.FunctionCase, Settings.ProcedureCase, Settings.ReservedCase,
-                             Settings.TypeCase, Settings.VariableCase);
-  Report(kReportCodes);
 }
 
 SourceParts SplitSourceSpec(const std::string& source) {
@@ -256,8 +232,8 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   // A filter's standard output carries the text alone.
   bool filter = extras.Stdin && !extras.Help && !extras.Version;
   SetConsole(filter ? err : out);
-  ResetGlobals();
-  Run run{disk, FormatContext{disk, {}, extras.Unix, {}}, extras, {}, {}, {}, {}};
+  ResetErrorCodes();
+  Run run{disk, FormatContext{disk, {}, extras.Unix, {}}, extras, {}, {}, {}, {}, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {

@@ -27,12 +27,6 @@ std::string ShownName(const FileNode& node);
 std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
                                     const std::string& directory);
 
-// The seven formatting settings of Settings.
-FormatOptions OptionsFromSettings();
-
-// Builds the word dictionary from Settings; a failure is reported and ends the program.
-void BuildDictionaryFromSettings(DiskInterface& disk);
-
 // The source pattern split into its parts.
 struct SourceParts {
   std::string Directory;  // up to and including the last "\", "/" or ":"; as written

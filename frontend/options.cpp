@@ -6,9 +6,7 @@
 
 #include "common/case_routines.h"
 #include "common/char_sets.h"
-#include "frontend/console.h"
 #include "frontend/reporter.h"
-#include "frontend/settings.h"
 #include "words/builtin_tables.h"
 #include "words/list_file_reader.h"
 
@@ -19,8 +17,8 @@ namespace {
 constexpr size_t kMaxText = 255;
 constexpr size_t kAnyLength = std::string_view::npos;
 
-void BadOption() {
-  Report(kReportBadOption);
+[[noreturn]] void BadOption(OptionParse& p) {
+  Report(p.out, kReportBadOption);
 }
 
 int DigitValue(char c) {
@@ -48,30 +46,27 @@ std::optional<long> ParseInteger(std::string_view text) {
   return negative ? -value : value;
 }
 
-// The value as a number within [low, high], or nothing after reporting a bad option.
-std::optional<long> NumberInRange(std::string_view value, long low, long high) {
+// The value as a number within [low, high]; anything else is a bad option.
+long NumberInRange(OptionParse& p, std::string_view value, long low, long high) {
   std::optional<long> n = ParseInteger(value);
-  if (!n || *n < low || *n > high) {
-    BadOption();
-    return std::nullopt;
-  }
-  return n;
+  if (!n || *n < low || *n > high) BadOption(p);
+  return *n;
 }
 
-void SetCase(CaseMode& field, std::string_view value) {
+void SetCase(OptionParse& p, CaseMode& field, std::string_view value) {
   char letter = UpCaseChar(value[0]);
   if (letter == 'U') {
     field = kUpperCase;
   } else if (letter == 'L') {
     field = kLowerCase;
   } else {
-    BadOption();
+    BadOption(p);
   }
 }
 
-void ShowAbout(std::string_view, DiskInterface&) {
-  WriteAboutScreen();
-  Settings.InfoOnly = true;
+void ShowAbout(OptionParse& p, std::string_view) {
+  WriteAboutScreen(p.out);
+  p.settings.InfoOnly = true;
 }
 
 struct Listing {
@@ -87,49 +82,54 @@ constexpr std::array<Listing, 5> kListings{{
     {'V', &VariableWords},
 }};
 
-void ShowListing(std::string_view value, DiskInterface&) {
+void ShowListing(OptionParse& p, std::string_view value) {
   for (const Listing& listing : kListings) {
     if (listing.letter != UpCaseChar(value[0])) continue;
-    ListWords(*listing.table);
-    WriteLine();
-    Settings.InfoOnly = true;
+    ListWords(*listing.table, p.out);
+    p.out << "\r\n";
+    p.settings.InfoOnly = true;
     return;
   }
-  BadOption();
+  BadOption(p);
 }
 
 // Inside a configuration file the information screens and nested files are refused.
 constexpr CharSet kNotInConfigFile{"aAbBcC"};
 
-void ParseConfigWord(const std::string& word, DiskInterface& disk) {
+void ParseConfigWord(OptionParse& p, const std::string& word) {
   if (word.size() >= 2 && word[0] == '-' && kNotInConfigFile.Has(word[1]))
-    Report(kReportConfigOption);
-  ParseOption(word, disk);
+    Report(p.out, kReportConfigOption);
+  ParseOption(word, p);
 }
 
-void ReadConfigFile(std::string_view value, DiskInterface& disk) {
-  ApplyConfigFile(std::string(value.substr(0, kMaxText)), disk);
+void ReadConfigFile(OptionParse& p, std::string_view value) {
+  ApplyConfigFile(std::string(value.substr(0, kMaxText)), p);
 }
 
-void SetIndentStep(std::string_view value, DiskInterface&) {
-  if (std::optional<long> n = NumberInRange(value, 0, kMaxIndentStep)) {
-    Settings.IndentStep = static_cast<uint8_t>(*n);
-    if (*n == 0) Settings.Structure = false;  // for good: nothing switches it back on
-  }
+// A failure left pending in the disk interface ends the program with its message.
+void CheckIo(OptionParse& p) {
+  if (uint16_t code = p.disk.IoResult(); code != 0) ReportIo(p.out, code);
+}
+
+void SetIndentStep(OptionParse& p, std::string_view value) {
+  long n = NumberInRange(p, value, 0, kMaxIndentStep);
+  p.settings.IndentStep = static_cast<uint8_t>(n);
+  if (n == 0) p.settings.Structure = false;  // for good: nothing switches it back on
 }
 
 // Bounded by the length in force, so a later -s can only shorten the lines.
-void SetLineLength(std::string_view value, DiskInterface&) {
-  if (std::optional<long> n = NumberInRange(value, kMinLineLength, Settings.LineLength))
-    Settings.LineLength = static_cast<uint8_t>(*n);
+void SetLineLength(OptionParse& p, std::string_view value) {
+  p.settings.LineLength =
+      static_cast<uint8_t>(NumberInRange(p, value, kMinLineLength, p.settings.LineLength));
 }
 
-void SetCommentColumn(std::string_view value, DiskInterface&) {
-  if (std::optional<long> n = NumberInRange(value, 1, 255)) {
-    Settings.CommentColumnSet = true;
-    Settings.CommentColumn = static_cast<uint16_t>(*n);
-  }
+void SetCommentColumn(OptionParse& p, std::string_view value) {
+  long n = NumberInRange(p, value, 1, 255);
+  p.settings.CommentColumnSet = true;
+  p.settings.CommentColumn = static_cast<uint16_t>(n);
 }
+
+using Apply = void (*)(OptionParse& p, std::string_view value);
 
 // The accepted form of an option: lengths count the whole argument, "-" included; every
 // option longer than two characters has its ":" at the third place.
@@ -137,7 +137,7 @@ struct OptionRule {
   char letter;  // upper case
   size_t min_length;
   size_t max_length;
-  void (*apply)(std::string_view value, DiskInterface& disk);  // value: after the ":"
+  Apply apply;  // value: after the ":"
 };
 
 constexpr std::array<OptionRule, 15> kOptions{{
@@ -145,19 +145,21 @@ constexpr std::array<OptionRule, 15> kOptions{{
     {'B', 4, 4, ShowListing},
     {'C', 4, kAnyLength, ReadConfigFile},
     {'D', 4, 5, SetIndentStep},
-    {'F', 4, 4, [](std::string_view v, DiskInterface&) { SetCase(Settings.FunctionCase, v); }},
-    {'H', 2, 2, [](std::string_view, DiskInterface&) { Report(kReportUsage, kExitSuccess); }},
-    {'K', 2, 2, [](std::string_view, DiskInterface&) { Settings.KeepCompact = true; }},
+    {'F', 4, 4, [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.FunctionCase, v); }},
+    {'H', 2, 2,
+     [](OptionParse& p, std::string_view) { Report(p.out, kReportUsage, kExitSuccess); }},
+    {'K', 2, 2, [](OptionParse& p, std::string_view) { p.settings.KeepCompact = true; }},
     {'O', 4, kAnyLength,
-     [](std::string_view v, DiskInterface&) {
-       Settings.OwnWordsFile = std::string(v.substr(0, kMaxText));
+     [](OptionParse& p, std::string_view v) {
+       p.settings.OwnWordsFile = std::string(v.substr(0, kMaxText));
      }},
-    {'P', 4, 4, [](std::string_view v, DiskInterface&) { SetCase(Settings.ProcedureCase, v); }},
-    {'R', 4, 4, [](std::string_view v, DiskInterface&) { SetCase(Settings.ReservedCase, v); }},
+    {'P', 4, 4,
+     [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.ProcedureCase, v); }},
+    {'R', 4, 4, [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.ReservedCase, v); }},
     {'S', 4, 6, SetLineLength},
-    {'T', 4, 4, [](std::string_view v, DiskInterface&) { SetCase(Settings.TypeCase, v); }},
-    {'V', 4, 4, [](std::string_view v, DiskInterface&) { SetCase(Settings.VariableCase, v); }},
-    {'W', 2, 2, [](std::string_view, DiskInterface&) { Settings.ConvertWords = false; }},
+    {'T', 4, 4, [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.TypeCase, v); }},
+    {'V', 4, 4, [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.VariableCase, v); }},
+    {'W', 2, 2, [](OptionParse& p, std::string_view) { p.settings.ConvertWords = false; }},
     {'Y', 4, 6, SetCommentColumn},
 }};
 
@@ -173,9 +175,9 @@ const OptionRule* MatchRule(std::string_view arg) {
   return nullptr;
 }
 
-void SetSourceName(const std::string& arg) {
-  if (!SourceSpec.empty()) return BadOption();
-  SourceSpec = arg.substr(0, kMaxText);
+void SetSourceName(OptionParse& p, const std::string& arg) {
+  if (!p.source.empty()) BadOption(p);
+  p.source = arg.substr(0, kMaxText);
 }
 
 constexpr std::array<std::string_view, 2> kContactLines{
@@ -204,50 +206,52 @@ std::string Column5(size_t n) {
 
 }  // namespace
 
-void ParseCommandLine(const std::vector<std::string>& args, DiskInterface& disk) {
-  if (args.empty() || args[0] == "?") Report(kReportUsage, kExitSuccess);
-  SourceSpec.clear();
+void ParseCommandLine(const std::vector<std::string>& args, OptionParse& p) {
+  if (args.empty() || args[0] == "?") Report(p.out, kReportUsage, kExitSuccess);
+  p.source.clear();
   // -a and -b do not stop the walk: every argument is still checked.
-  for (const std::string& arg : args) ParseOption(arg, disk);
-  if (Settings.InfoOnly) return;
-  if (SourceSpec.empty()) Report(kReportUsage);
-  // Checked after all arguments, so -y and -s may come in either order.
-  if (Settings.CommentColumnSet && Settings.LineLength < Settings.CommentColumn)
-    Report(kReportBadOption);
+  for (const std::string& arg : args) ParseOption(arg, p);
+  if (p.settings.InfoOnly) return;
+  if (p.source.empty()) Report(p.out, kReportUsage);
+  CheckCommentColumn(p);
 }
 
-void ParseOption(const std::string& arg, DiskInterface& disk) {
-  if (arg.empty() || !ArgStartChars.Has(arg[0])) return BadOption();
-  if (arg[0] != '-') return SetSourceName(arg);
+void CheckCommentColumn(OptionParse& p) {
+  const SettingsRecord& s = p.settings;
+  if (!s.InfoOnly && s.CommentColumnSet && s.LineLength < s.CommentColumn) BadOption(p);
+}
+
+void ParseOption(const std::string& arg, OptionParse& p) {
+  if (arg.empty() || !ArgStartChars.Has(arg[0])) BadOption(p);
+  if (arg[0] != '-') return SetSourceName(p, arg);
   const OptionRule* rule = MatchRule(arg);
-  if (rule == nullptr) return BadOption();
-  rule->apply(std::string_view(arg).substr(rule->min_length > 2 ? 3 : 2), disk);
+  if (rule == nullptr) BadOption(p);
+  rule->apply(p, std::string_view(arg).substr(rule->min_length > 2 ? 3 : 2));
 }
 
 // The file's words act as if they stood on the command line in place of the -c option.
-void ApplyConfigFile(const std::string& path, DiskInterface& disk) {
-  Settings.ConfigFile = path;
-  ListFile file(disk);
+void ApplyConfigFile(const std::string& path, OptionParse& p) {
+  p.settings.ConfigFile = path;
+  ListFile file(p.disk);
   file.OpenRead(HostPath(path));
-  CheckIoResult(disk);
+  CheckIo(p);
   std::string line;
   while (ReadListLine(file, line))
-    for (std::string word = NextListWord(line, 2); !word.empty(); word = NextListWord(line, 2))
-      ParseConfigWord(word, disk);
+    for (std::string word = p.config_words.Next(line, 2); !word.empty();
+         word = p.config_words.Next(line, 2))
+      ParseConfigWord(p, word);
+  p.settings.WideWordChars = p.config_words.Widened();
   file.Close();
   // A read failure would leave the options half applied: report it.
-  CheckIoResult(disk);
+  CheckIo(p);
 }
 
-void WriteAboutScreen() {
-  WriteLine();
-  WriteLine("Use it only on your own risk!");
-  WriteLine();
-  for (std::string_view line : kContactLines) WriteLine(line);
-  WriteLine();
-  WriteLine("KORVA 1.01 recognizes following builtin keywords:");
+void WriteAboutScreen(std::ostream& out) {
+  out << "\r\nUse it only on your own risk!\r\n\r\n";
+  for (std::string_view line : kContactLines) out << line << "\r\n";
+  out << "\r\nKORVA 1.01 recognizes following builtin keywords:\r\n";
   for (const TableCount& count : kTableCounts)
-    WriteLine(Column5(count.table->size()) + std::string(count.label));
+    out << Column5(count.table->size()) << count.label << "\r\n";
 }
 
 }  // namespace korva

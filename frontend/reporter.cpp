@@ -60,9 +60,6 @@ constexpr std::array<std::string_view, 19> kUsageText{
     "-y:z     : z=position of lines beginning with { or (*, default is structured",
 };
 
-// After "NAME(LINE): ": the formatted text would have other tokens from that line on.
-constexpr std::string_view kRefusalText = "Tokens would change; nothing written";
-
 // The two lines of kinds 2 to 4.
 constexpr std::array<std::array<std::string_view, 2>, 3> kComplaints{{
     {"Bad option!", "KORVA -h for help"},
@@ -93,16 +90,35 @@ std::string DosMessage(int16_t code) {
 
 void Report(uint16_t kind, int status) {
   if (kind == kReportCodes && !ErrorSet()) return;
+  if (kind != kReportCodes) Report(Console(), kind, status);
   WriteLine();
-  if (kind == kReportCodes) {
-    WriteLine(IoErrorCode != 0 ? IoMessage(IoErrorCode) : DosMessage(DosError));
-  } else if (kind == kReportUsage) {
-    for (std::string_view line : kUsageText) WriteLine(line);
-  } else if (kind <= kReportConfigOption) {
-    for (std::string_view line : kComplaints[kind - kReportBadOption]) WriteLine(line);
-  }
+  WriteLine(IoErrorCode != 0 ? IoMessage(IoErrorCode) : DosMessage(DosError));
   Console().flush();
-  throw ProgramEnd{kind == kReportCodes ? kExitFailure : status};
+  throw ProgramEnd{kExitFailure};
+}
+
+void Report(std::ostream& out, uint16_t kind, int status) {
+  out << "\r\n";
+  if (kind == kReportUsage) {
+    for (std::string_view line : kUsageText) out << line << "\r\n";
+  } else if (kind >= kReportBadOption && kind <= kReportConfigOption) {
+    for (std::string_view line : kComplaints[kind - kReportBadOption]) out << line << "\r\n";
+  }
+  out.flush();
+  throw ProgramEnd{status};
+}
+
+void ReportMessage(std::string_view line) {
+  WriteLine();
+  WriteLine(line);
+  Console().flush();
+  throw ProgramEnd{kExitFailure};
+}
+
+void ReportIo(std::ostream& out, uint16_t code) {
+  out << "\r\n" << IoMessage(code) << "\r\n";
+  out.flush();
+  throw ProgramEnd{kExitFailure};
 }
 
 void ReportAndGoOn(uint16_t code) {
@@ -113,7 +129,7 @@ void ReportAndGoOn(uint16_t code) {
 
 void ReportRefusal(const std::string& name, size_t line) {
   WriteLine();
-  WriteLine(name + "(" + std::to_string(line) + "): " + std::string(kRefusalText));
+  WriteLine(name + "(" + std::to_string(line) + "): " + std::string(kTokensChangedMessage));
   FailureGoneOn = true;
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/disk_interface.h"
 
@@ -31,6 +33,16 @@ inline constexpr uint16_t kReportConfigOption = 4;
 // (kind 1 is a failure unless the user asked for the usage text). Kind 0 with neither
 // error code set writes nothing and returns.
 void Report(uint16_t kind, int status = kExitFailure);
+
+// The same on `out` for kinds 1 to 4: what option parsing reports where it writes.
+[[noreturn]] void Report(std::ostream& out, uint16_t kind, int status = kExitFailure);
+
+// Writes `line` on the console after one empty line and ends the program as failed: the
+// refusal of a text by the formatter.
+[[noreturn]] void ReportMessage(std::string_view line);
+
+// Writes the message of I/O code `code` on `out` after one empty line and ends the program.
+[[noreturn]] void ReportIo(std::ostream& out, uint16_t code);
 
 // Writes the message of I/O code `code` after one empty line, as kind 0 does, but lets the
 // run go on; it then ends with the failure status.

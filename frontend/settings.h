@@ -1,4 +1,4 @@
-// The option values of the run and the source name, filled by option parsing.
+// The option values that option parsing fills.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,10 @@ struct SettingsRecord {
   uint16_t CommentColumn = 1;     // -y:z
 
   // What the run does.
-  bool InfoOnly = false;     // -a, -b:x: information only, nothing formatted
-  std::string OwnWordsFile;  // -o:file; empty means none
-  std::string ConfigFile;    // -c:file being read
+  bool InfoOnly = false;       // -a, -b:x: information only, nothing formatted
+  std::string OwnWordsFile;    // -o:file; empty means none
+  std::string ConfigFile;      // -c:file being read
+  bool WideWordChars = false;  // a configuration line was read: own words split as its words
 
   // Letter case per category of builtin words.
   CaseMode FunctionCase = kMixedCase;
@@ -33,10 +34,5 @@ struct SettingsRecord {
   CaseMode TypeCase = kMixedCase;
   CaseMode VariableCase = kMixedCase;
 };
-
-// The run's settings; reset at the start of every run.
-extern SettingsRecord Settings;
-// The source name or pattern as the user wrote it; empty until one is given.
-extern std::string SourceSpec;
 
 }  // namespace korva

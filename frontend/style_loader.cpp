@@ -1,6 +1,5 @@
 #include "frontend/style_loader.h"
 
-#include <mutex>
 #include <new>
 #include <sstream>
 
@@ -14,68 +13,21 @@ namespace korva {
 
 namespace {
 
-// Option parsing fills the run's settings and writes to its console; while a style is
-// parsed they are its own, and afterwards the caller's again.
-std::mutex parsing;
-
-class ParsingScope {
- public:
-  ParsingScope()
-      : lock_(parsing),
-        settings_(Settings),
-        source_(SourceSpec),
-        io_error_(IoErrorCode),
-        dos_error_(DosError),
-        word_chars_(WordChars),
-        console_(&Console()) {
-    Settings = SettingsRecord{};
-    SourceSpec.clear();
-    ResetErrorCodes();
-    ResetWordChars();
-    SetConsole(text_);
-  }
-  ~ParsingScope() {
-    Settings = settings_;
-    SourceSpec = source_;
-    IoErrorCode = io_error_;
-    DosError = dos_error_;
-    WordChars = word_chars_;
-    SetConsole(*console_);
-  }
-  std::string Text() const { return text_.str(); }
-
- private:
-  std::lock_guard<std::mutex> lock_;
-  SettingsRecord settings_;
-  std::string source_;
-  uint16_t io_error_;
-  int16_t dos_error_;
-  CharSet word_chars_;
-  std::ostream* console_;
-  std::ostringstream text_;
-};
-
-// As on the command line: after all words, so -y and -s may come in either order.
-void CheckCommentColumn() {
-  if (!Settings.InfoOnly && Settings.CommentColumnSet &&
-      Settings.LineLength < Settings.CommentColumn)
-    Report(kReportBadOption);
-}
-
 // Runs `parse` over fresh settings and turns what it ends in into a style or a message.
 template <typename Parse>
 StyleOrError ParseStyle(DiskInterface& disk, Parse parse) {
-  ParsingScope scope;
+  std::ostringstream screens;
+  OptionParse p(screens, disk);
   try {
-    parse();
-    CheckCommentColumn();
-    if (Settings.InfoOnly) return StyleOrError{std::nullopt, scope.Text(), kExitSuccess};
-    return StyleFromSettings(Settings, disk);
+    parse(p);
+    CheckCommentColumn(p);
   } catch (const ProgramEnd& end) {
-    return StyleOrError{std::nullopt, scope.Text(), end.status};
+    return StyleOrError{std::nullopt, screens.str(), end.status};
   } catch (const std::bad_alloc&) {
     return StyleOrError{std::nullopt, "\r\nNot enough memory\r\n", kExitFailure};
   }
+  if (p.settings.InfoOnly) return StyleOrError{std::nullopt, screens.str(), kExitSuccess};
+  return StyleFromSettings(p.settings, disk);
 }
 
 std::string FailureMessage(const DictionaryFailure& failure) {
@@ -96,9 +48,10 @@ StyleOrError BuildStyle(const SettingsRecord& settings, DiskInterface& disk) {
   style.cases = {settings.FunctionCase, settings.ProcedureCase, settings.ReservedCase,
                  settings.TypeCase, settings.VariableCase};
   auto words = std::make_shared<Dictionary>();
-  DictionaryFailure failure =
-      words->Build(disk, settings.ConvertWords, settings.OwnWordsFile, style.cases);
+  DictionaryFailure failure = words->Build(disk, settings.ConvertWords, settings.OwnWordsFile,
+                                           style.cases, settings.WideWordChars);
   if (failure.Any()) return StyleOrError{std::nullopt, FailureMessage(failure), kExitFailure};
+  style.format.Words = words.get();
   style.words = std::move(words);
   return StyleOrError{std::move(style), {}, kExitSuccess};
 }
@@ -106,16 +59,16 @@ StyleOrError BuildStyle(const SettingsRecord& settings, DiskInterface& disk) {
 }  // namespace
 
 StyleOrError StyleFromWords(const std::vector<std::string>& words, DiskInterface& disk) {
-  return ParseStyle(disk, [&] {
+  return ParseStyle(disk, [&](OptionParse& p) {
     for (const std::string& word : words) {
-      ParseOption(word, disk);
-      if (!SourceSpec.empty()) Report(kReportBadOption);  // a style formats no file
+      ParseOption(word, p);
+      if (!p.source.empty()) Report(p.out, kReportBadOption);  // a style formats no file
     }
   });
 }
 
 StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk) {
-  return ParseStyle(disk, [&] { ApplyConfigFile(path, disk); });
+  return ParseStyle(disk, [&](OptionParse& p) { ApplyConfigFile(path, p); });
 }
 
 StyleOrError StyleFromSettings(const SettingsRecord& settings, DiskInterface& disk) {
@@ -124,6 +77,13 @@ StyleOrError StyleFromSettings(const SettingsRecord& settings, DiskInterface& di
   } catch (const std::bad_alloc&) {
     return StyleOrError{std::nullopt, "\r\nNot enough memory\r\n", kExitFailure};
   }
+}
+
+Style StyleOrEnd(StyleOrError loaded) {
+  if (loaded.style) return std::move(*loaded.style);
+  WriteText(loaded.message);
+  Console().flush();
+  throw ProgramEnd{loaded.exit_status};
 }
 
 }  // namespace korva

@@ -30,4 +30,8 @@ StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk);
 // through `disk`). Failures come back as the message a run would print.
 StyleOrError StyleFromSettings(const SettingsRecord& settings, DiskInterface& disk);
 
+// The style, or (without one) its message written on the console and the program ended
+// with its exit status.
+Style StyleOrEnd(StyleOrError loaded);
+
 }  // namespace korva

@@ -8,23 +8,21 @@
 
 #include "formatter/fixed_point.h"
 #include "formatter/format_file.h"
-#include "frontend/settings.h"
 #include "fuzz/fuzz_options.h"
 #include "platform/disk_interface.h"
+#include "support/builtin_words.h"
 #include "support/kept_characters.h"
 #include "words/dictionary.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The builtin words, in their listed case, as a run without an own-words file has them.
-  korva::RealDiskInterface disk;
-  korva::BuildDictionary(disk, true, "", korva::kMixedCase, korva::kMixedCase, korva::kMixedCase,
-                         korva::kMixedCase, korva::kMixedCase);
+  korva::test::BuiltinWords();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < korva::kFuzzOptionBytes) return 0;
-  korva::FormatOptions options = korva::FuzzOptions(data);
+  korva::FormatOptions options = korva::test::WithBuiltinWords(korva::FuzzOptions(data));
   std::string text(reinterpret_cast<const char*>(data) + korva::kFuzzOptionBytes,
                    size - korva::kFuzzOptionBytes);
   korva::SettledText result = korva::FormatSettled(text, options);

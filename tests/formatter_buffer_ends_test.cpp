@@ -11,6 +11,7 @@
 #include <string>
 
 #include "formatter/format_file.h"
+#include "support/builtin_words.h"
 #include "words/dictionary.h"
 
 namespace korva {
@@ -66,24 +67,21 @@ std::string ManyTexts() {
 }
 
 TEST(BufferEndsTest, OutputDoesNotDependOnWhereReadsEnd) {
-  RealDiskInterface disk;
-  ClearDictionary();
-  BuildDictionary(disk, true, "", kMixedCase, kMixedCase, kMixedCase, kMixedCase, kMixedCase);
   const std::string text = ManyTexts();
   ASSERT_GE(text.size(), 200'000u);
-  FormatOptions wrapped;
+  const FormatOptions plain = test::WithBuiltinWords({});
+  FormatOptions wrapped = plain;
   wrapped.LineLength = 60;
-  FormatOptions narrow;
+  FormatOptions narrow = plain;
   narrow.LineLength = 40;
   narrow.CommentColumnSet = true;
   narrow.CommentColumn = 30;
-  for (const FormatOptions& options : {FormatOptions{}, wrapped, narrow}) {
+  for (const FormatOptions& options : {plain, wrapped, narrow}) {
     std::string whole = FormatOnce(text, options);
     for (size_t chunk : {1u, 2u, 7u, 61u, 4093u})
       EXPECT_EQ(FormatInChunks(text, options, chunk), whole)
           << "reads of " << chunk << ", line length " << int{options.LineLength};
   }
-  ClearDictionary();
 }
 
 }  // namespace

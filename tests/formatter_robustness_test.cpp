@@ -9,6 +9,7 @@
 
 #include "formatter/format_file.h"
 #include "platform/disk_interface.h"
+#include "support/builtin_words.h"
 #include "support/kept_characters.h"
 #include "support/pascal_tokens.h"
 #include "words/dictionary.h"
@@ -33,7 +34,7 @@ FormatOptions Make(bool convert, bool structure, bool compact, uint8_t step, uin
   o.LineLength = length;
   o.CommentColumnSet = comment_column != 0;
   o.CommentColumn = comment_column == 0 ? 1 : comment_column;
-  return o;
+  return test::WithBuiltinWords(o);
 }
 
 const std::array<Setting, 6> kSettings{{
@@ -47,13 +48,6 @@ const std::array<Setting, 6> kSettings{{
 
 class RobustnessTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RealDiskInterface disk;
-    ClearDictionary();
-    BuildDictionary(disk, true, "", kMixedCase, kMixedCase, kMixedCase, kMixedCase, kMixedCase);
-  }
-  static void TearDownTestSuite() { ClearDictionary(); }
-
   static void ExpectNothingLost(const std::string& input, const std::string& what) {
     for (const Setting& setting : kSettings) {
       bool wrapped = setting.options.LineLength != 255;

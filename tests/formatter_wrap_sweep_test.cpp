@@ -9,6 +9,7 @@
 #include "formatter/format_file.h"
 #include "formatter/format_pass.h"
 #include "formatter/wrap_pass.h"
+#include "support/builtin_words.h"
 #include "support/golden.h"
 #include "support/korva_run.h"
 #include "support/pascal_tokens.h"
@@ -173,21 +174,14 @@ std::vector<std::string> FinalFaults(const std::string& wrapped, const std::stri
   return faults;
 }
 
-class WrapSweepTest : public testing::TestWithParam<const char*> {
- protected:
-  static void SetUpTestSuite() {
-    RealDiskInterface disk;
-    BuildDictionary(disk, true, "", kMixedCase, kMixedCase, kMixedCase, kMixedCase, kMixedCase);
-  }
-  static void TearDownTestSuite() { ClearDictionary(); }
-};
+class WrapSweepTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(WrapSweepTest, KeepsTokensAndLineLengthAtEveryLimit) {
   std::string source = ReadBytes(kTestData + "/" + GetParam());
   ASSERT_FALSE(source.empty()) << GetParam();
   for (int length = kShortest; length <= kLongest; length += kStep) {
     SCOPED_TRACE("line length " + std::to_string(length));
-    FormatOptions options;
+    FormatOptions options = test::WithBuiltinWords({});
     options.LineLength = static_cast<uint8_t>(length);
     std::string first = RunPassOnText(source, options, 1);
     std::string wrapped = RunPassOnText(first, options, 2);

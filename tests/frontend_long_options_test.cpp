@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formatter/format_source.h"
 #include "frontend/console.h"
-#include "frontend/line_ends.h"
 #include "frontend/long_options.h"
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -14,7 +15,6 @@
 #include "frontend/reporter.h"
 #include "frontend/settings.h"
 #include "support/faulty_disk.h"
-#include "support/fresh_globals.h"
 #include "support/temp_dir.h"
 #include "words/dictionary.h"
 #include "words/list_file_reader.h"
@@ -36,15 +36,20 @@ auto Fields(const SettingsRecord& s) {
                   s.ProcedureCase, s.ReservedCase, s.TypeCase, s.VariableCase);
 }
 
-class OptionsTest : public test::FreshGlobalsTest {
+class OptionsTest : public testing::Test {
  protected:
+  // A fresh parse: the default settings, no source name, nothing written yet.
+  void SetUp() override {
+    out_.str("");
+    parse_.emplace(out_, disk_);
+  }
   // Parses `args` (CFG stands for "-c:" and the configuration file written by Config);
   // returns the exit status of the program's end, or kReturned.
   int Parse(Args args) {
     for (std::string& arg : args)
       if (arg == "CFG") arg = "-c:" + dir_.PathOf("korva.cfg");
     try {
-      ParseCommandLine(args, disk_);
+      ParseCommandLine(args, *parse_);
     } catch (const ProgramEnd& end) {
       return end.status;
     }
@@ -54,6 +59,8 @@ class OptionsTest : public test::FreshGlobalsTest {
 
   test::TempDir dir_;
   test::FaultyDisk disk_;
+  std::ostringstream out_;
+  std::optional<OptionParse> parse_;
 };
 
 struct Refusal {
@@ -155,7 +162,6 @@ TEST_F(OptionsTest, EveryRefusalWritesItsMessageAndEndsWithItsStatus) {
 TEST_F(OptionsTest, AMissingConfigurationFileEndsWithFileNotFound) {
   EXPECT_EQ(Parse({"x.pas", "-c:" + dir_.PathOf("missing.cfg")}), kExitFailure);
   EXPECT_EQ(out_.str(), "\r\nFile not found\r\n");
-  EXPECT_EQ(IoErrorCode, kFileNotFound);
 }
 
 TEST_F(OptionsTest, AReadFailureInTheConfigurationFileIsReported) {
@@ -168,16 +174,16 @@ TEST_F(OptionsTest, AReadFailureInTheConfigurationFileIsReported) {
 
 TEST_F(OptionsTest, NothingAfterAFaultyArgumentTakesEffect) {
   EXPECT_EQ(Parse({"x.pas", "-ab", "-k", "-w"}), kExitFailure);
-  EXPECT_FALSE(Settings.KeepCompact);
-  EXPECT_TRUE(Settings.ConvertWords);
+  EXPECT_FALSE(parse_->settings.KeepCompact);
+  EXPECT_TRUE(parse_->settings.ConvertWords);
 
   SetUp();
   Config("-k -q -w\r\n-d:4\r\n");
   EXPECT_EQ(Parse({"x.pas", "CFG", "-s:60"}), kExitFailure);
-  EXPECT_TRUE(Settings.KeepCompact);
-  EXPECT_TRUE(Settings.ConvertWords);
-  EXPECT_EQ(Settings.IndentStep, 2);
-  EXPECT_EQ(Settings.LineLength, 255);
+  EXPECT_TRUE(parse_->settings.KeepCompact);
+  EXPECT_TRUE(parse_->settings.ConvertWords);
+  EXPECT_EQ(parse_->settings.IndentStep, 2);
+  EXPECT_EQ(parse_->settings.LineLength, 255);
 }
 
 struct Acceptance {
@@ -250,9 +256,9 @@ TEST_F(OptionsTest, AcceptedFormsSetTheirFields) {
     c.change(expected);
     if (std::find(c.args.begin(), c.args.end(), "CFG") != c.args.end())
       expected.ConfigFile = dir_.PathOf("korva.cfg");
-    EXPECT_TRUE(Fields(Settings) == Fields(expected)) << what;
-    EXPECT_EQ(Settings.ConfigFile, expected.ConfigFile) << what;
-    EXPECT_EQ(SourceSpec, c.source) << what;
+    EXPECT_TRUE(Fields(parse_->settings) == Fields(expected)) << what;
+    EXPECT_EQ(parse_->settings.ConfigFile, expected.ConfigFile) << what;
+    EXPECT_EQ(parse_->source, c.source) << what;
     EXPECT_EQ(out_.str(), "") << what;
   }
 }
@@ -260,7 +266,7 @@ TEST_F(OptionsTest, AcceptedFormsSetTheirFields) {
 // The about screen: its fixed lines around the contact lines, counts right-aligned.
 TEST_F(OptionsTest, AboutScreenShowsTheCountsOfTheTables) {
   EXPECT_EQ(Parse({"-A"}), kReturned);
-  EXPECT_TRUE(Settings.InfoOnly);
+  EXPECT_TRUE(parse_->settings.InfoOnly);
   const std::string text = out_.str();
   const std::string head = "\r\nUse it only on your own risk!\r\n\r\n";
   const std::string tail =
@@ -279,7 +285,7 @@ TEST_F(OptionsTest, AboutScreenShowsTheCountsOfTheTables) {
 
 TEST_F(OptionsTest, ListingsAreFollowedByAnEmptyLineAndNeedNoSourceName) {
   EXPECT_EQ(Parse({"-B:T"}), kReturned);
-  EXPECT_TRUE(Settings.InfoOnly);
+  EXPECT_TRUE(parse_->settings.InfoOnly);
   const std::string types = out_.str();
   EXPECT_EQ(types.substr(0, 17), "\r\nArcCoordsType, ");
   const std::string end = "TextSettingsType, ViewPortType, Word\r\n\r\n";
@@ -294,7 +300,7 @@ TEST_F(OptionsTest, ListingsAreFollowedByAnEmptyLineAndNeedNoSourceName) {
   for (const char* letter : {"f", "P", "r", "v"}) {
     SetUp();
     EXPECT_EQ(Parse({std::string("-b:") + letter, "x.pas"}), kReturned) << letter;
-    EXPECT_TRUE(Settings.InfoOnly);
+    EXPECT_TRUE(parse_->settings.InfoOnly);
     EXPECT_EQ(out_.str().substr(out_.str().size() - 4), "\r\n\r\n") << letter;
   }
 }
@@ -310,13 +316,13 @@ TEST_F(OptionsTest, ConfigurationFilesFollowTheListLineRules) {
   Config(std::string("-k\0-w\r\n", 8) + std::string(300, ' ') + "-d:4\r\n" + "-s:70\n-p:u\n\r\n" +
          "src.pas");
   EXPECT_EQ(Parse({"CFG"}), kReturned);
-  EXPECT_TRUE(Settings.KeepCompact);
-  EXPECT_FALSE(Settings.ConvertWords);
-  EXPECT_EQ(Settings.IndentStep, 2);  // beyond the 255 characters of its line
-  EXPECT_EQ(Settings.LineLength, 70);
-  EXPECT_EQ(Settings.ProcedureCase, kUpperCase);
-  EXPECT_EQ(SourceSpec, "src.pas");
-  EXPECT_TRUE(WordChars.Has('7'));
+  EXPECT_TRUE(parse_->settings.KeepCompact);
+  EXPECT_FALSE(parse_->settings.ConvertWords);
+  EXPECT_EQ(parse_->settings.IndentStep, 2);  // beyond the 255 characters of its line
+  EXPECT_EQ(parse_->settings.LineLength, 70);
+  EXPECT_EQ(parse_->settings.ProcedureCase, kUpperCase);
+  EXPECT_EQ(parse_->source, "src.pas");
+  EXPECT_TRUE(parse_->settings.WideWordChars);
   EXPECT_EQ(disk_.open_handles(), 0);
 }
 

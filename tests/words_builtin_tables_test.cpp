@@ -79,9 +79,7 @@ TEST(BuiltinTablesTest, SixWordsShareTwoTablesInTheSameForm) {
 // The console lines of one listing, split at CR LF; the text must end in a line end.
 std::vector<std::string> Listing(WordTable table) {
   std::ostringstream out;
-  SetConsole(out);
-  ListWords(table);
-  SetConsole(std::cout);
+  ListWords(table, out);
   const std::string text = out.str();
   EXPECT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");

@@ -15,7 +15,6 @@
 #include "frontend/settings.h"
 #include "frontend/style_loader.h"
 #include "support/faulty_disk.h"
-#include "support/fresh_globals.h"
 #include "support/temp_dir.h"
 #include "words/dictionary.h"
 #include "words/list_file_reader.h"
@@ -44,13 +43,22 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace korva {
 namespace {
 
-class DictionaryTest : public test::FreshGlobalsTest {
+class DictionaryTest : public testing::Test {
  protected:
-  // Builds from Settings, with the own-words file `own` of the temporary directory if given.
+  // Starts again from the default settings and an empty dictionary.
+  void SetUp() override {
+    settings_ = SettingsRecord{};
+    wide_word_chars_ = false;
+    words_.Clear();
+  }
+  // Builds from settings_, with the own-words file `own` of the temporary directory if given.
   uint8_t Build(const std::string& own = "") {
-    return BuildDictionary(disk_, Settings.ConvertWords, own.empty() ? "" : dir_.PathOf(own),
-                           Settings.FunctionCase, Settings.ProcedureCase, Settings.ReservedCase,
-                           Settings.TypeCase, Settings.VariableCase);
+    const SettingsRecord& s = settings_;
+    DictionaryFailure failure =
+        words_.Build(disk_, s.ConvertWords, own.empty() ? "" : dir_.PathOf(own),
+                     {s.FunctionCase, s.ProcedureCase, s.ReservedCase, s.TypeCase, s.VariableCase},
+                     wide_word_chars_);
+    return static_cast<uint8_t>(failure.dos_error);
   }
   uint8_t BuildWithOwnWords(const std::string& bytes) {
     dir_.WriteFile("own.txt", bytes);
@@ -58,12 +66,15 @@ class DictionaryTest : public test::FreshGlobalsTest {
   }
 
   // What the formatter would write for the source word `word`.
-  static std::string Convert(const std::string& word) {
+  std::string Convert(const std::string& word) const {
     std::string text = word;
-    LookupWord(UpperCase(word), text);
+    words_.Lookup(UpperCase(word), text);
     return text;
   }
 
+  SettingsRecord settings_;
+  bool wide_word_chars_ = false;  // a configuration line was read before the own words
+  Dictionary words_;
   test::TempDir dir_;
   test::FaultyDisk disk_;
 };
@@ -77,7 +88,6 @@ TEST_F(DictionaryTest, BuiltinWordsTakeTheFormOfTheirListingByDefault) {
   EXPECT_EQ(Convert("name"), "Name");
   EXPECT_EQ(Convert("checkeof"), "CheckEOF");
   EXPECT_EQ(Convert("MyCounter"), "MyCounter");
-  EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(DictionaryTest, CaseSettingsApplyPerCategoryAndTheLaterTableWins) {
@@ -103,8 +113,8 @@ TEST_F(DictionaryTest, CaseSettingsApplyPerCategoryAndTheLaterTableWins) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Settings.*c.field = c.mode;
-    Settings.*c.other_field = c.other_mode;
+    settings_.*c.field = c.mode;
+    settings_.*c.other_field = c.other_mode;
     ASSERT_EQ(Build(), 0);
     EXPECT_EQ(Convert(c.word), c.expected) << c.word;
   }
@@ -113,15 +123,15 @@ TEST_F(DictionaryTest, CaseSettingsApplyPerCategoryAndTheLaterTableWins) {
 TEST_F(DictionaryTest, LookupLeavesUnknownEmptyAndOverlongKeysAlone) {
   ASSERT_EQ(Build(), 0);
   std::string text = "keep";
-  LookupWord("", text);
-  LookupWord("NOSUCHWORD", text);
-  LookupWord(std::string(21, 'A'), text);
-  LookupWord("WRITELNX", text);
+  words_.Lookup("", text);
+  words_.Lookup("NOSUCHWORD", text);
+  words_.Lookup(std::string(21, 'A'), text);
+  words_.Lookup("WRITELNX", text);
   EXPECT_EQ(text, "keep");
 }
 
 TEST_F(DictionaryTest, WithoutConversionNoBuiltinWordIsLoaded) {
-  Settings.ConvertWords = false;
+  settings_.ConvertWords = false;
   ASSERT_EQ(Build(), 0);
   EXPECT_EQ(Convert("writeln"), "writeln");
   ASSERT_EQ(BuildWithOwnWords("MyWord\r\n"), 0);
@@ -130,7 +140,7 @@ TEST_F(DictionaryTest, WithoutConversionNoBuiltinWordIsLoaded) {
 }
 
 TEST_F(DictionaryTest, OwnWordsOverrideBuiltinFormsAndTheLastOccurrenceWins) {
-  Settings.ProcedureCase = kLowerCase;
+  settings_.ProcedureCase = kLowerCase;
   ASSERT_EQ(BuildWithOwnWords("WRITELN\r\n"), 0);
   EXPECT_EQ(Convert("writeln"), "WRITELN");
 
@@ -174,8 +184,7 @@ TEST_F(DictionaryTest, DigitsSplitOwnWordsUnlessAConfigurationLineWasRead) {
   EXPECT_EQ(Convert("STR2INT"), "STR2INT");
 
   SetUp();
-  std::string config_line = "-k";
-  NextListWord(config_line, 2);
+  wide_word_chars_ = true;
   ASSERT_EQ(BuildWithOwnWords("str2int\r\n"), 0);
   EXPECT_EQ(Convert("STR2INT"), "str2int");
   EXPECT_EQ(Convert("Str"), "Str");
@@ -191,14 +200,13 @@ TEST_F(DictionaryTest, AnUnopenableOwnWordsFileReturnsItsCodeAndKeepsTheBuiltins
   EXPECT_EQ(Build("missing.txt"), kFileNotFound);
   EXPECT_EQ(Convert("writeln"), "WriteLn");
   EXPECT_EQ(Build("no-such-dir/own.txt"), kPathNotFound);
-  Settings.ConvertWords = false;
+  settings_.ConvertWords = false;
   EXPECT_EQ(Build("missing.txt"), kFileNotFound);
-  EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(disk_.open_handles(), 0);
 }
 
 TEST_F(DictionaryTest, AnEmptyOwnWordsFileAddsNothing) {
-  Settings.ConvertWords = false;
+  settings_.ConvertWords = false;
   ASSERT_EQ(BuildWithOwnWords(""), 0);
   ASSERT_EQ(BuildWithOwnWords("\x1A"
                               "Hidden\r\n"),
@@ -207,7 +215,7 @@ TEST_F(DictionaryTest, AnEmptyOwnWordsFileAddsNothing) {
 }
 
 TEST_F(DictionaryTest, OddOwnWordsFilesAreReadByTheLineRules) {
-  Settings.ConvertWords = false;
+  settings_.ConvertWords = false;
   const std::string bytes = std::string("Alpha\0Beta\r\n", 12) + std::string(300, 'x') +
                             " Gamma\r\n" + "Delta\nEpsilon\n\r\n" + "Zeta";
   ASSERT_EQ(BuildWithOwnWords(bytes), 0);

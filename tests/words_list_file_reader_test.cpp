@@ -14,13 +14,10 @@ using Lines = std::vector<std::string>;
 
 class ListFileReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetWordChars(); }
-  void TearDown() override { ResetWordChars(); }
-
-  // Every word NextListWord yields from `line` in `mode`, and checks the line ends empty.
-  static Lines Words(std::string line, int mode) {
+  // Every word the reader yields from `line` in `mode`, and checks the line ends empty.
+  Lines Words(std::string line, int mode) {
     Lines words;
-    for (std::string w = NextListWord(line, mode); !w.empty(); w = NextListWord(line, mode))
+    for (std::string w = reader_.Next(line, mode); !w.empty(); w = reader_.Next(line, mode))
       words.push_back(w);
     EXPECT_EQ(line, "");
     return words;
@@ -38,22 +35,23 @@ class ListFileReaderTest : public ::testing::Test {
   }
 
   RealDiskInterface disk_;
+  ListWordReader reader_;
 };
 
 TEST_F(ListFileReaderTest, WordsAreTakenOneByOneFromTheFront) {
   std::string line = "  abc,def";
-  EXPECT_EQ(NextListWord(line, 1), "abc");
+  EXPECT_EQ(reader_.Next(line, 1), "abc");
   EXPECT_EQ(line, ",def");
-  EXPECT_EQ(NextListWord(line, 1), "def");
+  EXPECT_EQ(reader_.Next(line, 1), "def");
   EXPECT_EQ(line, "");
-  EXPECT_EQ(NextListWord(line, 1), "");
+  EXPECT_EQ(reader_.Next(line, 1), "");
 }
 
 TEST_F(ListFileReaderTest, HashOutsideAWordStartsAComment) {
   std::string line = "abc#def";
-  EXPECT_EQ(NextListWord(line, 1), "abc");
+  EXPECT_EQ(reader_.Next(line, 1), "abc");
   EXPECT_EQ(line, "#def");
-  EXPECT_EQ(NextListWord(line, 1), "");
+  EXPECT_EQ(reader_.Next(line, 1), "");
   EXPECT_EQ(line, "");
   EXPECT_EQ(Words("Alpha, Beta   # Gamma Delta", 1), (Lines{"Alpha", "Beta"}));
   EXPECT_EQ(Words("# only a remark", 1), Lines{});
@@ -63,7 +61,7 @@ TEST_F(ListFileReaderTest, HashOutsideAWordStartsAComment) {
 TEST_F(ListFileReaderTest, ConfigurationModeWidensWordCharactersForGood) {
   EXPECT_EQ(Words("-s:78 -k", 1), (Lines{"s", "k"}));
   EXPECT_EQ(Words("Str2Int", 1), (Lines{"Str", "Int"}));
-  EXPECT_FALSE(WordChars.Has('7'));
+  EXPECT_FALSE(reader_.Widened());
 
   EXPECT_EQ(Words("-s:78 -k", 2), (Lines{"-s:78", "-k"}));
   EXPECT_EQ(Words("-o:C:\\DIR\\OWN.TXT x?.p*s 50% !", 2),
@@ -74,11 +72,14 @@ TEST_F(ListFileReaderTest, ConfigurationModeWidensWordCharactersForGood) {
   EXPECT_EQ(Words("a,b;c=d+e", 2), (Lines{"a", "b", "c", "d", "e"}));
 }
 
-TEST_F(ListFileReaderTest, ResetRestoresLettersAndUnderscore) {
+TEST_F(ListFileReaderTest, AFreshReaderHasLettersAndUnderscoreAndAWidenedOneAllWordCharacters) {
   std::string line = "x";
-  NextListWord(line, 2);
-  ResetWordChars();
+  reader_.Next(line, 2);
+  EXPECT_TRUE(reader_.Widened());
+  reader_ = ListWordReader{};
   EXPECT_EQ(Words("my_word2x", 1), (Lines{"my_word", "x"}));
+  reader_ = ListWordReader{true};
+  EXPECT_EQ(Words("my_word2x", 1), (Lines{"my_word2x"}));
 }
 
 TEST_F(ListFileReaderTest, LinesEndAtCarriageReturnsWithOptionalLineFeed) {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "frontend/console.h"
+#include <ostream>
 
 namespace korva {
 
@@ -100,21 +100,21 @@ constinit const WordTable ReservedWords{kReserved};
 constinit const WordTable TypeWords{kTypes};
 constinit const WordTable VariableWords{kVariables};
 
-void ListWords(WordTable table) {
-  WriteLine();
+void ListWords(WordTable table, std::ostream& out) {
+  out << "\r\n";
   size_t width = 0;
   for (size_t i = 0; i < table.size(); ++i) {
-    WriteText(table[i]);
+    out << table[i];
     width += table[i].size() + kSeparator.size();
     if (i + 1 == table.size()) break;
-    WriteText(kSeparator);
+    out << kSeparator;
     // The next entry's separator is counted even when that entry is the last and gets none.
     if (width + table[i + 1].size() + kSeparator.size() > kListingWidth) {
-      WriteLine();
+      out << "\r\n";
       width = 0;
     }
   }
-  WriteLine();
+  out << "\r\n";
 }
 
 }  // namespace korva

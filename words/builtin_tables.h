@@ -2,6 +2,7 @@
 // order and letter case in which they are listed and entered into the dictionary.
 #pragma once
 
+#include <ostream>
 #include <span>
 #include <string_view>
 
@@ -15,8 +16,8 @@ extern const WordTable ReservedWords;   // 62
 extern const WordTable TypeWords;       // 33
 extern const WordTable VariableWords;   // 226
 
-// Prints `table` on the console: an empty line, then the entries separated by ", ",
-// lines of at most 79 characters, and a line end after the last entry.
-void ListWords(WordTable table);
+// Writes `table` to `out`: an empty line, then the entries separated by ", ", lines of at
+// most 79 characters, each ended by CR LF, and a line end after the last entry.
+void ListWords(WordTable table, std::ostream& out);
 
 }  // namespace korva

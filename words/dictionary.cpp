@@ -85,13 +85,15 @@ void Dictionary::AddOwnWord(std::string_view word) {
   }
 }
 
-uint8_t Dictionary::ReadOwnWords(DiskInterface& disk, const std::string& path, uint16_t* io_error) {
+uint8_t Dictionary::ReadOwnWords(DiskInterface& disk, const std::string& path, bool wide_word_chars,
+                                 uint16_t* io_error) {
   ListFile file(disk);
   file.OpenRead(HostPath(path));
   if (uint16_t code = disk.IoResult(); code != 0) return static_cast<uint8_t>(code);
+  ListWordReader words(wide_word_chars);
   std::string line;
   while (ReadListLine(file, line))
-    for (std::string word = NextListWord(line, 1); !word.empty(); word = NextListWord(line, 1))
+    for (std::string word = words.Next(line, 1); !word.empty(); word = words.Next(line, 1))
       AddOwnWord(word);
   file.Close();
   // A read failure halfway would silently drop the rest of the list: it is a failure.
@@ -100,7 +102,8 @@ uint8_t Dictionary::ReadOwnWords(DiskInterface& disk, const std::string& path, u
 }
 
 DictionaryFailure Dictionary::Build(DiskInterface& disk, bool convert_words,
-                                    const std::string& own_words_file, const WordCases& cases) {
+                                    const std::string& own_words_file, const WordCases& cases,
+                                    bool wide_word_chars) {
   // Procedures first: of two tables that hold the same word, the later one's case wins.
   const std::array<TableCase, 5> tables{{{ProcedureWords, cases.Procedure},
                                          {FunctionWords, cases.Function},
@@ -114,7 +117,7 @@ DictionaryFailure Dictionary::Build(DiskInterface& disk, bool convert_words,
       for (const TableCase& t : tables)
         for (std::string_view entry : t.table) AddWord(entry, t.mode);
     if (!own_words_file.empty())
-      failure.dos_error = ReadOwnWords(disk, own_words_file, &failure.io_error);
+      failure.dos_error = ReadOwnWords(disk, own_words_file, wide_word_chars, &failure.io_error);
   } catch (const std::bad_alloc&) {
     failure.dos_error = static_cast<int16_t>(kNotEnoughMemory);
   }
@@ -188,28 +191,9 @@ void Dictionary::Clear() {
   node_pool_.clear();
 }
 
-Dictionary& ProgramDictionary() {
-  static Dictionary words;
-  return words;
-}
-
-uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::string& own_words_file,
-                        CaseMode function_case, CaseMode procedure_case, CaseMode reserved_case,
-                        CaseMode type_case, CaseMode variable_case) {
-  DictionaryFailure failure = ProgramDictionary().Build(
-      disk, convert_words, own_words_file,
-      {function_case, procedure_case, reserved_case, type_case, variable_case});
-  if (failure.io_error != 0) IoErrorCode = failure.io_error;
-  if (failure.dos_error == kNotEnoughMemory) DosError = failure.dos_error;
-  return static_cast<uint8_t>(failure.dos_error);
-}
-
-void LookupWord(std::string_view key, std::string& text) {
-  ProgramDictionary().Lookup(key, text);
-}
-
-void ClearDictionary() {
-  ProgramDictionary().Clear();
+const Dictionary& NoWords() {
+  static const Dictionary empty;
+  return empty;
 }
 
 }  // namespace korva

@@ -129,9 +129,11 @@ class Dictionary {
   Dictionary& operator=(const Dictionary&) = delete;
 
   // Fills the dictionary from the builtin tables (when `convert_words`) and the own-words
-  // file (when `own_words_file` is not empty), after emptying it.
+  // file (when `own_words_file` is not empty), after emptying it. `wide_word_chars`: the
+  // own words split as configuration lines do (one was read before).
   DictionaryFailure Build(DiskInterface& disk, bool convert_words,
-                          const std::string& own_words_file, const WordCases& cases);
+                          const std::string& own_words_file, const WordCases& cases,
+                          bool wide_word_chars = false);
 
   // The output form for a key made already, or null when no node has that key.
   const WordForm* Find(const WordKey& key) const {
@@ -151,7 +153,8 @@ class Dictionary {
   void IndexNode(DictNode* node);
   void PlaceEntry(size_t entry);
   void GrowIndex();
-  uint8_t ReadOwnWords(DiskInterface& disk, const std::string& path, uint16_t* io_error);
+  uint8_t ReadOwnWords(DiskInterface& disk, const std::string& path, bool wide_word_chars,
+                       uint16_t* io_error);
 
   static uint8_t TagOf(const WordKey& key) { return static_cast<uint8_t>(key.Hash() >> 56) | 0x80; }
   // The slot of `key`, or the empty slot where it would go. Written on the raw arrays: it
@@ -194,19 +197,7 @@ class Dictionary {
   std::vector<WordForm> index_forms_;
 };
 
-// The dictionary of the classic run, which the driver builds from its settings; formatting
-// with no dictionary of its own reads it.
-Dictionary& ProgramDictionary();
-
-// ProgramDictionary().Build with the five cases given one by one; returns 0, or the DOS code
-// of the failed opening of the own-words file. Leaves a read failure in IoErrorCode and no
-// memory (8) in DosError, for the caller to report.
-uint8_t BuildDictionary(DiskInterface& disk, bool convert_words, const std::string& own_words_file,
-                        CaseMode function_case, CaseMode procedure_case, CaseMode reserved_case,
-                        CaseMode type_case, CaseMode variable_case);
-// ProgramDictionary().Lookup.
-void LookupWord(std::string_view key, std::string& text);
-// Empties ProgramDictionary() (program start and exit clean-up).
-void ClearDictionary();
+// A dictionary in which no word is found.
+const Dictionary& NoWords();
 
 }  // namespace korva

@@ -6,26 +6,23 @@ namespace {
 
 constexpr size_t kMaxListLine = 255;
 
-bool IsWordChar(char c) {
-  return WordChars.Has(c);
-}
-
 }  // namespace
 
-CharSet WordChars = IdentChars;
-
-void ResetWordChars() {
-  WordChars = IdentChars;
+ListWordReader::ListWordReader(bool widened) {
+  if (!widened) return;
+  std::string none;
+  Next(none, 2);
 }
 
-std::string NextListWord(std::string& line, int mode) {
-  if (mode == 2) {
+std::string ListWordReader::Next(std::string& line, int mode) {
+  if (mode == 2 && !widened_) {
     // Configuration words carry option values and file paths; the widening is never undone.
-    WordChars.AddRange('0', '9');
-    WordChars.Add("!%*-./:?\\");
+    chars_.AddRange('0', '9');
+    chars_.Add("!%*-./:?\\");
+    widened_ = true;
   }
   size_t start = 0;
-  while (start < line.size() && !IsWordChar(line[start])) {
+  while (start < line.size() && !chars_.Has(line[start])) {
     if (line[start] == '#') {
       line.clear();
       return {};
@@ -33,7 +30,7 @@ std::string NextListWord(std::string& line, int mode) {
     ++start;
   }
   size_t end = start;
-  while (end < line.size() && IsWordChar(line[end])) ++end;
+  while (end < line.size() && chars_.Has(line[end])) ++end;
   std::string word = line.substr(start, end - start);
   line.erase(0, end);
   return word;

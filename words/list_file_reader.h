@@ -11,17 +11,24 @@
 
 namespace korva {
 
-// The word characters of list files: letters and underscore at first; the first mode-2 call
-// of NextListWord adds digits and "!%*-./:?\" for the rest of the run.
-extern CharSet WordChars;
+// Splits the lines of list files into words. Its word characters are letters and underscore
+// at first; the first mode-2 call adds digits and "!%*-./:?\" for good, so that own words
+// read after a configuration line split as its words do.
+class ListWordReader {
+ public:
+  // Removes the next word from the front of `line` and returns it; empty when none is left.
+  // Mode 1 serves own-words files, mode 2 configuration files (widening the characters).
+  // "#" outside a word makes the rest of the line a comment.
+  std::string Next(std::string& line, int mode);
+  // True once a mode-2 call widened the word characters.
+  bool Widened() const { return widened_; }
+  // Starts widened, as after a configuration line, when `widened`.
+  explicit ListWordReader(bool widened = false);
 
-// Restores WordChars to letters and underscore (program start).
-void ResetWordChars();
-
-// Removes the next word from the front of `line` and returns it; empty when none is left.
-// Mode 1 serves own-words files, mode 2 configuration files (widening WordChars).
-// "#" outside a word makes the rest of the line a comment.
-std::string NextListWord(std::string& line, int mode);
+ private:
+  CharSet chars_ = IdentChars;
+  bool widened_ = false;
+};
 
 // A list file open for reading. Besides the text file it remembers whether the last line
 // ended at a CR, because a LF right after that CR still belongs to the same line end.

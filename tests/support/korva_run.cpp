@@ -1,5 +1,7 @@
 #include "support/korva_run.h"
 
+#include "support/builtin_words.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -123,12 +125,7 @@ int WaitForExit(pid_t pid, double seconds) {
 }
 
 std::string FormattedText(const std::string& text, const FormatOptions& options) {
-  RealDiskInterface disk;
-  BuildDictionary(disk, options.ConvertWords, "", kMixedCase, kMixedCase, kMixedCase, kMixedCase,
-                  kMixedCase);
-  std::string formatted = FormatText(text, options);
-  ClearDictionary();
-  return formatted;
+  return FormatText(text, WithBuiltinWords(options));
 }
 
 std::map<std::string, std::string> TreeOf(const std::string& root) {

@@ -1,8 +1,0 @@
-#include "frontend/settings.h"
-
-namespace korva {
-
-SettingsRecord Settings;
-std::string SourceSpec;
-
-}  // namespace korva
