@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/error_codes.h"
+#include "formatter/char_io.h"
 #include "formatter/format_source.h"
 #include "frontend/korva.h"
 #include "frontend/style_loader.h"
@@ -137,6 +139,21 @@ TEST(FormatSourceTest, ManyStylesOnManyThreadsAgreeWithOneAtATime) {
   for (size_t t = 0; t < kThreads; ++t)
     for (size_t r = 0; r < kRounds; ++r)
       EXPECT_EQ(got[t][r], expected[(t + r) % styles.size()]) << t << " " << r;
+}
+
+// The token guard's verdict comes back with the line where the tokens part; a text that
+// does not settle is refused as well (both as the driver reports them).
+TEST(FormatSourceTest, RefusalsComeBackAsValues) {
+  const std::string damaged = "program a;\r\nbegin\r\n  x := 1; y := 2\r\nend.\r\n";
+  TestPassDamage = PassDamage{1, '2', 1};  // the first pass loses the "2" of line 3
+  FormatOutcome refused = FormatSource(StyleOf({}), damaged, LineEndForm::kUnix);
+  TestPassDamage = PassDamage{};
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.text, "");
+  EXPECT_EQ(refused.line, 3u);
+  EXPECT_EQ(refused.code, kTokensChanged);
+  EXPECT_EQ(refused.message, "Tokens would change; nothing written");
+  EXPECT_TRUE(FormatSource(StyleOf({}), damaged, LineEndForm::kUnix).ok);
 }
 
 TEST(FormatSourceTest, AStyleWithoutWordsConvertsNone) {
