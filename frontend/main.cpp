@@ -7,12 +7,14 @@
 
 #include "frontend/korva.h"
 #include "frontend/reporter.h"
+#include "platform/command_line.h"
 #include "platform/disk_interface.h"
 
 int main(int argc, char** argv) {
+  korva::UseBinaryStandardStreams();
   // The streams are only used through C++, and --stdin reads its text in one piece.
   std::ios::sync_with_stdio(false);
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = korva::CommandLineWords(argc, argv);
   korva::RealDiskInterface disk;
   // An interrupted run leaves no temporary file; a filter's standard output carries the text
   // alone, so its message goes where its other messages go.

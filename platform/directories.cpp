@@ -14,15 +14,6 @@ namespace korva {
 
 namespace {
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// The host has no drives, so a drive letter can only name a drive that does not exist.
-bool HasDrivePrefix(const std::string& dir) {
-  return dir.size() >= 2 && IsAsciiLetter(dir[0]) && dir[1] == ':';
-}
-
 int32_t SizeOfEntry(const char* name) {
   struct stat info;
   // A link that leads nowhere still is an entry; it just has nothing to measure.
@@ -60,6 +51,7 @@ std::string RealDiskInterface::GetCurrentDir() {
 
 void RealDiskInterface::ChangeDir(const std::string& dir) {
   if (dir.empty()) return;
+  // The host has no drives, so a drive letter can only name a drive that does not exist.
   if (HasDrivePrefix(dir)) {
     SetPending(kInvalidDrive);
     return;
@@ -82,14 +74,6 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
   if (entries->empty()) return kNoMoreFiles;
   std::sort(entries->begin(), entries->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  return 0;
-}
-
-int32_t DiskInterface::EntrySize(const std::string& name) {
-  std::vector<DirEntry> entries;
-  FindEntries(name, &entries);
-  for (const DirEntry& entry : entries)
-    if (entry.name == name) return entry.size;
   return 0;
 }
 

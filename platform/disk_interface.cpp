@@ -15,12 +15,6 @@
 
 namespace korva {
 
-void DiskInterface::SetPending(uint16_t code) {
-  if (pending_ != 0 || code == 0) return;
-  pending_ = code;
-  for (TextFile* file : readers_) file->StopBufferedReads();
-}
-
 namespace {
 
 // A missing file is 2, but a missing directory on the way to it is 3, as DOS tells them apart.

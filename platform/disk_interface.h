@@ -169,6 +169,9 @@ uint16_t DosCodeFromErrno(int err, bool writing);
 // Turns every "\" into "/", the form the host understands.
 std::string HostPath(const std::string& path);
 
+// True when `path` begins with a drive letter and a colon.
+bool HasDrivePrefix(const std::string& path);
+
 // DOS wildcard match of `name` against `pattern`, without regard to case: each is split at
 // its last full stop; "*" matches any run within its part, "?" one character or nothing once
 // the part has ended.

@@ -2,12 +2,14 @@
 
 #include "support/builtin_words.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32  // the tests that start processes run on POSIX hosts only
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -73,6 +75,7 @@ RunResult RunKorvaOn(DiskInterface& disk, const std::vector<std::string>& args) 
   return result;
 }
 
+#ifndef _WIN32
 pid_t SpawnKorva(const std::string& dir, const std::vector<std::string>& args,
                  const std::string& out_path) {
   return SpawnProgram(KORVA_BINARY, dir, args, out_path);
@@ -123,6 +126,7 @@ int WaitForExit(pid_t pid, double seconds) {
   int status = WaitForEnd(pid, seconds);
   return status >= 0 ? status : -1;
 }
+#endif  // _WIN32
 
 std::string FormattedText(const std::string& text, const FormatOptions& options) {
   return FormatText(text, WithBuiltinWords(options));

@@ -1,0 +1,98 @@
+// Files on Windows, through the wide-character API so that every name the host allows works.
+#include <windows.h>
+
+#include "common/error_codes.h"
+#include "platform/disk_interface.h"
+#include "platform/win32/handle_file.h"
+#include "platform/win32/wide_path.h"
+#include "platform/win32/win32_error_map.h"
+
+namespace korva {
+
+namespace {
+
+// Others may read, and even rename or erase, a file while it is open here, as they may on
+// POSIX hosts; the run itself renames its files only after closing them.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
+  std::wstring wide;
+  if (!WidePath(*this, path, &wide)) return nullptr;
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetPending(DosCodeFromWin32(::GetLastError(), false));
+    return nullptr;
+  }
+  auto file = std::make_unique<HandleFile>(handle);
+  // DOS opens only files as texts: a pipe or device ("CON", "NUL"), which might never end,
+  // is refused here. (A directory cannot be opened this way at all.)
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    SetPending(kAccessDenied);
+    return nullptr;
+  }
+  return file;
+}
+
+std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string& path) {
+  std::wstring wide;
+  if (!WidePath(*this, path, &wide)) return nullptr;
+  // CREATE_NEW fails for any existing name, a symbolic link included, so nothing planted
+  // under the name can redirect the output.
+  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetPending(DosCodeFromWin32(::GetLastError(), true));
+    return nullptr;
+  }
+  return std::make_unique<HandleFile>(handle);
+}
+
+void RealDiskInterface::Erase(const std::string& path) {
+  std::wstring wide;
+  if (!WidePath(*this, path, &wide)) return;
+  if (::DeleteFileW(wide.c_str())) return;
+  DWORD error = ::GetLastError();
+  // Windows will not erase a read-only file, where a POSIX host erases it whatever its mode:
+  // a read-only source is formatted (and its old backup replaced) on both alike.
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+      if (::DeleteFileW(wide.c_str())) return;
+      ::SetFileAttributesW(wide.c_str(), attributes);
+    }
+  }
+  SetPending(DosCodeFromWin32(error, true));
+}
+
+void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
+  // Without MOVEFILE_REPLACE_EXISTING an existing target makes the rename fail, as on DOS.
+  if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0))
+    SetPending(DosCodeFromWin32(::GetLastError(), true));
+}
+
+// Windows files have no permission bits; what the owner set is the read-only attribute.
+void RealDiskInterface::CopyPermissions(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
+  DWORD source = ::GetFileAttributesW(wide_from.c_str());
+  if (source == INVALID_FILE_ATTRIBUTES) {
+    SetPending(DosCodeFromWin32(::GetLastError(), false));
+    return;
+  }
+  DWORD target = ::GetFileAttributesW(wide_to.c_str());
+  if (target == INVALID_FILE_ATTRIBUTES) {
+    SetPending(DosCodeFromWin32(::GetLastError(), true));
+    return;
+  }
+  DWORD wanted = (target & ~FILE_ATTRIBUTE_READONLY) | (source & FILE_ATTRIBUTE_READONLY);
+  if (wanted != target && !::SetFileAttributesW(wide_to.c_str(), wanted))
+    SetPending(DosCodeFromWin32(::GetLastError(), true));
+}
+
+}  // namespace korva

@@ -1,0 +1,47 @@
+#include "platform/win32/handle_file.h"
+
+#include <algorithm>
+
+#include "common/error_codes.h"
+#include "platform/win32/win32_error_map.h"
+
+namespace korva {
+
+namespace {
+// ReadFile and WriteFile count in 32 bits.
+constexpr size_t kMaxTransfer = 1u << 30;
+}  // namespace
+
+HandleFile::~HandleFile() {
+  if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+}
+
+long HandleFile::Read(char* buf, size_t n) {
+  DWORD got = 0;
+  if (::ReadFile(handle_, buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &got, nullptr))
+    return static_cast<long>(got);
+  DWORD error = ::GetLastError();
+  if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+  return -static_cast<long>(DosCodeFromWin32(error, false));
+}
+
+uint16_t HandleFile::Write(const char* buf, size_t n) {
+  while (n > 0) {
+    DWORD put = 0;
+    if (!::WriteFile(handle_, buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &put, nullptr))
+      return DosCodeFromWin32(::GetLastError(), true);
+    if (put == 0) return kDiskWriteError;  // no progress: the device takes nothing more
+    buf += put;
+    n -= put;
+  }
+  return 0;
+}
+
+uint16_t HandleFile::Close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return 0;
+  BOOL closed = ::CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+  return closed ? 0 : DosCodeFromWin32(::GetLastError(), true);
+}
+
+}  // namespace korva

@@ -1,0 +1,29 @@
+// A file handle over a Win32 file handle, as the Windows disk interface hands them out.
+#pragma once
+
+#include <windows.h>
+
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+class HandleFile : public FileHandle {
+ public:
+  // Takes ownership of the open handle `handle`.
+  explicit HandleFile(HANDLE handle) : handle_(handle) {}
+  ~HandleFile() override;  // closes the handle if Close was not called
+  HandleFile(const HandleFile&) = delete;
+  HandleFile& operator=(const HandleFile&) = delete;
+
+  // Reads what is there up to `n` bytes; the end of a pipe reads as the end of input.
+  long Read(char* buf, size_t n) override;
+  // Keeps writing until every byte is out; a failure gives its code (disk full 101).
+  uint16_t Write(const char* buf, size_t n) override;
+  // Releases the handle; a second call does nothing and returns 0.
+  uint16_t Close() override;
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace korva

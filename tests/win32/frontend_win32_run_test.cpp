@@ -1,0 +1,89 @@
+// Whole runs on Windows: drive-letter paths, trees and read-only files.
+#include <windows.h>
+//
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/reporter.h"
+#include "platform/win32/wide_text.h"
+#include "support/korva_run.h"
+#include "support/sample_texts.h"
+
+namespace korva {
+namespace {
+
+using Names = std::vector<std::string>;
+using test::kOther;
+using test::kSource;
+
+class Win32RunTest : public test::RunTest {
+ protected:
+  std::string Stats(const std::string& text) {
+    return test::StatsLine(text.size(), test::FormattedText(text).size());
+  }
+};
+
+TEST_F(Win32RunTest, DriveLetterPathsReachTheirDirectory) {
+  dir_.MakeDir("Sub");
+  dir_.WriteFile("Sub\\prog.pas", kSource);
+  // The drive and directory of the test's own directory, its root, and the drive alone.
+  std::string drive = dir_.path().substr(0, 2);
+  for (std::string pattern :
+       {dir_.path() + "\\SUB\\PROG", drive + dir_.path().substr(2) + "/sub/*"}) {
+    SCOPED_TRACE(pattern);
+    dir_.WriteFile("Sub\\prog.pas", kSource);
+    test::RunResult run = Run({pattern});
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.after_banner, "\r\nprog.pas\r\n" + Stats(kSource));
+    EXPECT_EQ(dir_.ReadFile("Sub\\prog.pas"), test::FormattedText(kSource));
+    EXPECT_EQ(dir_.ReadFile("Sub\\prog.BAK"), kSource);
+  }
+  // "D:name" is a name in the drive's current directory: here the test's own.
+  dir_.WriteFile("here.pas", kOther);
+  test::RunResult run = Run({drive + "here"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner, "\r\nhere.pas\r\n" + Stats(kOther));
+}
+
+TEST_F(Win32RunTest, ADriveThatDoesNotExistIsCode15) {
+  DWORD drives = ::GetLogicalDrives();
+  char missing = 0;
+  for (char letter = 'Y'; letter > 'C' && missing == 0; --letter)
+    if (!((drives >> (letter - 'A')) & 1)) missing = letter;
+  ASSERT_NE(missing, 0);
+  test::RunResult run = Run({std::string(1, missing) + ":\\src\\prog"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\r\nIO Error Code 15\r\n");
+}
+
+// A read-only source is formatted in all three passes and stays read-only; a second run
+// replaces its read-only backup.
+TEST_F(Win32RunTest, ReadOnlySourceIsFormattedAndStaysReadOnly) {
+  dir_.WriteFile("PROG.PAS", kSource);
+  std::wstring wide;
+  WideFromUtf8(dir_.PathOf("PROG.PAS"), &wide);
+  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  for (int round = 0; round < 2; ++round) {
+    test::RunResult run = Run({"-s:60", "prog"});
+    EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
+    EXPECT_EQ(dir_.Mode("PROG.PAS"), 0444u);
+  }
+  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource, {.LineLength = 60}));
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), test::FormattedText(kSource, {.LineLength = 60}));
+}
+
+TEST_F(Win32RunTest, RecursiveRunWalksTheTreeInByteOrder) {
+  for (const char* sub : {"SRC", "SRC\\b", "SRC\\A", "SRC\\A\\deep", "SRC\\.git"}) {
+    dir_.MakeDir(sub);
+    dir_.WriteFile(std::string(sub) + "\\p.PAS", kSource);
+  }
+  test::RunResult run = Run({"--recursive", "--check", "src\\*"});
+  EXPECT_EQ(run.status, kExitChanges);
+  EXPECT_EQ(run.after_banner, "\r\np.PAS\r\nA/p.PAS\r\nA/deep/p.PAS\r\nb/p.PAS\r\n");
+  EXPECT_EQ(dir_.List("SRC"), (Names{".git", "A", "b", "p.PAS"}));
+}
+
+}  // namespace
+}  // namespace korva

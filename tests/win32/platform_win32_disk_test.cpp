@@ -1,0 +1,241 @@
+// The Windows host layer against the real file system (run under Wine in CI).
+#include <windows.h>
+//
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/command_line.h"
+#include "platform/disk_interface.h"
+#include "platform/subdirectories.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_error_map.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class Win32DiskTest : public testing::Test {
+ protected:
+  void SetUp() override { dir_.Enter(); }
+
+  std::string ReadAll(const std::string& path) {
+    auto handle = disk_.OpenRead(path);
+    if (handle == nullptr) return "<none>";
+    std::string text;
+    char buf[5];
+    for (long n; (n = handle->Read(buf, sizeof buf)) > 0;) text.append(buf, n);
+    EXPECT_EQ(handle->Close(), 0);
+    return text;
+  }
+
+  void WriteNew(const std::string& path, const std::string& text) {
+    auto handle = disk_.CreateExclusive(path);
+    ASSERT_NE(handle, nullptr) << path;
+    EXPECT_EQ(handle->Write(text.data(), text.size()), 0);
+    EXPECT_EQ(handle->Close(), 0);
+  }
+
+  bool ReadOnly(const std::string& name) {
+    std::wstring wide;
+    WideFromUtf8(dir_.PathOf(name), &wide);
+    return ::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY;
+  }
+
+  void MakeReadOnly(const std::string& name) {
+    std::wstring wide;
+    WideFromUtf8(dir_.PathOf(name), &wide);
+    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+  }
+
+  test::TempDir dir_;
+  RealDiskInterface disk_;
+};
+
+TEST_F(Win32DiskTest, FilesKeepTheirBytesAndFailWithDosCodes) {
+  WriteNew("a.pas", "begin\r\nend.\x1A\n");
+  EXPECT_EQ(ReadAll("a.pas"), "begin\r\nend.\x1A\n");
+  dir_.MakeDir("sub");
+  struct Case {
+    const char* path;
+    uint16_t code;
+  } cases[] = {
+      {"sub", 5},                               // a directory is no text
+      {"NUL", 5},                               // nor is a device
+      {"missing.pas", 2},                       // missing file
+      {"nodir\\x.pas", 3}, {"nodir/x.pas", 3},  // missing directory on the way, either separator
+      {"bad\xFF.pas", 3},                       // no UTF-8: no name of the host, never another file
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(disk_.OpenRead(c.path), nullptr) << c.path;
+    EXPECT_EQ(disk_.IoResult(), c.code) << c.path;
+  }
+}
+
+TEST_F(Win32DiskTest, CreateIsExclusiveAndRenameNeverReplaces) {
+  WriteNew("old.pas", "old");
+  EXPECT_EQ(disk_.CreateExclusive("old.pas"), nullptr);
+  EXPECT_EQ(disk_.IoResult(), 5);
+  WriteNew("new.pas", "new");
+  disk_.Rename("new.pas", "OLD.PAS");  // the same name to Windows
+  EXPECT_EQ(disk_.IoResult(), 5);
+  EXPECT_EQ(ReadAll("old.pas"), "old");
+  EXPECT_EQ(ReadAll("new.pas"), "new");
+  disk_.Rename("missing", "x");
+  EXPECT_EQ(disk_.IoResult(), 2);
+  disk_.Rename("new.pas", "moved.pas");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(dir_.List(), (Names{"moved.pas", "old.pas"}));
+  disk_.Erase("moved.pas");
+  disk_.Erase("moved.pas");
+  EXPECT_EQ(disk_.IoResult(), 2);
+}
+
+// A read-only file is formatted as on POSIX hosts (erased between passes, its old backup
+// replaced), and its text keeps the attribute.
+TEST_F(Win32DiskTest, ReadOnlyAttributeIsKeptAndDoesNotStopErasing) {
+  WriteNew("src.pas", "src");
+  WriteNew("tmp.$$$", "tmp");
+  MakeReadOnly("src.pas");
+  disk_.CopyPermissions("src.pas", "tmp.$$$");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_TRUE(ReadOnly("tmp.$$$"));
+  disk_.Erase("src.pas");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  disk_.Rename("tmp.$$$", "src.pas");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_TRUE(ReadOnly("src.pas"));
+  WriteNew("plain.pas", "");
+  WriteNew("tmp2.$$$", "");
+  MakeReadOnly("tmp2.$$$");
+  disk_.CopyPermissions("plain.pas", "tmp2.$$$");
+  EXPECT_FALSE(ReadOnly("tmp2.$$$"));
+  disk_.CopyPermissions("missing", "tmp2.$$$");
+  EXPECT_EQ(disk_.IoResult(), 2);
+}
+
+TEST_F(Win32DiskTest, SearchMatchesWithoutCaseInAscendingByteOrder) {
+  for (const char* name : {"b.pas", "A.PAS", "c.Pas", "d.txt", "Ärger.pas"})
+    dir_.WriteFile(name, "1234");
+  dir_.MakeDir("dir.pas");
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(disk_.FindEntries("*.PAS", &entries), 0);
+  Names names;
+  for (const DirEntry& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, (Names{"A.PAS", "b.pas", "c.Pas", "dir.pas", "Ärger.pas"}));
+  EXPECT_EQ(entries[0].size, 4);
+  EXPECT_EQ(entries[3].size, 0);  // a directory
+  EXPECT_EQ(disk_.EntrySize("Ärger.pas"), 4);
+  EXPECT_EQ(disk_.EntrySize("missing"), 0);
+  EXPECT_EQ(ReadAll("Ärger.pas"), "1234");
+  EXPECT_EQ(disk_.FindEntries("*.inc", &entries), 18);
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(Win32DiskTest, SubdirectoriesLeaveOutFilesAndDottedOnes) {
+  for (const char* name : {"b", "A", ".git", "Ωmega"}) dir_.MakeDir(name);
+  dir_.WriteFile("file", "");
+  Names names;
+  ASSERT_EQ(ListSubdirectories(dir_.path(), &names), 0);
+  EXPECT_EQ(names, (Names{"A", "b", "Ωmega"}));
+}
+
+// Drives as on DOS: each keeps its current directory; only a drive that does not exist is 15.
+TEST_F(Win32DiskTest, DrivesKeepTheirCurrentDirectories) {
+  std::string start = disk_.GetCurrentDir();
+  ASSERT_GE(start.size(), 3u);
+  EXPECT_EQ(start.substr(1, 2), ":\\");
+  EXPECT_EQ(start, dir_.path());
+  dir_.MakeDir("sub");
+  char drive = start[0];
+  // The other drive of every Wine prefix: Z: for the root of the host.
+  char other = (drive | 0x20) == 'z' ? 'C' : 'Z';
+  disk_.ChangeDir(std::string(1, other) + ":\\");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(disk_.GetCurrentDir(), std::string(1, other) + ":\\");
+  // "X:sub" is "sub" in X's own current directory, "X:" that directory itself.
+  disk_.ChangeDir(std::string(1, drive) + ":sub");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(disk_.GetCurrentDir(), start + "\\sub");
+  disk_.ChangeDir(std::string(1, other) + ":");
+  EXPECT_EQ(disk_.GetCurrentDir(), std::string(1, other) + ":\\");
+  disk_.ChangeDir(std::string(1, drive) + ":");
+  EXPECT_EQ(disk_.GetCurrentDir(), start + "\\sub");
+  disk_.ChangeDir(start);
+  disk_.ChangeDir("");
+  EXPECT_EQ(disk_.GetCurrentDir(), start);
+
+  DWORD drives = ::GetLogicalDrives();
+  char missing = 0;
+  for (char letter = 'Y'; letter > 'C' && missing == 0; --letter)
+    if (!((drives >> (letter - 'A')) & 1)) missing = letter;
+  ASSERT_NE(missing, 0);
+  for (std::string dir : {std::string(1, missing) + ":\\src", std::string(1, missing) + ":"}) {
+    disk_.ChangeDir(dir);
+    EXPECT_EQ(disk_.IoResult(), 15) << dir;
+  }
+  disk_.ChangeDir("nosuch");
+  EXPECT_EQ(disk_.IoResult(), 3);
+  dir_.WriteFile("file", "");
+  disk_.ChangeDir("file");
+  EXPECT_EQ(disk_.IoResult(), 3);
+  EXPECT_EQ(disk_.GetCurrentDir(), start);
+}
+
+TEST_F(Win32DiskTest, TimeOfDayHasWholeHundredths) {
+  double now = disk_.TimeOfDay();
+  EXPECT_GE(now, 0.0);
+  EXPECT_LT(now, 86400.0);
+  double hundredths = now * 100.0;
+  EXPECT_NEAR(hundredths, static_cast<double>(static_cast<long>(hundredths + 0.5)), 1e-6);
+}
+
+TEST(Win32ErrorMapTest, WindowsErrorsAsDosCodes) {
+  struct Case {
+    DWORD error;
+    bool writing;
+    uint16_t code;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, false, 2},
+      {ERROR_PATH_NOT_FOUND, false, 3},
+      {ERROR_INVALID_NAME, false, 3},
+      {ERROR_TOO_MANY_OPEN_FILES, false, 4},
+      {ERROR_ACCESS_DENIED, true, 5},
+      {ERROR_SHARING_VIOLATION, false, 5},
+      {ERROR_FILE_EXISTS, true, 5},
+      {ERROR_ALREADY_EXISTS, true, 5},
+      {ERROR_OUTOFMEMORY, false, 8},
+      {ERROR_INVALID_DRIVE, false, 15},
+      {ERROR_NO_MORE_FILES, false, 18},
+      {ERROR_WRITE_PROTECT, true, 150},
+      {ERROR_NOT_READY, false, 152},
+      {ERROR_DISK_FULL, true, 101},
+      {ERROR_HANDLE_DISK_FULL, true, 101},
+      {ERROR_CRC, false, 100},
+      {ERROR_CRC, true, 101},
+      {ERROR_INVALID_FUNCTION, false, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosCodeFromWin32(c.error, c.writing), c.code) << c.error;
+  EXPECT_EQ(DirectoryCodeFromWin32(ERROR_FILE_NOT_FOUND), 3);
+}
+
+TEST(WideTextTest, NamesRoundTripAndMalformedTextIsRefused) {
+  std::wstring wide;
+  for (std::string text :
+       {std::string(""), std::string("plain.pas"), std::string("Ärger Ωmega.pas"),
+        std::string("\xF0\x9F\x98\x80.pas"), std::string("\xED\xA0\x80x")}) {
+    ASSERT_TRUE(WideFromUtf8(text, &wide)) << text;
+    EXPECT_EQ(Utf8FromWide(wide), text);
+  }
+  EXPECT_TRUE(WideFromUtf8("\xF0\x9F\x98\x80", &wide));
+  EXPECT_EQ(wide, std::wstring(L"\xD83D\xDE00"));
+  // Truncated, stray continuation, overlong, beyond U+10FFFF, a pair spelled as two halves.
+  for (const char* bad :
+       {"\xC3", "\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xED\xA0\xBD\xED\xB8\x80"})
+    EXPECT_FALSE(WideFromUtf8(bad, &wide)) << bad;
+}
+
+}  // namespace
+}  // namespace korva

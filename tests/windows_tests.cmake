@@ -1,0 +1,66 @@
+# The tests of the Windows build: the host layer and the front end, cross-built and run under
+# Wine (the toolchain file makes Wine the emulator of every test).
+
+# Debian's GoogleTest library is built for the build host: the sources build one for Windows.
+set(KORVA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Tests bound to POSIX itself, with the reason:
+#   support/temp_dir.cpp, patch_tool.cpp: mkdtemp, fork and the patch program (Windows has
+#     its own temp_dir; the --diff tests that apply patches need patch(1));
+#   platform_real_disk_test: errno, permission bits and descriptors of the POSIX layer
+#     (win32/platform_win32_disk_test stands for it);
+#   platform_errno_map_test: the errno table of the POSIX layer;
+#   platform_directories_test: POSIX's "no drives" rule and symbolic links;
+#   frontend_parallel_runs_test, frontend_failures_test, frontend_stdin_mode_test: start
+#     the program with fork and exec, or a POSIX shell, or need permission bits;
+#   frontend_unified_diff_test, frontend_check_mode_test: apply their diffs with patch(1).
+set(KORVA_POSIX_ONLY_TESTS
+  "/support/(temp_dir|patch_tool)\\.cpp$"
+  "/platform_(real_disk|errno_map|directories)_test\\.cpp$"
+  "/frontend_(parallel_runs|failures|stdin_mode|unified_diff|check_mode)_test\\.cpp$")
+function(korva_windows_sources out)
+  file(GLOB srcs CONFIGURE_DEPENDS ${ARGN})
+  foreach(regex ${KORVA_POSIX_ONLY_TESTS})
+    list(FILTER srcs EXCLUDE REGEX "${regex}")
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+korva_windows_sources(KORVA_TEST_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/support/win32/*.cpp)
+add_library(korva_test_support STATIC ${KORVA_TEST_SUPPORT})
+target_include_directories(korva_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+target_link_libraries(korva_test_support PUBLIC korva_lib GTest::gtest)
+# The programs run under Wine, where the build tree is on drive Z:.
+target_compile_definitions(korva_test_support PUBLIC
+  KORVA_TESTDATA_DIR="Z:${CMAKE_CURRENT_SOURCE_DIR}/testdata"
+  KORVA_EXAMPLES_DIR="Z:${CMAKE_SOURCE_DIR}/examples"
+  KORVA_BINARY="Z:$<TARGET_FILE:korva>")
+
+# Single tests bound to POSIX rules, with the reason:
+#   FaultyDiskTest.ForwardsRealFailuresAndDirectoryCalls: "C:\" fails with code 15 on a host
+#     without drives; on Windows it is the root of drive C (win32 tests check drives);
+#   DriverTest.FoundNameWithABackslashIsOpenedAsSpelled: a Windows name cannot hold "\";
+#   DriverTest.DirectoryPartKeepsItsLetterCase: Windows directory names ignore case;
+#   DriverTest.PrivateSourceStaysPrivate: permission bits (win32 tests check the read-only
+#     attribute instead);
+#   RecursiveTest.*: the tree holds a symbolic link, which Windows lets only administrators
+#     make (win32 tests walk a tree without one).
+set(KORVA_POSIX_ONLY_CASES_platform FaultyDiskTest.ForwardsRealFailuresAndDirectoryCalls)
+set(KORVA_POSIX_ONLY_CASES_frontend DriverTest.FoundNameWithABackslashIsOpenedAsSpelled
+  DriverTest.DirectoryPartKeepsItsLetterCase DriverTest.PrivateSourceStaysPrivate
+  RecursiveTest.*)
+
+foreach(layer platform frontend)
+  korva_windows_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR}/${layer}_*_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/win32/${layer}_*_test.cpp)
+  add_executable(${layer}_tests ${srcs})
+  target_link_libraries(${layer}_tests PRIVATE korva_lib korva_test_support GTest::gtest_main)
+  target_link_options(${layer}_tests PRIVATE -static)
+  list(JOIN KORVA_POSIX_ONLY_CASES_${layer} ":" skipped)
+  add_test(NAME windows_${layer}_tests COMMAND ${layer}_tests --gtest_filter=-${skipped})
+  set_tests_properties(windows_${layer}_tests PROPERTIES LABELS windows TIMEOUT 300)
+endforeach()
