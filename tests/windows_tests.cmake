@@ -14,13 +14,14 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 #     (win32/platform_win32_disk_test stands for it);
 #   platform_errno_map_test: the errno table of the POSIX layer;
 #   platform_directories_test: POSIX's "no drives" rule and symbolic links;
-#   frontend_parallel_runs_test, frontend_failures_test, frontend_stdin_mode_test: start
-#     the program with fork and exec, or a POSIX shell, or need permission bits;
+#   frontend_parallel_runs_test, frontend_failures_test, frontend_stdin_mode_test,
+#     frontend_killed_runs_test: start the program with fork and exec, or a POSIX shell, send
+#     it POSIX signals, or need permission bits;
 #   frontend_unified_diff_test, frontend_check_mode_test: apply their diffs with patch(1).
 set(KORVA_POSIX_ONLY_TESTS
   "/support/(temp_dir|patch_tool)\\.cpp$"
   "/platform_(real_disk|errno_map|directories)_test\\.cpp$"
-  "/frontend_(parallel_runs|failures|stdin_mode|unified_diff|check_mode)_test\\.cpp$")
+  "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|unified_diff|check_mode)_test\\.cpp$")
 function(korva_windows_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${ARGN})
   foreach(regex ${KORVA_POSIX_ONLY_TESTS})

@@ -4,6 +4,7 @@
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
 #include "platform/win32/handle_file.h"
+#include "platform/win32/read_only.h"
 #include "platform/win32/wide_path.h"
 #include "platform/win32/win32_error_map.h"
 
@@ -39,11 +40,18 @@ std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path)
 std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string& path) {
   std::wstring wide;
   if (!WidePath(*this, path, &wide)) return nullptr;
+  // Every file this program creates exclusively is a temporary one until it is renamed, so
+  // each is noted for the clean-up before it exists.
+  if (temps_.Add(path) < 0) {
+    SetPending(kPathNotFound);
+    return nullptr;
+  }
   // CREATE_NEW fails for any existing name, a symbolic link included, so nothing planted
   // under the name can redirect the output.
   HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    temps_.Remove(path);
     SetPending(DosCodeFromWin32(::GetLastError(), true));
     return nullptr;
   }
@@ -53,19 +61,9 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
 void RealDiskInterface::Erase(const std::string& path) {
   std::wstring wide;
   if (!WidePath(*this, path, &wide)) return;
-  if (::DeleteFileW(wide.c_str())) return;
-  DWORD error = ::GetLastError();
-  // Windows will not erase a read-only file, where a POSIX host erases it whatever its mode:
-  // a read-only source is formatted (and its old backup replaced) on both alike.
-  DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    if (::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
-      if (::DeleteFileW(wide.c_str())) return;
-      ::SetFileAttributesW(wide.c_str(), attributes);
-    }
-  }
-  SetPending(DosCodeFromWin32(error, true));
+  DWORD error = EvenIfReadOnly(wide, [&] { return ::DeleteFileW(wide.c_str()); });
+  if (error != 0) return SetPending(DosCodeFromWin32(error, true));
+  temps_.Remove(path);
 }
 
 void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
@@ -73,7 +71,8 @@ void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
   if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
   // Without MOVEFILE_REPLACE_EXISTING an existing target makes the rename fail, as on DOS.
   if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0))
-    SetPending(DosCodeFromWin32(::GetLastError(), true));
+    return SetPending(DosCodeFromWin32(::GetLastError(), true));
+  temps_.Remove(from);
 }
 
 // Windows files have no permission bits; what the owner set is the read-only attribute.

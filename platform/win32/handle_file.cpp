@@ -44,4 +44,26 @@ uint16_t HandleFile::Close() {
   return closed ? 0 : DosCodeFromWin32(::GetLastError(), true);
 }
 
+FileStamp HandleFile::Stamp() {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle_ == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle_, &info)) return {};
+  return StampFromInformation(info);
+}
+
+FileStamp StampFromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
+  auto join = [](DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; };
+  // FILETIME counts 100 ns.
+  constexpr int64_t kNanosecondsPerTick = 100;
+  FileStamp stamp;
+  stamp.valid = true;
+  stamp.device = info.dwVolumeSerialNumber;
+  stamp.inode = join(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.size = static_cast<int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow));
+  stamp.mtime_ns = static_cast<int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+                                             info.ftLastWriteTime.dwLowDateTime)) *
+                   kNanosecondsPerTick;
+  stamp.links = info.nNumberOfLinks;
+  return stamp;
+}
+
 }  // namespace korva

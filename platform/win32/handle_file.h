@@ -7,6 +7,10 @@
 
 namespace korva {
 
+// The identity that GetFileInformationByHandle gave: volume and file index stand for device
+// and inode.
+FileStamp StampFromInformation(const BY_HANDLE_FILE_INFORMATION& info);
+
 class HandleFile : public FileHandle {
  public:
   // Takes ownership of the open handle `handle`.
@@ -21,6 +25,10 @@ class HandleFile : public FileHandle {
   uint16_t Write(const char* buf, size_t n) override;
   // Releases the handle; a second call does nothing and returns 0.
   uint16_t Close() override;
+  // From GetFileInformationByHandle; not valid once closed.
+  FileStamp Stamp() override;
+  // The Win32 handle, INVALID_HANDLE_VALUE once closed.
+  HANDLE handle() const { return handle_; }
 
  private:
   HANDLE handle_;

@@ -1,9 +1,12 @@
 #include "support/faulty_disk.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace korva::test {
 
@@ -84,7 +87,13 @@ uint16_t FaultyDisk::Injected(DiskOp op, const std::string& name) {
 
 void FaultyDisk::Record(DiskOp op, const std::string& name, const std::string& to, uint16_t code) {
   calls_.push_back({op, name, to, code});
-  if (kill_after_ != 0 && calls_.size() == kill_after_) ::kill(::getpid(), SIGKILL);
+  if (kill_after_ != 0 && calls_.size() == kill_after_) {
+#ifdef _WIN32
+    std::_Exit(137);  // as abrupt as a kill: no clean-up runs
+#else
+    ::kill(::getpid(), SIGKILL);
+#endif
+  }
 }
 
 uint16_t FaultyDisk::TakeRealResult() {

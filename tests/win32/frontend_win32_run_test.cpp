@@ -58,20 +58,24 @@ TEST_F(Win32RunTest, ADriveThatDoesNotExistIsCode15) {
   EXPECT_EQ(run.after_banner, "\r\nIO Error Code 15\r\n");
 }
 
-// A read-only source is formatted in all three passes and stays read-only; a second run
-// replaces its read-only backup.
+// A read-only source is formatted in all three passes and stays read-only; a second run that
+// changes it again replaces its read-only backup.
 TEST_F(Win32RunTest, ReadOnlySourceIsFormattedAndStaysReadOnly) {
   dir_.WriteFile("PROG.PAS", kSource);
   std::wstring wide;
   WideFromUtf8(dir_.PathOf("PROG.PAS"), &wide);
   ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-  for (int round = 0; round < 2; ++round) {
-    test::RunResult run = Run({"-s:60", "prog"});
-    EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
-    EXPECT_EQ(dir_.Mode("PROG.PAS"), 0444u);
-  }
-  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource, {.LineLength = 60}));
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), test::FormattedText(kSource, {.LineLength = 60}));
+  test::RunResult run = Run({"-s:60", "prog"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
+  std::string first = dir_.ReadFile("PROG.PAS");
+  EXPECT_EQ(first, test::FormattedText(kSource, {.LineLength = 60}));
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  run = Run({"-s:60", "-r:u", "prog"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
+  EXPECT_NE(dir_.ReadFile("PROG.PAS"), first);
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), first);
+  EXPECT_EQ(dir_.Mode("PROG.PAS"), 0444u);
+  EXPECT_EQ(dir_.Mode("PROG.BAK"), 0444u);
 }
 
 TEST_F(Win32RunTest, RecursiveRunWalksTheTreeInByteOrder) {

@@ -116,6 +116,67 @@ TEST_F(Win32DiskTest, ReadOnlyAttributeIsKeptAndDoesNotStopErasing) {
   EXPECT_EQ(disk_.IoResult(), 2);
 }
 
+// The steps that put a formatted text in place.
+TEST_F(Win32DiskTest, BackupLinkReplaceAndOverwrite) {
+  WriteNew("src.pas", "old text");
+  auto source = disk_.OpenRead("src.pas");
+  ASSERT_NE(source, nullptr);
+  FileStamp read = source->Stamp();
+  ASSERT_TRUE(read.valid);
+  EXPECT_EQ(read.links, 1u);
+  EXPECT_TRUE(read.SameFile(disk_.StampOf("src.pas")));
+  // The backup: a second name of the very file, then a plain copy where no link is wanted.
+  disk_.SaveCopy(*source, "link.$$$", true);
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(disk_.StampOf("src.pas").links, 2u);
+  disk_.SaveCopy(*source, "copy.$$$", false);
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(ReadAll("copy.$$$"), "old text");
+  EXPECT_FALSE(read.SameFile(disk_.StampOf("copy.$$$")));
+  disk_.SaveCopy(*source, "copy.$$$", false);  // never replacing
+  EXPECT_EQ(disk_.IoResult(), 5);
+  source->Close();
+  // A file with two names is rewritten in place: both see the new text.
+  WriteNew("new.$$$", "new");
+  disk_.Overwrite("new.$$$", "src.pas");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(ReadAll("link.$$$"), "new");
+  EXPECT_FALSE(read.SameFile(disk_.StampOf("src.pas")));
+  // Replacing, also over a read-only file, which then has the replacing file's attributes.
+  MakeReadOnly("link.$$$");
+  disk_.Replace("copy.$$$", "link.$$$");
+  EXPECT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(ReadAll("link.$$$"), "old text");
+  EXPECT_FALSE(ReadOnly("link.$$$"));
+  disk_.Replace("missing", "link.$$$");
+  EXPECT_EQ(disk_.IoResult(), 2);
+  EXPECT_EQ(ReadAll("link.$$$"), "old text");
+  EXPECT_EQ(disk_.FileBehind("src.pas"), "src.pas");
+  EXPECT_EQ(disk_.StampOf("missing").valid, false);
+  EXPECT_EQ(disk_.IoResult(), 2);
+  EXPECT_EQ(disk_.CheckReplaceable("src.pas"), 0);
+  EXPECT_EQ(disk_.CheckReplaceable("nodir\\src.pas"), 3);
+}
+
+// The clean-up erases the temporary files that are still there, wherever the run went since.
+TEST_F(Win32DiskTest, EraseTemporariesErasesWhatWasNotGivenAway) {
+  dir_.MakeDir("sub");
+  WriteNew("kept.$$$", "");
+  disk_.Rename("kept.$$$", "kept.pas");
+  WriteNew("sub\\left.$$$", "");
+  WriteNew("left.$$$", "");
+  disk_.ChangeDir("sub");
+  disk_.EraseTemporaries();
+  EXPECT_EQ(dir_.List(), (Names{"kept.pas", "sub"}));
+  EXPECT_EQ(dir_.List("sub"), Names{});
+  std::string scratch = disk_.ScratchDir();
+  std::wstring wide;
+  ASSERT_TRUE(WideFromUtf8(scratch, &wide));
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      << scratch;
+}
+
 TEST_F(Win32DiskTest, SearchMatchesWithoutCaseInAscendingByteOrder) {
   for (const char* name : {"b.pas", "A.PAS", "c.Pas", "d.txt", "Ärger.pas"})
     dir_.WriteFile(name, "1234");

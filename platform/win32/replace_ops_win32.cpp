@@ -1,0 +1,244 @@
+// Putting a formatted text in its place on Windows: the backup link or copy, the one-step
+// replacement, the in-place rewrite of a file with several names, and the clean-up on Ctrl-C.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "common/error_codes.h"
+#include "platform/disk_interface.h"
+#include "platform/win32/handle_file.h"
+#include "platform/win32/read_only.h"
+#include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_error_map.h"
+
+namespace korva {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kChunk = 64 * 1024;
+
+// Held by a step that must not stop half-way; the Ctrl-C handler waits for it.
+std::mutex& StepLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Copies all bytes of `from` (from its start) to `to`; returns 0 or a Win32 error.
+DWORD CopyBytes(HANDLE from, HANDLE to) {
+  char buffer[kChunk];
+  for (uint64_t at = 0;;) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(from, buffer, sizeof buffer, &got, &where)) {
+      DWORD error = ::GetLastError();
+      return error == ERROR_HANDLE_EOF ? 0 : error;
+    }
+    if (got == 0) return 0;
+    for (DWORD put = 0; put < got;) {
+      DWORD n = 0;
+      if (!::WriteFile(to, buffer + put, got - put, &n, nullptr)) return ::GetLastError();
+      if (n == 0) return ERROR_DISK_FULL;
+      put += n;
+    }
+    at += got;
+  }
+}
+
+// Failures of CreateHardLinkW that only say this file system cannot link the file.
+bool CannotLink(DWORD error) {
+  return error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_NOT_SUPPORTED || error == ERROR_TOO_MANY_LINKS ||
+         error == ERROR_FILE_NOT_FOUND || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The path the open `handle` has now, "\\?\" form; empty when the host cannot tell.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
+// A final path as the user would write it: without "\\?\" ("\\?\UNC\" becomes "\\").
+std::wstring Ordinary(std::wstring path) {
+  constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\", kLocal = L"\\\\?\\";
+  if (path.starts_with(kUnc)) return L"\\\\" + path.substr(kUnc.size());
+  if (path.starts_with(kLocal)) return path.substr(kLocal.size());
+  return path;
+}
+
+// What the Ctrl-C handler needs, set once before it is installed.
+TempRegistry* signal_temps = nullptr;
+std::string signal_message;
+DWORD signal_handle = STD_OUTPUT_HANDLE;
+UINT signal_status = 2;
+
+BOOL WINAPI EraseAndEnd(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  StepLock().lock();  // never released: the process ends here
+  if (signal_temps != nullptr) signal_temps->EraseAll();
+  DWORD written = 0;
+  ::WriteFile(::GetStdHandle(signal_handle), signal_message.data(),
+              static_cast<DWORD>(signal_message.size()), &written, nullptr);
+  ::ExitProcess(signal_status);
+}
+
+}  // namespace
+
+void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool may_link) {
+  auto* file = dynamic_cast<HandleFile*>(&source);
+  if (file == nullptr || file->handle() == INVALID_HANDLE_VALUE) return SetPending(kAccessDenied);
+  std::wstring wide_to;
+  if (!WidePath(*this, to, &wide_to)) return;
+  if (may_link) {
+    std::lock_guard<std::mutex> held(StepLock());  // a link that exists is one the clean-up knows
+    // The very file that is open gets the name, not whatever its old name leads to by now.
+    std::wstring path = FinalPath(file->handle());
+    DWORD error = ERROR_CALL_NOT_IMPLEMENTED;
+    if (!path.empty()) {
+      if (::CreateHardLinkW(wide_to.c_str(), path.c_str(), nullptr)) {
+        temps_.Add(to);
+        return;
+      }
+      error = ::GetLastError();
+    }
+    if (!CannotLink(error)) return SetPending(DosCodeFromWin32(error, true));
+  }
+  std::unique_ptr<FileHandle> copy = CreateExclusive(to);
+  if (copy == nullptr) return;
+  DWORD error = CopyBytes(file->handle(), static_cast<HandleFile&>(*copy).handle());
+  uint16_t closed = copy->Close();
+  if (error != 0 || closed != 0) {
+    Erase(to);
+    IoResult();
+    return SetPending(error != 0 ? DosCodeFromWin32(error, true) : closed);
+  }
+  // The copy stays a temporary file until the caller renames it; it keeps the read-only mark.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(file->handle(), &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    ::SetFileAttributesW(wide_to.c_str(), FILE_ATTRIBUTE_READONLY);
+}
+
+void RealDiskInterface::Replace(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
+  DWORD error = EvenIfReadOnly(wide_to, [&] {
+    return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING);
+  });
+  if (error != 0) return SetPending(DosCodeFromWin32(error, true));
+  temps_.Remove(from);
+}
+
+void RealDiskInterface::Overwrite(const std::string& from, const std::string& to) {
+  std::wstring wide_from, wide_to;
+  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
+  HANDLE in = ::CreateFileW(wide_from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return SetPending(DosCodeFromWin32(::GetLastError(), false));
+  HANDLE out = ::CreateFileW(wide_to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    DWORD error = ::GetLastError();
+    ::CloseHandle(in);
+    return SetPending(DosCodeFromWin32(error, true));
+  }
+  DWORD error;
+  {
+    // Other names of the file see each byte as it is written, so the rewrite runs whole.
+    std::lock_guard<std::mutex> held(StepLock());
+    error = CopyBytes(in, out);
+    if (error == 0 && !::SetEndOfFile(out)) error = ::GetLastError();
+    if (!::CloseHandle(out) && error == 0) error = ::GetLastError();
+  }
+  ::CloseHandle(in);
+  if (error != 0) SetPending(DosCodeFromWin32(error, true));
+}
+
+FileStamp RealDiskInterface::StampOf(const std::string& path) {
+  std::wstring wide;
+  if (!WidePath(*this, path, &wide)) return {};
+  // Backup semantics open a directory too; a symbolic link is followed.
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetPending(DosCodeFromWin32(::GetLastError(), false));
+    return {};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  FileStamp stamp;
+  if (::GetFileInformationByHandle(handle, &info))
+    stamp = StampFromInformation(info);
+  else
+    SetPending(DosCodeFromWin32(::GetLastError(), false));
+  ::CloseHandle(handle);
+  return stamp;
+}
+
+std::string RealDiskInterface::FileBehind(const std::string& path) {
+  std::wstring wide;
+  if (!WideFromUtf8(path, &wide)) return path;
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return path;
+  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    SetPending(DosCodeFromWin32(::GetLastError(), false));  // a link that leads nowhere
+    return path;
+  }
+  std::wstring target = FinalPath(handle);
+  ::CloseHandle(handle);
+  return target.empty() ? path : Utf8FromWide(Ordinary(target));
+}
+
+// Windows has no sticky directories; what can stop the run is a directory that is not there.
+uint16_t RealDiskInterface::CheckReplaceable(const std::string& name) {
+  std::string target = FileBehind(name);
+  if (uint16_t code = IoResult()) return code;
+  size_t separator = target.find_last_of("\\/");
+  std::string dir = separator == std::string::npos ? "." : target.substr(0, separator + 1);
+  std::wstring wide;
+  if (!WideFromUtf8(dir, &wide)) return kPathNotFound;
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return DirectoryCodeFromWin32(::GetLastError());
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : kPathNotFound;
+}
+
+std::string RealDiskInterface::ScratchDir() {
+  std::wstring dir(MAX_PATH + 1, L'\0');
+  dir.resize(::GetTempPathW(static_cast<DWORD>(dir.size()), dir.data()));
+  if (dir.size() > 3 && dir.back() == L'\\') dir.pop_back();  // a root keeps its "\"
+  return dir.empty() ? "." : Utf8FromWide(dir);
+}
+
+void RealDiskInterface::EraseTemporaries() {
+  temps_.EraseAll();
+}
+
+// Ctrl-C, Ctrl-Break and closing the console window stand for SIGINT, SIGTERM and SIGHUP.
+void RealDiskInterface::EraseTemporariesOnSignals(const std::string& message, int console_fd,
+                                                  int status) {
+  signal_message = message;
+  signal_handle = console_fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+  signal_status = static_cast<UINT>(status);
+  signal_temps = &temps_;
+  ::SetConsoleCtrlHandler(EraseAndEnd, TRUE);
+}
+
+}  // namespace korva
