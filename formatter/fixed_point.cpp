@@ -32,220 +32,199 @@ class ViewReader : public FileHandle {
   std::string_view text_;
 };
 
-constexpr char kCtrlZ = 26;
-
-// The program text of a text: its characters before the first Ctrl-Z. A pass reads no
-// further, so two texts alike up to there, with nothing but Ctrl-Z after it, format alike.
-// `*clean` turns false when something else follows.
-bool OnlyCtrlZ(const char* at, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (at[i] != kCtrlZ) return false;
-  return true;
-}
-
-// Reads the program text of what `inner` reads.
-class ProgramTextReader : public FileHandle {
- public:
-  ProgramTextReader(std::unique_ptr<FileHandle> inner, bool* clean)
-      : inner_(std::move(inner)), clean_(clean) {}
-  long Read(char* buf, size_t n) override {
-    if (ended_) return 0;
-    long got = inner_->Read(buf, n);
-    if (got <= 0) return got;
-    const char* end = static_cast<const char*>(std::memchr(buf, kCtrlZ, got));
-    if (end == nullptr) return got;
-    ended_ = true;
-    size_t kept = static_cast<size_t>(end - buf);
-    if (!OnlyCtrlZ(end, got - kept)) *clean_ = false;
-    // What follows must be Ctrl-Z too.
-    for (long more; *clean_ && (more = inner_->Read(buf, n)) != 0;) {
-      if (more < 0) return more;
-      if (!OnlyCtrlZ(buf, more)) *clean_ = false;
-    }
-    return static_cast<long>(kept);
-  }
-  uint16_t Write(const char*, size_t) override { return kAccessDenied; }
-  uint16_t Close() override { return inner_->Close(); }
-
- private:
-  std::unique_ptr<FileHandle> inner_;
-  bool* clean_;
-  bool ended_ = false;
-};
-
-// Hands the program text of what a pass writes on to `inner`.
-class ProgramTextWriter : public FileHandle {
- public:
-  ProgramTextWriter(std::unique_ptr<FileHandle> inner, bool* clean)
-      : inner_(std::move(inner)), clean_(clean) {}
-  long Read(char*, size_t) override { return -static_cast<long>(kAccessDenied); }
-  uint16_t Write(const char* buf, size_t n) override {
-    if (ended_) {
-      if (!OnlyCtrlZ(buf, n)) *clean_ = false;
-      return 0;
-    }
-    const char* end = static_cast<const char*>(std::memchr(buf, kCtrlZ, n));
-    if (end == nullptr) return inner_->Write(buf, n);
-    ended_ = true;
-    size_t kept = static_cast<size_t>(end - buf);
-    if (!OnlyCtrlZ(end, n - kept)) *clean_ = false;
-    return inner_->Write(buf, kept);
-  }
-  uint16_t Close() override { return inner_->Close(); }
-
- private:
-  std::unique_ptr<FileHandle> inner_;
-  bool* clean_;
-  bool ended_ = false;
-};
-
-// Takes what a pass writes, compares it with what `expected` reads as it comes, and hands it
-// on to `copy` when there is one: the verification keeps no text, only a block of each.
+// Takes what a pass writes and compares it, as it comes, with the text that `expected`
+// opens. Only from the first difference on does it write: the whole output, the equal part
+// first (read again through `expected`), to the handle that `make_copy` gives. So a pass
+// that gives the text back writes nothing and holds one block of it at a time.
 class ComparingWriter : public FileHandle {
  public:
-  ComparingWriter(std::unique_ptr<FileHandle> expected, bool* same,
-                  std::unique_ptr<FileHandle> copy = nullptr)
-      : expected_(std::move(expected)), copy_(std::move(copy)), same_(same) {
+  ComparingWriter(Opener expected, Opener make_copy, bool* same)
+      : open_(std::move(expected)), make_copy_(std::move(make_copy)), same_(same) {
     *same_ = true;
+    expected_ = open_();
   }
   long Read(char*, size_t) override { return -static_cast<long>(kAccessDenied); }
   uint16_t Write(const char* buf, size_t n) override {
-    if (copy_)
-      if (uint16_t code = copy_->Write(buf, n)) return code;
-    while (*same_ && n > 0) {
+    if (copy_) return copy_->Write(buf, n);
+    size_t done = 0;
+    while (done < n) {
       if (pos_ == filled_)
         if (uint16_t code = Refill()) return code;
-      size_t count = std::min(n, filled_ - pos_);
-      if (count == 0 || std::memcmp(buf, block_.data() + pos_, count) != 0) *same_ = false;
-      pos_ += count;
-      buf += count;
-      n -= count;
+      size_t count = std::min(n - done, filled_ - pos_);
+      if (count == 0) break;  // the expected text has ended
+      const char* at = block_.data() + pos_;
+      size_t equal = static_cast<size_t>(std::mismatch(at, at + count, buf + done).first - at);
+      pos_ += equal;
+      done += equal;
+      matched_ += equal;
+      if (equal < count) break;
     }
-    return 0;
+    if (done == n) return 0;
+    if (uint16_t code = StartCopy()) return code;
+    return copy_->Write(buf + done, n - done);
   }
   uint16_t Close() override {
     uint16_t code = 0;
     // The expected text must end where the written one does.
-    if (*same_ && pos_ == filled_) code = Refill();
-    if (*same_ && pos_ < filled_) *same_ = false;
-    uint16_t closed = expected_->Close();
+    if (!copy_ && pos_ == filled_) code = Refill();
+    if (!copy_ && code == 0 && pos_ < filled_) code = StartCopy();
+    uint16_t closed = expected_ ? expected_->Close() : 0;
     uint16_t copied = copy_ ? copy_->Close() : 0;
     return code ? code : closed ? closed : copied;
   }
 
  private:
   uint16_t Refill() {
+    if (!expected_) return kAccessDenied;  // the failed opening left its own code pending
     long got = expected_->Read(block_.data(), block_.size());
     if (got < 0) return static_cast<uint16_t>(-got);
     pos_ = 0;
     filled_ = static_cast<size_t>(got);
     return 0;
   }
+  // The output differs: the copy gets the part that was equal so far.
+  uint16_t StartCopy() {
+    *same_ = false;
+    copy_ = make_copy_();
+    std::unique_ptr<FileHandle> prefix = open_();
+    if (!copy_ || !prefix) return kAccessDenied;  // the failure's own code is pending
+    for (size_t left = matched_; left > 0;) {
+      long got = prefix->Read(block_.data(), std::min(left, block_.size()));
+      if (got <= 0) return got < 0 ? static_cast<uint16_t>(-got) : kDiskReadError;
+      if (uint16_t code = copy_->Write(block_.data(), static_cast<size_t>(got))) return code;
+      left -= static_cast<size_t>(got);
+    }
+    pos_ = filled_ = 0;
+    return prefix->Close();
+  }
 
+  Opener open_;
+  Opener make_copy_;
+  bool* same_;
   std::unique_ptr<FileHandle> expected_;
   std::unique_ptr<FileHandle> copy_;
-  bool* same_;
   std::array<char, 1 << 15> block_;
   size_t pos_ = 0;
   size_t filled_ = 0;
+  size_t matched_ = 0;  // bytes written so far that equal the expected text
 };
 
-// Whether a run gives back the text that `open` reads, known without building its result:
-// true when the format pass gives it back and, with wrapping, the wrap pass gives back its
-// program text (the third pass, the first one again, then reads what the first one read).
-// False says nothing; `*code` takes a failure's code.
-bool PassesKeep(DiskInterface& disk, const Opener& open, const FormatOptions& options,
-                uint16_t* code) {
-  uint8_t last_pass = PassCountOf(options) == 1 ? 1 : 2;
-  for (uint8_t pass_no = 1; pass_no <= last_pass; ++pass_no) {
+// Where the texts of a repeated run live: the current text and two scratch places.
+enum Slot { kCurrent, kFirst, kSecond };
+
+class TextPlaces {
+ public:
+  virtual ~TextPlaces() = default;
+  virtual std::unique_ptr<FileHandle> Read(Slot slot) = 0;
+  virtual std::unique_ptr<FileHandle> Create(Slot slot) = 0;
+  // Forgets a scratch text; returns 0 or the code of the failure.
+  virtual uint16_t Drop(Slot slot) = 0;
+  // The text of kFirst becomes the current one.
+  virtual uint16_t Advance() = 0;
+  DiskInterface& disk() { return *disk_; }
+
+ protected:
+  explicit TextPlaces(DiskInterface& disk) : disk_(&disk) {}
+
+ private:
+  DiskInterface* disk_;
+};
+
+class MemoryPlaces : public TextPlaces {
+ public:
+  explicit MemoryPlaces(std::string current) : TextPlaces(disk_), texts_{std::move(current)} {}
+  std::unique_ptr<FileHandle> Read(Slot slot) override {
+    return std::make_unique<ViewReader>(texts_[slot]);
+  }
+  std::unique_ptr<FileHandle> Create(Slot slot) override {
+    texts_[slot].clear();
+    return MemoryWriter(&texts_[slot]);
+  }
+  uint16_t Drop(Slot slot) override {
+    texts_[slot] = std::string();
+    return 0;
+  }
+  uint16_t Advance() override {
+    texts_[kCurrent] = std::move(texts_[kFirst]);
+    return Drop(kFirst);
+  }
+  std::string& current() { return texts_[kCurrent]; }
+
+ private:
+  MemoryOnlyDisk disk_;
+  std::array<std::string, 3> texts_;
+};
+
+class FilePlaces : public TextPlaces {
+ public:
+  FilePlaces(DiskInterface& disk, std::array<std::string, 3> names)
+      : TextPlaces(disk), names_(std::move(names)) {}
+  std::unique_ptr<FileHandle> Read(Slot slot) override { return disk().OpenRead(names_[slot]); }
+  std::unique_ptr<FileHandle> Create(Slot slot) override {
+    return disk().CreateExclusive(names_[slot]);
+  }
+  uint16_t Drop(Slot slot) override {
+    disk().Erase(names_[slot]);
+    return disk().IoResult();
+  }
+  // All three are private files: the new text takes the current one's name in one step.
+  uint16_t Advance() override {
+    disk().Replace(names_[kFirst], names_[kCurrent]);
+    return disk().IoResult();
+  }
+
+ private:
+  std::array<std::string, 3> names_;
+};
+
+// Runs pass `pass_no` from `from`, comparing its output with the current text; it lands in
+// kFirst only when it differs. Returns 0 or the code of a failure.
+uint16_t ComparedPass(TextPlaces& places, Slot from, const FormatOptions& options, uint8_t pass_no,
+                      bool* same) {
+  auto sink = std::make_unique<ComparingWriter>([&] { return places.Read(kCurrent); },
+                                                [&] { return places.Create(kFirst); }, same);
+  return RunPassBetween(places.disk(), places.Read(from), std::move(sink), options, pass_no);
+}
+
+// One more run of all passes over the current text; `*same` tells whether it gave the text
+// back, and when not, kFirst holds the new text. The first pass usually gives its input
+// back, and then the second reads the current text itself; only the wrap pass, which
+// changes the indentation that the third pass restores, always writes its output out.
+uint16_t RunAgain(TextPlaces& places, const FormatOptions& options, bool* same) {
+  if (uint16_t code = ComparedPass(places, kCurrent, options, 1, same)) return code;
+  if (PassCountOf(options) == 1) return 0;
+  Slot wrap_input = *same ? kCurrent : kFirst;
+  uint16_t code =
+      RunPassBetween(places.disk(), places.Read(wrap_input), places.Create(kSecond), options, 2);
+  if (code == 0 && !*same) code = places.Drop(kFirst);
+  if (code == 0) code = ComparedPass(places, kSecond, options, 3, same);
+  if (code == 0) code = places.Drop(kSecond);
+  return code;
+}
+
+// Runs again until a run gives the current text back, at most up to kMaxRuns runs in all.
+uint16_t Settle(TextPlaces& places, const FormatOptions& options) {
+  for (int run = 2; run <= kMaxRuns; ++run) {
     bool same = false;
-    bool clean = true;
-    std::unique_ptr<FileHandle> source = open();
-    std::unique_ptr<FileHandle> expected = source ? open() : nullptr;
-    std::unique_ptr<FileHandle> sink;
-    if (expected && pass_no == 1) {
-      sink = std::make_unique<ComparingWriter>(std::move(expected), &same);
-    } else if (expected) {
-      auto program_text = std::make_unique<ProgramTextReader>(std::move(expected), &clean);
-      sink = std::make_unique<ProgramTextWriter>(
-          std::make_unique<ComparingWriter>(std::move(program_text), &same), &clean);
-    }
-    *code = RunPassBetween(disk, std::move(source), std::move(sink), options, pass_no);
-    if (*code != 0 || !same || !clean) return false;
+    if (uint16_t code = RunAgain(places, options, &same)) return code;
+    if (same) return 0;
+    if (uint16_t code = places.Advance()) return code;
   }
-  return true;
-}
-
-// One run of all passes from `name` to a file of `temps`, whose name it returns, compared
-// with `name` as it is written. Each pass reads the file the pass before wrote.
-uint16_t RunIntoTemp(DiskInterface& disk, const std::string& name, const FormatOptions& options,
-                     const std::array<std::string, 2>& temps, bool* same, std::string* result) {
-  uint8_t pass_count = PassCountOf(options);
-  std::string input = name;
-  for (uint8_t pass_no = 1; pass_no <= pass_count; ++pass_no) {
-    const std::string& output = temps[pass_no % 2];
-    std::unique_ptr<FileHandle> source = disk.OpenRead(input);
-    std::unique_ptr<FileHandle> sink = source ? disk.CreateExclusive(output) : nullptr;
-    if (sink && pass_no == pass_count) {
-      std::unique_ptr<FileHandle> expected = disk.OpenRead(name);
-      sink = expected
-                 ? std::make_unique<ComparingWriter>(std::move(expected), same, std::move(sink))
-                 : nullptr;
-    }
-    if (uint16_t code = RunPassBetween(disk, std::move(source), std::move(sink), options, pass_no))
-      return code;
-    if (input != name) {
-      disk.Erase(input);
-      if (uint16_t code = disk.IoResult()) return code;
-    }
-    input = output;
-  }
-  *result = input;
-  return 0;
-}
-
-// `name`, a private file, gets the text of `temp` in one step.
-uint16_t ReplaceWith(DiskInterface& disk, const std::string& name, const std::string& temp) {
-  disk.Replace(temp, name);
-  return disk.IoResult();
+  return kTextUnsettled;
 }
 
 }  // namespace
 
 SettledText FormatSettled(const std::string& text, const FormatOptions& options) {
-  MemoryOnlyDisk disk;
-  std::string current = FormatOnce(text, options);
-  for (int run = 2; run <= kMaxRuns; ++run) {
-    uint16_t code = 0;
-    std::string_view view = current;
-    if (PassesKeep(
-            disk, [view] { return std::make_unique<ViewReader>(view); }, options, &code))
-      return {std::move(current), true};
-    std::string next = FormatOnce(current, options);
-    if (next == current) return {std::move(current), true};
-    current = std::move(next);
-  }
-  return {text, false};
+  MemoryPlaces places(FormatOnce(text, options));
+  if (Settle(places, options) != 0) return {text, false};
+  return {std::move(places.current()), true};
 }
 
 uint16_t SettleInPlace(DiskInterface& disk, const std::string& name, const FormatOptions& options,
                        const std::string& temp, const std::string& spare) {
-  for (int run = 2; run <= kMaxRuns; ++run) {
-    uint16_t code = 0;
-    if (PassesKeep(
-            disk, [&] { return disk.OpenRead(name); }, options, &code))
-      return 0;
-    if (code != 0) return code;
-    bool same = false;
-    std::string result;
-    if ((code = RunIntoTemp(disk, name, options, {temp, spare}, &same, &result))) return code;
-    if (same) {
-      disk.Erase(result);
-      return disk.IoResult();
-    }
-    if ((code = ReplaceWith(disk, name, result))) return code;
-  }
-  return kTextUnsettled;
+  FilePlaces places(disk, {name, temp, spare});
+  return Settle(places, options);
 }
 
 }  // namespace korva
