@@ -202,9 +202,11 @@ uint16_t RunAgain(TextPlaces& places, const FormatOptions& options, bool* same) 
   return code;
 }
 
+int run_bound = kMaxRuns;
+
 // Runs again until a run gives the current text back, at most up to kMaxRuns runs in all.
 uint16_t Settle(TextPlaces& places, const FormatOptions& options) {
-  for (int run = 2; run <= kMaxRuns; ++run) {
+  for (int run = 2; run <= run_bound; ++run) {
     bool same = false;
     if (uint16_t code = RunAgain(places, options, &same)) return code;
     if (same) return 0;
@@ -214,6 +216,10 @@ uint16_t Settle(TextPlaces& places, const FormatOptions& options) {
 }
 
 }  // namespace
+
+void SetRunBoundForTesting(int runs) {
+  run_bound = runs == 0 ? kMaxRuns : runs;
+}
 
 SettledText FormatSettled(const std::string& text, const FormatOptions& options) {
   MemoryPlaces places(FormatOnce(text, options));

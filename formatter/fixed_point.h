@@ -14,6 +14,10 @@ namespace korva {
 // them has not settled.
 inline constexpr int kMaxRuns = 10;
 
+// For tests: the bound of runs becomes `runs` (kMaxRuns again when it is 0), so that a text
+// that settles only after more runs shows how an unsettled one is handled.
+void SetRunBoundForTesting(int runs);
+
 // A text formatted until it settled.
 struct SettledText {
   std::string text;      // the settled result, or the input when it did not settle
