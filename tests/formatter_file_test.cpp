@@ -116,7 +116,9 @@ TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
   Names reads = disk_.NamesOf(DiskOp::kOpenRead);
   EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 3);
   EXPECT_EQ(reads.front(), "PROG.PAS");
-  EXPECT_EQ(NameChanges(), (Names{"erase TMP", "erase TMP", "save PROG.PAS TMP",
+  // The first two passes' files go once read; the third erase is the wrap pass of the run
+  // that checks the result, which writes nothing else.
+  EXPECT_EQ(NameChanges(), (Names{"erase TMP", "erase TMP", "erase TMP", "save PROG.PAS TMP",
                                   "replace TMP PROG.BAK", "replace TMP PROG.PAS"}));
 }
 

@@ -140,7 +140,8 @@ TEST_F(DriverTest, ThreePassesLeaveTheOriginalInTheBackup) {
     if (call.op == test::DiskOp::kReplace)
       seen.push_back("replace " + shown(call.name) + " " + shown(call.to));
   }
-  EXPECT_EQ(seen, (Names{"cd src", "erase TMP", "erase TMP", "replace TMP PROG.BAK",
+  // Two passes' files, then the wrap pass's of the run that checks the result.
+  EXPECT_EQ(seen, (Names{"cd src", "erase TMP", "erase TMP", "erase TMP", "replace TMP PROG.BAK",
                          "replace TMP PROG.PAS", "cd START", "cd START"}));
 }
 
