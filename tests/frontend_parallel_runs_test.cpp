@@ -8,20 +8,13 @@
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
+#include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
 namespace korva {
 namespace {
 
 using Names = std::vector<std::string>;
-
-// A source of about `size` bytes with work for every pass.
-std::string SourceOf(size_t size, char tag) {
-  std::string text = "program p;\r\nbegin\r\n";
-  while (text.size() < size)
-    text += std::string("if a<b then writeln('") + tag + "', 1+2) else c:=d*3;\r\n";
-  return text + "end.\r\n";
-}
 
 // The console text with the measured times taken out.
 std::string WithoutTime(std::string console) {
@@ -39,7 +32,7 @@ TEST(ParallelRunsTest, RunsInOneDirectoryDoNotDisturbEachOther) {
   const std::vector<std::string> names{"A.PAS", "B.PAS", "C.PAS", "D.PAS"};
   std::vector<std::string> sources;
   for (size_t i = 0; i < names.size(); ++i)
-    sources.push_back(SourceOf(400000, static_cast<char>('a' + i)));
+    sources.push_back(test::WorkloadSource(400000, static_cast<char>('a' + i)));
 
   // What each run does alone.
   test::TempDir alone;

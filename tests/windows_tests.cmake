@@ -15,8 +15,9 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 #   platform_errno_map_test: the errno table of the POSIX layer;
 #   platform_directories_test: POSIX's "no drives" rule and symbolic links;
 #   frontend_parallel_runs_test, frontend_failures_test, frontend_stdin_mode_test,
-#     frontend_killed_runs_test: start the program with fork and exec, or a POSIX shell, send
-#     it POSIX signals, or need permission bits;
+#     frontend_killed_runs_test: start the program with fork and exec or through a POSIX
+#     shell, send it POSIX signals, plant symbolic links or named pipes (the smoke test runs
+#     korva.exe itself, as a filter too);
 #   frontend_unified_diff_test, frontend_check_mode_test: apply their diffs with patch(1).
 set(KORVA_POSIX_ONLY_TESTS
   "/support/(temp_dir|patch_tool)\\.cpp$"

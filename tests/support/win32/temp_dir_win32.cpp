@@ -11,6 +11,7 @@
 
 #include "platform/win32/wide_text.h"
 #include "support/temp_dir.h"
+#include "support/win32/wide_or_fail.h"
 
 namespace korva::test {
 
@@ -18,14 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  std::wstring wide;
-  if (!WideFromUtf8(text, &wide)) ADD_FAILURE() << "no UTF-8: " << text;
-  return wide;
-}
-
 fs::path PathFromUtf8(const std::string& text) {
-  return fs::path(Wide(text));
+  return fs::path(WideOrFail(text));
 }
 
 std::string CurrentDirectory() {
@@ -82,11 +77,11 @@ std::string TempDir::ReadFile(const std::string& name) const {
 }
 
 bool TempDir::Exists(const std::string& name) const {
-  return ::GetFileAttributesW(Wide(PathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return ::GetFileAttributesW(WideOrFail(PathOf(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void TempDir::MakeDir(const std::string& name) const {
-  if (!::CreateDirectoryW(Wide(PathOf(name)).c_str(), nullptr))
+  if (!::CreateDirectoryW(WideOrFail(PathOf(name)).c_str(), nullptr))
     ADD_FAILURE() << "cannot mkdir " << name;
 }
 
@@ -98,7 +93,7 @@ void TempDir::MakeSymlink(const std::string& target, const std::string& name) co
 
 // Windows has the read-only attribute where POSIX hosts have permission bits.
 unsigned TempDir::Mode(const std::string& name) const {
-  DWORD attributes = ::GetFileAttributesW(Wide(PathOf(name)).c_str());
+  DWORD attributes = ::GetFileAttributesW(WideOrFail(PathOf(name)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     ADD_FAILURE() << "cannot stat " << name;
     return 0;
@@ -116,12 +111,12 @@ std::vector<std::string> TempDir::List(const std::string& sub) const {
 
 void TempDir::Enter() {
   if (saved_cwd_.empty()) saved_cwd_ = CurrentDirectory();
-  if (!::SetCurrentDirectoryW(Wide(path_).c_str())) ADD_FAILURE() << "cannot enter " << path_;
+  if (!::SetCurrentDirectoryW(WideOrFail(path_).c_str())) ADD_FAILURE() << "cannot enter " << path_;
 }
 
 void TempDir::Leave() {
   if (saved_cwd_.empty()) return;
-  if (!::SetCurrentDirectoryW(Wide(saved_cwd_).c_str()))
+  if (!::SetCurrentDirectoryW(WideOrFail(saved_cwd_).c_str()))
     ADD_FAILURE() << "cannot return to " << saved_cwd_;
   saved_cwd_.clear();
 }
