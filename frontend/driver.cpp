@@ -163,6 +163,7 @@ void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
               std::ostream& out) {
   if (run.extras.Help) return ShowHelp();
   if (run.extras.Version) return WriteBanner();
+  if (run.extras.Lsp) Report(kReportBadOption);  // the server takes no other word
   if (run.extras.Stdin) return FilterText(words, in, out, run.disk, run.extras);
   MainSequence(run, words);
 }

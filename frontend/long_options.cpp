@@ -15,7 +15,7 @@ struct LongOptionRule {
   bool LongOptions::*flag;
 };
 
-constexpr std::array<LongOptionRule, 7> kLongOptions{{
+constexpr std::array<LongOptionRule, 8> kLongOptions{{
     {"--check", &LongOptions::Check},
     {"--diff", &LongOptions::Diff},
     {"--stdin", &LongOptions::Stdin},
@@ -23,10 +23,11 @@ constexpr std::array<LongOptionRule, 7> kLongOptions{{
     {"--unix", &LongOptions::Unix},
     {"--help", &LongOptions::Help},
     {"--version", &LongOptions::Version},
+    {"--lsp", &LongOptions::Lsp},
 }};
 
 // In the layout of the usage text: the option padded before ": ".
-constexpr std::array<std::string_view, 12> kLongOptionHelp{
+constexpr std::array<std::string_view, 13> kLongOptionHelp{
     "long options:",
     "--check     : show the files that formatting would change, change nothing",
     "--diff      : as --check, and show each change as a unified diff",
@@ -35,6 +36,7 @@ constexpr std::array<std::string_view, 12> kLongOptionHelp{
     "--unix      : LF line breaks and no Ctrl-Z at the end of the text",
     "--help      : this text",
     "--version   : show the version",
+    "--lsp       : language server on standard input and output, alone",
     "exit status:",
     "  0 done (with --check or --diff: nothing would change)",
     "  1 with --check or --diff: some file would change",

@@ -15,6 +15,7 @@ struct LongOptions {
   bool Unix = false;       // --unix: LF line breaks and no final Ctrl-Z
   bool Help = false;       // --help: the usage text and the long options
   bool Version = false;    // --version: the banner
+  bool Lsp = false;        // --lsp: the language server (served by the program's entry alone)
 
   // True when any long option was given.
   bool Any() const;

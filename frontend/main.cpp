@@ -9,6 +9,7 @@
 #include "frontend/reporter.h"
 #include "platform/command_line.h"
 #include "platform/disk_interface.h"
+#include "server/language_server.h"
 
 int main(int argc, char** argv) {
   korva::UseBinaryStandardStreams();
@@ -16,6 +17,12 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args = korva::CommandLineWords(argc, argv);
   korva::RealDiskInterface disk;
+  // The server owns both streams; any other word with it is a bad option of the driver.
+  // It writes no files, so it needs no clean-up on signals.
+  if (args.size() == 1 && args[0] == "--lsp") {
+    std::cin.tie(nullptr);
+    return korva::lsp::RunLanguageServer(std::cin, std::cout, disk);
+  }
   // An interrupted run leaves no temporary file; a filter's standard output carries the text
   // alone, so its message goes where its other messages go.
   bool filter = std::find(args.begin(), args.end(), "--stdin") != args.end();

@@ -1,12 +1,10 @@
 #include "frontend/unified_diff.h"
 
-#include <dtl/dtl.hpp>
-
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "frontend/line_matching.h"
 
 namespace korva {
 
@@ -35,57 +33,19 @@ struct Edit {
   size_t old_line, new_line;  // lines of each side before this edit
 };
 
-// Each distinct line as a number, so that the library compares numbers, not texts.
-std::vector<int> LineIds(const std::vector<std::string>& lines,
-                         std::unordered_map<std::string_view, int>& ids) {
-  std::vector<int> numbers;
-  for (const std::string& line : lines)
-    numbers.push_back(ids.try_emplace(line, static_cast<int>(ids.size())).first->second);
-  return numbers;
-}
-
-// The places in `ids` of the lines that also occur in `other`: only those can be common.
-// Leaving the others out keeps the result and spares the quadratic worst case, as when only
-// the line ends change.
-std::vector<size_t> Matchable(const std::vector<int>& ids, const std::vector<int>& other) {
-  std::unordered_set<int> present(other.begin(), other.end());
-  std::vector<size_t> places;
-  for (size_t i = 0; i < ids.size(); ++i)
-    if (present.contains(ids[i])) places.push_back(i);
-  return places;
-}
-
-std::vector<int> At(const std::vector<int>& ids, const std::vector<size_t>& places) {
-  std::vector<int> picked;
-  for (size_t place : places) picked.push_back(ids[place]);
-  return picked;
-}
-
-// The index pairs of the lines of a longest common subsequence, in order.
-std::vector<std::pair<size_t, size_t>> CommonLines(const std::vector<int>& a,
-                                                   const std::vector<int>& b) {
-  std::vector<size_t> in_a = Matchable(a, b), in_b = Matchable(b, a);
-  std::vector<std::pair<size_t, size_t>> common;
-  if (in_a.empty() || in_b.empty()) return common;
-  dtl::Diff<int, std::vector<int>> diff(At(a, in_a), At(b, in_b));
-  diff.compose();
-  for (const auto& [id, info] : diff.getSes().getSequence())
-    if (info.type == dtl::SES_COMMON)
-      common.emplace_back(in_a[info.beforeIdx - 1], in_b[info.afterIdx - 1]);
-  return common;
+std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
+  return {lines.begin(), lines.end()};
 }
 
 // The shortest edit script, with the deletions of each change before its additions.
 std::vector<Edit> EditScript(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::unordered_map<std::string_view, int> ids;
-  std::vector<int> a_ids = LineIds(a, ids), b_ids = LineIds(b, ids);
   std::vector<Edit> edits;
   size_t i = 0, j = 0;
   auto change_up_to = [&](size_t a_end, size_t b_end) {
     for (; i < a_end; ++i) edits.push_back({EditType::kDelete, &a[i], i, j});
     for (; j < b_end; ++j) edits.push_back({EditType::kAdd, &b[j], i, j});
   };
-  for (auto [a_common, b_common] : CommonLines(a_ids, b_ids)) {
+  for (auto [a_common, b_common] : CommonLines(Views(a), Views(b))) {
     change_up_to(a_common, b_common);
     edits.push_back({EditType::kCommon, &a[i], i, j});
     ++i;

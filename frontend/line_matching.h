@@ -1,0 +1,16 @@
+// The lines two texts have in common, for diffs and minimal edits.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korva {
+
+// The index pairs (in `a`, in `b`) of the lines of a longest common subsequence, in order.
+// Lines compare byte for byte.
+std::vector<std::pair<size_t, size_t>> CommonLines(const std::vector<std::string_view>& a,
+                                                   const std::vector<std::string_view>& b);
+
+}  // namespace korva

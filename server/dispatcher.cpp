@@ -1,0 +1,105 @@
+#include "server/dispatcher.h"
+
+#include <array>
+#include <new>
+
+#include "server/handlers.h"
+#include "server/lsp_errors.h"
+#include "server/message_writer.h"
+
+namespace korva::lsp {
+
+namespace {
+
+using Handler = nlohmann::json (*)(Session&, const nlohmann::json&);
+
+struct Method {
+  std::string_view name;
+  Handler handler;
+  bool before_initialize;  // served before initialize
+  bool after_shutdown;     // served after shutdown
+};
+
+constexpr std::array<Method, 9> kMethods{{
+    {"initialize", Initialize, true, false},
+    {"initialized", Initialized, false, false},
+    {"shutdown", Shutdown, false, false},
+    {"exit", Exit, true, true},
+    {"textDocument/didOpen", DidOpen, false, false},
+    {"textDocument/didChange", DidChange, false, false},
+    {"textDocument/didClose", DidClose, false, false},
+    {"textDocument/formatting", Formatting, false, false},
+    {"textDocument/rangeFormatting", RangeFormatting, false, false},
+}};
+
+const Method* FindMethod(std::string_view name) {
+  for (const Method& method : kMethods)
+    if (method.name == name) return &method;
+  return nullptr;
+}
+
+// Why `method` may not run now, or null when it may. Notifications are dropped instead.
+std::optional<LspError> LifecycleRefusal(const Session& session, const Method* method) {
+  if (session.phase == Phase::kUninitialized && !(method && method->before_initialize))
+    return LspError{kServerNotInitialized, "the server is not initialized"};
+  if (session.phase == Phase::kShutDown && !(method && method->after_shutdown))
+    return LspError{kInvalidRequest, "the server is shut down"};
+  return std::nullopt;
+}
+
+bool ValidId(const nlohmann::json& id) {
+  return id.is_string() || id.is_number_integer();
+}
+
+// Runs a method that may run now; the error it ends in, if any.
+std::optional<LspError> Run(Session& session, const Method& method, const nlohmann::json& params,
+                            nlohmann::json& result) {
+  try {
+    result = method.handler(session, params);
+  } catch (const LspError& error) {
+    return error;
+  } catch (const nlohmann::json::exception& error) {
+    return LspError{kInvalidParams, std::string("bad params: ") + error.what()};
+  }
+  return std::nullopt;
+}
+
+std::optional<nlohmann::json> DispatchMessage(Session& session, const nlohmann::json& message) {
+  if (!message.is_object()) return ErrorMessage(nullptr, kInvalidRequest, "not a message object");
+  bool request = message.contains("id");
+  nlohmann::json id = request ? message.at("id") : nlohmann::json();
+  auto method_name = message.find("method");
+  if (method_name == message.end()) {
+    // A response of the client: the server sends no requests, so none is awaited.
+    if (request && (message.contains("result") || message.contains("error"))) return std::nullopt;
+    return ErrorMessage(ValidId(id) ? id : nullptr, kInvalidRequest, "no method");
+  }
+  if (!method_name->is_string() || (request && !ValidId(id)))
+    return ErrorMessage(ValidId(id) ? id : nullptr, kInvalidRequest, "bad method or id");
+  const Method* method = FindMethod(method_name->get_ref<const std::string&>());
+  std::optional<LspError> refusal = LifecycleRefusal(session, method);
+  if (!refusal && method == nullptr)
+    refusal = LspError{kMethodNotFound, "unknown method " + method_name->get<std::string>()};
+  nlohmann::json params = message.contains("params") ? message.at("params") : nlohmann::json();
+  nlohmann::json result;
+  if (!refusal) refusal = Run(session, *method, params, result);
+  if (!request) return std::nullopt;
+  if (refusal) return ErrorMessage(id, refusal->code, refusal->message);
+  return ResultMessage(id, std::move(result));
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> Dispatch(Session& session, std::string_view body) {
+  nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+  if (message.is_discarded()) return ErrorMessage(nullptr, kParseError, "malformed JSON");
+  try {
+    return DispatchMessage(session, message);
+  } catch (const std::exception& error) {
+    // Out of memory, or a fault of the server's own: the request fails, the server goes on.
+    nlohmann::json id = message.is_object() && message.contains("id") ? message.at("id") : nullptr;
+    return ErrorMessage(ValidId(id) ? id : nullptr, kInternalError, error.what());
+  }
+}
+
+}  // namespace korva::lsp

@@ -1,0 +1,56 @@
+#include "server/buffer_format.h"
+#include "server/file_uri.h"
+#include "server/handlers.h"
+#include "server/lsp_errors.h"
+#include "server/text_edits.h"
+
+namespace korva::lsp {
+
+namespace {
+
+struct Formatted {
+  const std::string* old_text;
+  std::string new_text;
+};
+
+// The document of the request formatted whole; the request fails on an unknown document, a
+// bad korva.cfg or a refusal of the formatter, and the buffer stays as it is.
+Formatted FormatRequested(Session& session, const nlohmann::json& params) {
+  const std::string& uri = params.at("textDocument").at("uri").get_ref<const std::string&>();
+  const std::string* text = session.documents.Find(uri);
+  if (text == nullptr) throw LspError{kRequestFailed, "unknown document " + uri};
+  FoundStyle found = session.styles.StyleFor(PathOfFileUri(uri));
+  if (found.style == nullptr) throw LspError{kRequestFailed, found.message};
+  FormatOutcome outcome = FormatBuffer(*found.style, *text);
+  if (!outcome.ok) {
+    std::string where = outcome.line > 0 ? " (line " + std::to_string(outcome.line) + ")" : "";
+    throw LspError{kRequestFailed, outcome.message + where};
+  }
+  return {text, std::move(outcome.text)};
+}
+
+// The lines a range covers: one that ends at the start of a line leaves that line out, as a
+// selection of whole lines does.
+LineRange LinesOf(const nlohmann::json& range) {
+  size_t first = range.at("start").at("line").get<size_t>();
+  size_t last = range.at("end").at("line").get<size_t>();
+  size_t end_character = range.at("end").at("character").get<size_t>();
+  if (last < first) throw LspError{kInvalidParams, "the range ends before it starts"};
+  if (end_character == 0 && last > first) --last;
+  return {first, last};
+}
+
+}  // namespace
+
+nlohmann::json Formatting(Session& session, const nlohmann::json& params) {
+  Formatted formatted = FormatRequested(session, params);
+  return FormattingEdits(*formatted.old_text, formatted.new_text, std::nullopt, session.encoding);
+}
+
+nlohmann::json RangeFormatting(Session& session, const nlohmann::json& params) {
+  LineRange lines = LinesOf(params.at("range"));
+  Formatted formatted = FormatRequested(session, params);
+  return FormattingEdits(*formatted.old_text, formatted.new_text, lines, session.encoding);
+}
+
+}  // namespace korva::lsp

@@ -1,0 +1,55 @@
+#include "server/style_lookup.h"
+
+namespace korva::lsp {
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ConfigIn(const std::string& dir) {
+  return dir == "/" ? std::string("/") + kConfigName : dir + "/" + kConfigName;
+}
+
+FoundStyle Found(const StyleOrError& loaded, const std::string& config) {
+  if (loaded.style) return {&*loaded.style, ""};
+  return {nullptr, config + ": " + loaded.message};
+}
+
+}  // namespace
+
+FoundStyle StyleLookup::StyleFor(const std::optional<std::string>& path) {
+  if (!path) return Defaults();
+  for (std::string dir = ParentOf(*path); !dir.empty(); dir = ParentOf(dir)) {
+    std::string config = ConfigIn(dir);
+    if (std::optional<FileStamp> stamp = StampOf(config)) return FromConfig(config, *stamp);
+    if (dir == "/") break;
+  }
+  return Defaults();
+}
+
+FoundStyle StyleLookup::FromConfig(const std::string& config, const FileStamp& stamp) {
+  auto cached = configs_.find(config);
+  if (cached != configs_.end() && cached->second.stamp == stamp)
+    return Found(cached->second.style, config);
+  // The file's own names (an own-words file) are read from its directory, wherever the
+  // editor started the server.
+  std::string saved = disk_.GetCurrentDir();
+  disk_.ChangeDir(ParentOf(config));
+  disk_.IoResult();
+  StyleOrError style = StyleFromConfigFile(config, disk_);
+  disk_.ChangeDir(saved);
+  disk_.IoResult();
+  Loaded& entry = configs_.insert_or_assign(config, Loaded{stamp, std::move(style)}).first->second;
+  return Found(entry.style, config);
+}
+
+FoundStyle StyleLookup::Defaults() {
+  if (!defaults_) defaults_ = StyleFromWords({}, disk_);
+  return Found(*defaults_, "defaults");
+}
+
+}  // namespace korva::lsp
