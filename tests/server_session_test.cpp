@@ -1,0 +1,191 @@
+// The server in-process: the lifecycle, every error the protocol names, and formatting that
+// equals the filter's output.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "frontend/korva.h"
+#include "server/buffer_format.h"
+#include "server/language_server.h"
+#include "server/lsp_errors.h"
+#include "server/style_lookup.h"
+#include "support/lsp_edits.h"
+#include "support/temp_dir.h"
+
+namespace korva::lsp {
+namespace {
+
+using nlohmann::json;
+using test::Framed;
+
+constexpr const char* kSample = "program p;\nbegin\nif a then\nb:=1\nend.\n";
+
+json Request(int id, const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}};
+}
+
+json Notification(const std::string& method, json params = json::object()) {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}};
+}
+
+json Initialize(int id = 1, json capabilities = json::object()) {
+  return Request(id, "initialize", {{"capabilities", capabilities}});
+}
+
+json DidOpen(const std::string& uri, const std::string& text) {
+  return Notification(
+      "textDocument/didOpen",
+      {{"textDocument", {{"uri", uri}, {"languageId", "pascal"}, {"version", 1}, {"text", text}}}});
+}
+
+json Format(int id, const std::string& uri) {
+  return Request(id, "textDocument/formatting",
+                 {{"textDocument", {{"uri", uri}}}, {"options", {{"tabSize", 2}}}});
+}
+
+struct Served {
+  int status;
+  std::vector<json> replies;
+};
+
+// Runs the server over `input` (framed messages and raw bytes) until it ends.
+Served Serve(const std::string& input, size_t limit = kMaxMessageBytes) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  RealDiskInterface disk;
+  int status = RunLanguageServer(in, out, disk, limit);
+  std::istringstream replies(out.str());
+  Served served{status, {}};
+  for (std::string header; std::getline(replies, header);) {
+    size_t length = std::stoul(header.substr(header.find(':') + 1));
+    std::getline(replies, header);  // the empty line
+    std::string body(length, '\0');
+    replies.read(body.data(), static_cast<std::streamsize>(length));
+    served.replies.push_back(json::parse(body));
+  }
+  return served;
+}
+
+std::string Frames(std::initializer_list<json> messages) {
+  std::string input;
+  for (const json& message : messages) input += Framed(message);
+  return input;
+}
+
+int ErrorCode(const json& reply) {
+  return reply.contains("error") ? reply["error"]["code"].get<int>() : 0;
+}
+
+std::string FilterOutput(const std::vector<std::string>& args, const std::string& text) {
+  std::istringstream in(text);
+  std::ostringstream out, err;
+  RealDiskInterface disk;
+  EXPECT_EQ(RunKorva(args, in, out, err, disk), 0) << err.str();
+  return out.str();
+}
+
+TEST(LanguageServer, EachFaultGetsItsErrorAndTheServerGoesOn) {
+  const std::string uri = "file:///nowhere/x.pas";
+  const struct {
+    const char* name;
+    std::string input;
+    int code;
+  } cases[] = {
+      {"before initialize", Framed(Format(7, uri)), kServerNotInitialized},
+      {"malformed JSON", Framed(Initialize()) + "Content-Length: 3\r\n\r\n{x}", kParseError},
+      {"no Content-Length", Framed(Initialize()) + "X: 1\r\n\r\n{}", kParseError},
+      {"over the limit", Framed(Initialize()) + Framed(DidOpen(uri, std::string(2000, ' '))),
+       kInvalidRequest},
+      {"unknown method", Frames({Initialize(), Request(7, "korva/unknown")}), kMethodNotFound},
+      {"bad params", Frames({Initialize(), Request(7, "textDocument/formatting", {{"x", 1}})}),
+       kInvalidParams},
+      {"bad range",
+       Frames({Initialize(), DidOpen(uri, kSample),
+               Request(7, "textDocument/rangeFormatting",
+                       {{"textDocument", {{"uri", uri}}}, {"range", "lines 1-2"}})}),
+       kInvalidParams},
+      {"unknown document", Frames({Initialize(), Format(7, uri)}), kRequestFailed},
+      {"initialize twice", Frames({Initialize(), Initialize(7)}), kInvalidRequest},
+      {"not an object", Framed(Initialize()) + Framed(json::array({1})), kInvalidRequest},
+      {"after shutdown", Frames({Initialize(), Request(2, "shutdown"), Format(7, uri)}),
+       kInvalidRequest},
+  };
+  for (const auto& c : cases) {
+    // Unknown notifications, and every notification before initialize, get no answer.
+    std::string input = Framed(Notification("textDocument/didSave")) + c.input +
+                        Framed(Notification("korva/unknown")) + Framed(Request(99, "shutdown"));
+    Served served = Serve(input, 1000);
+    ASSERT_FALSE(served.replies.empty()) << c.name;
+    const json& last = served.replies.back();
+    EXPECT_EQ(last.value("id", json()), json(99)) << c.name << ": the server went on";
+    ASSERT_GE(served.replies.size(), 2u) << c.name;
+    EXPECT_EQ(ErrorCode(served.replies[served.replies.size() - 2]), c.code) << c.name;
+  }
+}
+
+TEST(LanguageServer, ExitStatusFollowsShutdown) {
+  EXPECT_EQ(Serve(Frames({Initialize(), Request(2, "shutdown"), Notification("exit")})).status, 0);
+  EXPECT_EQ(Serve(Frames({Initialize(), Notification("exit")})).status, 1);
+  EXPECT_EQ(Serve(Frames({Notification("exit")})).status, 1);
+  // The end of the input ends the server as an exit would.
+  EXPECT_EQ(Serve(Frames({Initialize(), Request(2, "shutdown")})).status, 0);
+  EXPECT_EQ(Serve(Framed(Initialize()) + "Content-Length: 50\r\n\r\n{").status, 1);
+}
+
+TEST(LanguageServer, OffersUtf8OnlyToAClientThatCountsInIt) {
+  json utf8 = {{"general", {{"positionEncodings", {"utf-16", "utf-8"}}}}};
+  EXPECT_EQ(
+      Serve(Framed(Initialize(1, utf8))).replies[0]["result"]["capabilities"]["positionEncoding"],
+      "utf-8");
+  json result = Serve(Framed(Initialize())).replies[0]["result"];
+  EXPECT_EQ(result["capabilities"]["positionEncoding"], "utf-16");
+  EXPECT_EQ(result["capabilities"]["documentRangeFormattingProvider"], true);
+  EXPECT_EQ(result["capabilities"]["textDocumentSync"]["change"], 2);
+}
+
+// The buffer formatted through the server, its edits applied as an editor would.
+std::string FormattedThroughServer(const std::string& uri, const std::string& text) {
+  Served served = Serve(Frames({Initialize(), DidOpen(uri, text), Format(2, uri)}));
+  const json& reply = served.replies.back();
+  EXPECT_TRUE(reply.contains("result")) << reply.dump();
+  if (!reply.contains("result")) return "";
+  return test::ApplyEdits(text, reply["result"], PositionEncoding::kUtf16);
+}
+
+TEST(LanguageServer, FormatsAsTheFilterWithTheBuffersOwnLineEnds) {
+  const std::string uri = "file:///nowhere/x.pas";
+  EXPECT_EQ(FormattedThroughServer(uri, kSample), FilterOutput({"--stdin", "--unix"}, kSample));
+  std::string dos = "program p;\r\nbegin\r\nif a then\r\nb:=1\r\nend.\r\n";
+  std::string classic = FilterOutput({"--stdin"}, dos);
+  ASSERT_FALSE(classic.empty());
+  if (classic.back() == '\x1a') classic.pop_back();
+  EXPECT_EQ(FormattedThroughServer(uri, dos), classic);
+}
+
+TEST(LanguageServer, TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges) {
+  test::TempDir dir;
+  dir.MakeDir("src");
+  dir.MakeDir("src/deep");
+  const std::string uri = "file://" + dir.PathOf("src/deep/x.pas");
+  dir.WriteFile("korva.cfg", "-r:l\n");
+  dir.WriteFile("src/korva.cfg", "# house style\r\n-r:u\r\n");  // the -c format: CR ends a line
+  EXPECT_EQ(FormattedThroughServer(uri, kSample),
+            FilterOutput({"--stdin", "--unix", "-r:u"}, kSample));
+  // One lookup, as one server keeps it, with the file changed between two requests.
+  RealDiskInterface disk;
+  StyleLookup styles(disk);
+  std::string path = dir.PathOf("src/deep/x.pas");
+  EXPECT_EQ(FormatBuffer(*styles.StyleFor(path).style, kSample).text,
+            FilterOutput({"--stdin", "--unix", "-r:u"}, kSample));
+  dir.WriteFile("src/korva.cfg", "-r:l -d:4\n");
+  EXPECT_EQ(FormatBuffer(*styles.StyleFor(path).style, kSample).text,
+            FilterOutput({"--stdin", "--unix", "-r:l", "-d:4"}, kSample));
+  dir.WriteFile("src/korva.cfg", "-q\n");
+  Served served = Serve(Frames({Initialize(), DidOpen(uri, kSample), Format(2, uri)}));
+  ASSERT_EQ(ErrorCode(served.replies.back()), kRequestFailed);
+  EXPECT_NE(served.replies.back()["error"]["message"].get<std::string>().find("src/korva.cfg"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace korva::lsp
