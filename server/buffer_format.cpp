@@ -11,15 +11,21 @@ bool HasDosLineEnds(std::string_view text) {
   return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
 }
 
+size_t TrailingMarks(std::string_view text) {
+  size_t end = text.find_last_not_of(kCtrlZ);
+  return end == std::string_view::npos ? text.size() : text.size() - end - 1;
+}
+
 }  // namespace
 
 FormatOutcome FormatBuffer(const Style& style, std::string_view text) {
   bool dos = HasDosLineEnds(text);
-  FormatOutcome outcome = FormatSource(style, text, dos ? LineEndForm::kDos : LineEndForm::kUnix);
-  // The end-of-file mark belongs to files on disk; an editor writes the buffer as it stands.
-  bool had_mark = !text.empty() && text.back() == kCtrlZ;
-  if (outcome.ok && dos && !had_mark && !outcome.text.empty() && outcome.text.back() == kCtrlZ)
-    outcome.text.pop_back();
+  FormatOutcome outcome =
+      FormatSource(style, text, dos ? LineEndForm::kDos : LineEndForm::kUnix);
+  // The end-of-file marks belong to files on disk (the classic form may end in two); an
+  // editor writes the buffer as it stands, so it keeps only as many as it had.
+  size_t had = TrailingMarks(text);
+  while (outcome.ok && TrailingMarks(outcome.text) > had) outcome.text.pop_back();
   return outcome;
 }
 

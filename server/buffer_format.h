@@ -8,7 +8,7 @@
 namespace korva::lsp {
 
 // `text` formatted with `style`. A text whose first line end is CR LF keeps CR LF, any other
-// gets LF; a final Ctrl-Z is not added (one the text had is kept where the form keeps it).
+// gets LF; no Ctrl-Z is added at the end (the text's own ones stay as the form keeps them).
 FormatOutcome FormatBuffer(const Style& style, std::string_view text);
 
 }  // namespace korva::lsp

@@ -158,7 +158,7 @@ TEST(LanguageServer, FormatsAsTheFilterWithTheBuffersOwnLineEnds) {
   std::string dos = "program p;\r\nbegin\r\nif a then\r\nb:=1\r\nend.\r\n";
   std::string classic = FilterOutput({"--stdin"}, dos);
   ASSERT_FALSE(classic.empty());
-  if (classic.back() == '\x1a') classic.pop_back();
+  classic.erase(classic.find_last_not_of('\x1a') + 1);  // the classic form ends in Ctrl-Z
   EXPECT_EQ(FormattedThroughServer(uri, dos), classic);
 }
 

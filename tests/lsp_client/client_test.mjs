@@ -1,0 +1,209 @@
+// korva --lsp driven by vscode-languageserver-protocol, the client library of VS Code:
+// capabilities, formatting, range formatting, UTF-16 positions, every error the server
+// answers, shutdown and exit status. Usage: node client_test.mjs PATH-TO-KORVA
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  createProtocolConnection, StreamMessageReader, StreamMessageWriter, InitializeRequest,
+  InitializedNotification, DidOpenTextDocumentNotification, DidChangeTextDocumentNotification,
+  DocumentFormattingRequest, DocumentRangeFormattingRequest, ShutdownRequest, ExitNotification,
+  ErrorCodes, LSPErrorCodes,
+} from 'vscode-languageserver-protocol/node.js';
+import { TextDocument } from 'vscode-languageserver-textdocument';
+
+const korva = process.argv[2];
+assert.ok(korva, 'usage: node client_test.mjs PATH-TO-KORVA');
+const work = mkdtempSync(join(tmpdir(), 'korva-lsp-'));
+after(() => rmSync(work, { recursive: true, force: true }));
+
+const sample = 'program demo;\nuses crt;\nvar i:integer;\nbegin\nfor i:=1 to 3 do\n' +
+  'begin\nwriteln(i);\nend;\nend.\n';
+
+// The filter's output, the reference for what formatting gives.
+function filtered(text, args = ['--stdin', '--unix']) {
+  const run = spawnSync(korva, args, { input: text });
+  assert.equal(run.status, 0, run.stderr.toString());
+  return run.stdout.toString();
+}
+
+// A running server with a protocol connection to it, and its exit status to come.
+function startServer() {
+  const child = spawn(korva, ['--lsp'], { cwd: work, stdio: ['pipe', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => child.on('close', (code) => resolve(code)));
+  const connection = createProtocolConnection(new StreamMessageReader(child.stdout),
+    new StreamMessageWriter(child.stdin));
+  connection.listen();
+  return { child, connection, exited };
+}
+
+async function initialized(encodings = ['utf-16']) {
+  const server = startServer();
+  server.result = await server.connection.sendRequest(InitializeRequest.type, {
+    processId: process.pid, rootUri: null,
+    capabilities: { general: { positionEncodings: encodings } },
+  });
+  await server.connection.sendNotification(InitializedNotification.type, {});
+  return server;
+}
+
+async function stop(server) {
+  await server.connection.sendRequest(ShutdownRequest.type);
+  await server.connection.sendNotification(ExitNotification.type);
+  const status = await server.exited;
+  server.connection.dispose();
+  return status;
+}
+
+let serial = 0;
+async function open(server, text, dir = work) {
+  const uri = pathToFileURL(join(dir, `doc${++serial}.pas`)).href;
+  await server.connection.sendNotification(DidOpenTextDocumentNotification.type, {
+    textDocument: { uri, languageId: 'pascal', version: 1, text },
+  });
+  return TextDocument.create(uri, 'pascal', 1, text);
+}
+
+function formatParams(document) {
+  return { textDocument: { uri: document.uri }, options: { tabSize: 2, insertSpaces: true } };
+}
+
+async function rejection(promise) {
+  try {
+    await promise;
+  } catch (error) {
+    return error.code;
+  }
+  assert.fail('the request succeeded');
+}
+
+test('capabilities: range formatting, incremental sync, the encoding the client offers', async () => {
+  const server = await initialized(['utf-16']);
+  const capabilities = server.result.capabilities;
+  assert.equal(capabilities.documentFormattingProvider, true);
+  assert.equal(capabilities.documentRangeFormattingProvider, true);
+  assert.equal(capabilities.textDocumentSync.change, 2);
+  assert.equal(capabilities.positionEncoding, 'utf-16');
+  assert.equal(await stop(server), 0);
+  const utf8 = await initialized(['utf-8', 'utf-16']);
+  assert.equal(utf8.result.capabilities.positionEncoding, 'utf-8');
+  assert.equal(await stop(utf8), 0);
+});
+
+test('formatting gives the filter output; formatted text gets no edits', async () => {
+  const server = await initialized();
+  const document = await open(server, sample);
+  const edits = await server.connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams(document));
+  const formatted = TextDocument.applyEdits(document, edits);
+  assert.equal(formatted, filtered(sample));
+  const again = await open(server, formatted);
+  assert.deepEqual(await server.connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams(again)), []);
+  assert.equal(await stop(server), 0);
+});
+
+test('range formatting changes only the lines of the range', async () => {
+  const server = await initialized();
+  const document = await open(server, sample);
+  const edits = await server.connection.sendRequest(DocumentRangeFormattingRequest.type, {
+    ...formatParams(document), range: { start: { line: 4, character: 0 }, end: { line: 6, character: 3 } },
+  });
+  const before = sample.split('\n');
+  const after = TextDocument.applyEdits(document, edits).split('\n');
+  const whole = filtered(sample).split('\n');
+  assert.equal(after.length, before.length);
+  for (let line = 0; line < before.length; ++line)
+    assert.equal(after[line], line >= 4 && line <= 6 ? whole[line] : before[line], `line ${line}`);
+  assert.notEqual(after[5], before[5], 'the range was formatted');
+  assert.equal(await stop(server), 0);
+});
+
+test('UTF-16 positions after non-ASCII comment text', async () => {
+  const server = await initialized(['utf-16']);
+  // "ä" is one UTF-16 unit in two UTF-8 bytes; "𝄞" two units in four bytes. The last line
+  // has no line end, so an edit of it ends at a character counted in UTF-16.
+  const text = 'begin { ä𝄞 } writeln(1);\nend. { ä𝄞 }';
+  let document = await open(server, text);
+  const column = 'begin { ä𝄞 } writeln('.length;  // JavaScript counts UTF-16 units
+  const change = { range: { start: { line: 0, character: column }, end: { line: 0, character: column + 1 } }, text: '2' };
+  await server.connection.sendNotification(DidChangeTextDocumentNotification.type, {
+    textDocument: { uri: document.uri, version: 2 }, contentChanges: [change],
+  });
+  document = TextDocument.update(document, [change], 2);
+  const edits = await server.connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams(document));
+  assert.equal(TextDocument.applyEdits(document, edits), filtered(document.getText()));
+  assert.ok(document.getText().includes('writeln(2)'));
+  assert.equal(await stop(server), 0);
+});
+
+test('errors: each request gets the protocol error and the server goes on', async () => {
+  const before = startServer();
+  assert.equal(await rejection(before.connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams({ uri: 'file:///x.pas' }))), ErrorCodes.ServerNotInitialized);
+  before.child.stdin.end();  // the end of the input ends the server
+  assert.equal(await before.exited, 1);
+
+  const server = await initialized();
+  const { connection } = server;
+  assert.equal(await rejection(connection.sendRequest('korva/noSuchMethod', {})),
+    ErrorCodes.MethodNotFound);
+  await connection.sendNotification('korva/noSuchNotification', {});
+  assert.equal(await rejection(connection.sendRequest(DocumentFormattingRequest.type,
+    { textDocument: {} })), ErrorCodes.InvalidParams);
+  assert.equal(await rejection(connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams({ uri: pathToFileURL(join(work, 'never-opened.pas')).href }))),
+  LSPErrorCodes.RequestFailed);
+  // A guard refusal or a bad korva.cfg fails the request; the buffer is left alone.
+  const dir = mkdtempSync(join(work, 'cfg-'));
+  writeFileSync(join(dir, 'korva.cfg'), '-q\r\n');
+  const bad = await open(server, sample, dir);
+  assert.equal(await rejection(connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams(bad))), LSPErrorCodes.RequestFailed);
+  assert.equal(await stop(server), 0);
+});
+
+// Raw bytes to a server; resolves with every message it answered and its exit status.
+function rawSession(chunks) {
+  const child = spawn(korva, ['--lsp'], { cwd: work, stdio: ['pipe', 'pipe', 'inherit'] });
+  const messages = [];
+  new StreamMessageReader(child.stdout).listen((message) => messages.push(message));
+  for (const chunk of chunks) child.stdin.write(chunk);
+  child.stdin.end();
+  return new Promise((resolve) => child.on('close', (code) => resolve({ code, messages })));
+}
+
+function framed(message) {
+  const body = Buffer.from(JSON.stringify(message));
+  return Buffer.concat([Buffer.from(`Content-Length: ${body.length}\r\n\r\n`), body]);
+}
+
+test('errors of the framing: malformed JSON, Content-Length missing, wrong, over the limit', async () => {
+  const init = { jsonrpc: '2.0', id: 1, method: 'initialize', params: { capabilities: {} } };
+  const huge = 64 * 1024 * 1024 + 1;
+  const { code, messages } = await rawSession([
+    framed(init),
+    'Content-Length: 9\r\n\r\n{"jsonrpc',
+    'Content-Type: application/vscode-jsonrpc\r\n\r\n{}',
+    'Content-Length: twelve\r\n\r\n{}',
+    `Content-Length: ${huge}\r\n\r\n`, Buffer.alloc(huge, 32),
+    framed({ jsonrpc: '2.0', id: 2, method: 'shutdown' }),
+    framed({ jsonrpc: '2.0', method: 'exit' }),
+  ]);
+  const codes = messages.map((message) => message.error?.code ?? message.id);
+  assert.deepEqual(codes, [1, ErrorCodes.ParseError, ErrorCodes.ParseError, ErrorCodes.ParseError,
+    ErrorCodes.InvalidRequest, 2]);
+  assert.equal(code, 0);
+});
+
+test('exit without shutdown gives status 1', async () => {
+  const server = await initialized();
+  await server.connection.sendNotification(ExitNotification.type);
+  assert.equal(await server.exited, 1);
+  server.connection.dispose();
+});

@@ -1,0 +1,128 @@
+-- korva --lsp through Neovim's built-in LSP client, headless: format and write a buffer and
+-- compare the file with the filter's output; range formatting; a korva.cfg beside the file.
+-- Run: KORVA=path/to/korva WORK=scratch-dir nvim --headless --clean -c 'luafile format_test.lua'
+local korva = assert(os.getenv('KORVA'), 'KORVA names the program')
+local work = assert(os.getenv('WORK'), 'WORK names a scratch directory')
+local failures = 0
+
+local function check(ok, what)
+  if not ok then
+    failures = failures + 1
+    io.stderr:write('FAILED: ' .. what .. '\n')
+  end
+end
+
+local function read(path)
+  local file = assert(io.open(path, 'rb'))
+  local bytes = file:read('*a')
+  file:close()
+  return bytes
+end
+
+local function write(path, bytes)
+  local file = assert(io.open(path, 'wb'))
+  file:write(bytes)
+  file:close()
+end
+
+local function filtered(text, args)
+  local out = vim.fn.system(vim.list_extend({ korva, '--stdin' }, args), text)
+  assert(vim.v.shell_error == 0, 'korva --stdin failed')
+  return out
+end
+
+-- Opens `path` in a buffer served by a fresh korva --lsp, once the server is initialized.
+local function open(path)
+  vim.cmd('edit! ' .. vim.fn.fnameescape(path))
+  local bufnr = vim.api.nvim_get_current_buf()
+  local id = vim.lsp.start_client({ name = 'korva', cmd = { korva, '--lsp' }, root_dir = work })
+  vim.lsp.buf_attach_client(bufnr, id)
+  local client = vim.lsp.get_client_by_id(id)
+  assert(vim.wait(5000, function() return client.initialized end), 'no initialize answer')
+  return bufnr, client
+end
+
+local function close(client)
+  client.stop()
+  vim.wait(5000, function() return client.is_stopped() end)
+end
+
+-- Formats the current buffer (lines first..last, 1-based, with a range) the way a user does.
+local function format(range)
+  local tick = vim.b.changedtick
+  if vim.lsp.buf.format then
+    vim.lsp.buf.format({ timeout_ms = 5000, range = range and {
+      start = { range[1], 0 }, ['end'] = { range[2], 0 } } })
+  elseif range then
+    vim.lsp.buf.range_formatting({}, { range[1], 0 }, { range[2], 0 })
+    vim.wait(5000, function() return vim.b.changedtick ~= tick end)
+  else
+    vim.lsp.buf.formatting_sync(nil, 5000)
+  end
+end
+
+local sample = 'program demo;\nuses crt;\nvar i:integer;\nbegin\nfor i:=1 to 3 do\n'
+  .. 'begin\nwriteln(i);\nend;\nend.\n'
+
+-- LF text: the written file is the filter's --unix output.
+do
+  local path = work .. '/unix.pas'
+  write(path, sample)
+  local _, client = open(path)
+  format()
+  vim.cmd('write')
+  check(read(path) == filtered(sample, { '--unix' }), 'LF buffer equals korva --stdin --unix')
+  close(client)
+end
+
+-- CR LF text stays CR LF: the filter's classic output without its final Ctrl-Z.
+do
+  local path = work .. '/dos.pas'
+  local dos = sample:gsub('\n', '\r\n')
+  write(path, dos)
+  local _, client = open(path)
+  check(vim.bo.fileformat == 'dos', 'the buffer is read as CR LF')
+  format()
+  vim.cmd('write')
+  local expected = filtered(dos, {}):gsub('\26+$', '')
+  check(read(path) == expected, 'CR LF buffer equals korva --stdin without its Ctrl-Z')
+  close(client)
+end
+
+-- A range of lines: those lines as the whole formatting gives them, all others untouched.
+do
+  local path = work .. '/range.pas'
+  write(path, sample)
+  local bufnr, client = open(path)
+  format({ 5, 7 })
+  local before = vim.split(sample, '\n')
+  local whole = vim.split(filtered(sample, { '--unix' }), '\n')
+  local after = vim.api.nvim_buf_get_lines(bufnr, 0, -1, true)
+  check(#after == #before - 1, 'range formatting keeps the line count')
+  for line = 1, #after do
+    local want = (line >= 5 and line <= 7) and whole[line] or before[line]
+    check(after[line] == want, 'range formatting, line ' .. line .. ': ' .. after[line])
+  end
+  check(after[6] ~= before[6], 'the range was formatted')
+  close(client)
+end
+
+-- The korva.cfg of the file's directory: -r:u gives upper-case reserved words.
+do
+  vim.fn.mkdir(work .. '/styled', 'p')
+  write(work .. '/styled/korva.cfg', '-r:u\n')
+  local path = work .. '/styled/upper.pas'
+  write(path, sample)
+  local _, client = open(path)
+  format()
+  vim.cmd('write')
+  check(read(path) == filtered(sample, { '--unix', '-r:u' }), 'korva.cfg -r:u is applied')
+  check(read(path):find('PROGRAM demo;', 1, true) ~= nil, 'reserved words in upper case')
+  close(client)
+end
+
+if failures > 0 then
+  vim.cmd('cquit 1')
+end
+print('neovim: all checks passed')
+vim.cmd('qall!')
