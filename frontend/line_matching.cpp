@@ -2,8 +2,8 @@
 
 #include <dtl/dtl.hpp>
 
+#include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace korva {
 
@@ -22,10 +22,12 @@ std::vector<int> LineIds(const std::vector<std::string_view>& lines,
 // Leaving the others out keeps the result and spares the quadratic worst case, as when only
 // the line ends change.
 std::vector<size_t> Matchable(const std::vector<int>& ids, const std::vector<int>& other) {
-  std::unordered_set<int> present(other.begin(), other.end());
+  // A sorted copy: cheaper than a hash set for the many short stretches of an editor's edits.
+  std::vector<int> present(other);
+  std::sort(present.begin(), present.end());
   std::vector<size_t> places;
   for (size_t i = 0; i < ids.size(); ++i)
-    if (present.contains(ids[i])) places.push_back(i);
+    if (std::binary_search(present.begin(), present.end(), ids[i])) places.push_back(i);
   return places;
 }
 
@@ -35,8 +37,10 @@ std::vector<int> At(const std::vector<int>& ids, const std::vector<size_t>& plac
   return picked;
 }
 
-std::vector<std::pair<size_t, size_t>> CommonIds(const std::vector<int>& a,
-                                                 const std::vector<int>& b) {
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> CommonLineIds(const std::vector<int>& a,
+                                                     const std::vector<int>& b) {
   std::vector<size_t> in_a = Matchable(a, b), in_b = Matchable(b, a);
   std::vector<std::pair<size_t, size_t>> common;
   if (in_a.empty() || in_b.empty()) return common;
@@ -48,12 +52,10 @@ std::vector<std::pair<size_t, size_t>> CommonIds(const std::vector<int>& a,
   return common;
 }
 
-}  // namespace
-
 std::vector<std::pair<size_t, size_t>> CommonLines(const std::vector<std::string_view>& a,
                                                    const std::vector<std::string_view>& b) {
   std::unordered_map<std::string_view, int> ids;
-  return CommonIds(LineIds(a, ids), LineIds(b, ids));
+  return CommonLineIds(LineIds(a, ids), LineIds(b, ids));
 }
 
 }  // namespace korva

@@ -13,4 +13,8 @@ namespace korva {
 std::vector<std::pair<size_t, size_t>> CommonLines(const std::vector<std::string_view>& a,
                                                    const std::vector<std::string_view>& b);
 
+// The same over lines already given as numbers, equal numbers for equal lines.
+std::vector<std::pair<size_t, size_t>> CommonLineIds(const std::vector<int>& a,
+                                                     const std::vector<int>& b);
+
 }  // namespace korva

@@ -20,8 +20,7 @@ size_t TrailingMarks(std::string_view text) {
 
 FormatOutcome FormatBuffer(const Style& style, std::string_view text) {
   bool dos = HasDosLineEnds(text);
-  FormatOutcome outcome =
-      FormatSource(style, text, dos ? LineEndForm::kDos : LineEndForm::kUnix);
+  FormatOutcome outcome = FormatSource(style, text, dos ? LineEndForm::kDos : LineEndForm::kUnix);
   // The end-of-file marks belong to files on disk (the classic form may end in two); an
   // editor writes the buffer as it stands, so it keeps only as many as it had.
   size_t had = TrailingMarks(text);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/positions.h"
+
 namespace korva::lsp {
 
 // Old lines [old_begin, old_end) become new lines [new_begin, new_end).
@@ -16,6 +18,8 @@ struct Hunk {
 // The lines of `text`, each with its line end (LF, CR LF or a lone CR), as LineIndex counts
 // them; a last line without line end is a line too, an empty text has none.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The same with the text's line index at hand.
+std::vector<std::string_view> SplitLines(std::string_view text, const LineIndex& index);
 
 // The stretches in which `old_lines` and `new_lines` differ, in order, none when equal.
 std::vector<Hunk> LineHunks(const std::vector<std::string_view>& old_lines,

@@ -23,6 +23,12 @@ size_t Utf16Units(size_t sequence_length) {
 }  // namespace
 
 LineIndex::LineIndex(std::string_view text) : text_(text), starts_{0} {
+  // Texts without CR, the usual case, have their line ends found by the library's fast scan.
+  if (text.find('\r') == std::string_view::npos) {
+    for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+      starts_.push_back(lf + 1);
+    return;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     if (text[i] == '\n' || text[i] == '\r') starts_.push_back(i + 1);
