@@ -14,9 +14,23 @@ std::string ConfigIn(const std::string& dir) {
   return dir == "/" ? std::string("/") + kConfigName : dir + "/" + kConfigName;
 }
 
+// The console text of a refusal (an empty line first, CR LF line ends) as one line.
+std::string OneLine(const std::string& console) {
+  std::string line;
+  for (char c : console) {
+    if (c != '\r' && c != '\n') {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
 FoundStyle Found(const StyleOrError& loaded, const std::string& config) {
   if (loaded.style) return {&*loaded.style, ""};
-  return {nullptr, config + ": " + loaded.message};
+  return {nullptr, config + ": " + OneLine(loaded.message)};
 }
 
 }  // namespace
@@ -25,7 +39,9 @@ FoundStyle StyleLookup::StyleFor(const std::optional<std::string>& path) {
   if (!path) return Defaults();
   for (std::string dir = ParentOf(*path); !dir.empty(); dir = ParentOf(dir)) {
     std::string config = ConfigIn(dir);
-    if (std::optional<FileStamp> stamp = StampOf(config)) return FromConfig(config, *stamp);
+    FileStamp stamp = disk_.StampOf(config);
+    bool found = disk_.IoResult() == 0 && stamp.valid;
+    if (found) return FromConfig(config, stamp);
     if (dir == "/") break;
   }
   return Defaults();
@@ -33,7 +49,7 @@ FoundStyle StyleLookup::StyleFor(const std::optional<std::string>& path) {
 
 FoundStyle StyleLookup::FromConfig(const std::string& config, const FileStamp& stamp) {
   auto cached = configs_.find(config);
-  if (cached != configs_.end() && cached->second.stamp == stamp)
+  if (cached != configs_.end() && cached->second.stamp.SameFile(stamp))
     return Found(cached->second.style, config);
   // The file's own names (an own-words file) are read from its directory, wherever the
   // editor started the server.

@@ -8,7 +8,6 @@
 
 #include "frontend/style_loader.h"
 #include "platform/disk_interface.h"
-#include "platform/file_stamp.h"
 
 namespace korva::lsp {
 
