@@ -13,6 +13,14 @@ struct Formatted {
   std::string new_text;
 };
 
+// A refusal as the console shows it; the token guard's names the document and the line
+// where the program would change.
+std::string RefusalText(const std::string& uri, const FormatOutcome& outcome) {
+  if (outcome.line == 0) return outcome.message;
+  std::string name = PathOfFileUri(uri).value_or(uri);
+  return name + "(" + std::to_string(outcome.line) + "): " + outcome.message;
+}
+
 // The document of the request formatted whole; the request fails on an unknown document, a
 // bad korva.cfg or a refusal of the formatter, and the buffer stays as it is.
 Formatted FormatRequested(Session& session, const nlohmann::json& params) {
@@ -22,10 +30,7 @@ Formatted FormatRequested(Session& session, const nlohmann::json& params) {
   FoundStyle found = session.styles.StyleFor(PathOfFileUri(uri));
   if (found.style == nullptr) throw LspError{kRequestFailed, found.message};
   FormatOutcome outcome = FormatBuffer(*found.style, *text);
-  if (!outcome.ok) {
-    std::string where = outcome.line > 0 ? " (line " + std::to_string(outcome.line) + ")" : "";
-    throw LspError{kRequestFailed, outcome.message + where};
-  }
+  if (!outcome.ok) throw LspError{kRequestFailed, RefusalText(uri, outcome)};
   return {text, std::move(outcome.text)};
 }
 

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "formatter/char_io.h"
 #include "frontend/korva.h"
 #include "server/buffer_format.h"
 #include "server/language_server.h"
@@ -160,6 +161,17 @@ TEST(LanguageServer, FormatsAsTheFilterWithTheBuffersOwnLineEnds) {
   ASSERT_FALSE(classic.empty());
   classic.erase(classic.find_last_not_of('\x1a') + 1);  // the classic form ends in Ctrl-Z
   EXPECT_EQ(FormattedThroughServer(uri, dos), classic);
+}
+
+TEST(LanguageServer, AGuardRefusalFailsTheRequestNamingTheLineAndChangesNothing) {
+  const std::string uri = "file:///nowhere/x.pas";
+  TestPassDamage = PassDamage{1, '2', 1};  // the first pass drops the "2" of line 3
+  Served served = Serve(Frames(
+      {Initialize(), DidOpen(uri, "program a;\nbegin\n  x := 1; y := 2\nend.\n"), Format(2, uri)}));
+  TestPassDamage = PassDamage{};
+  ASSERT_EQ(ErrorCode(served.replies.back()), kRequestFailed);
+  EXPECT_EQ(served.replies.back()["error"]["message"],
+            "/nowhere/x.pas(3): Tokens would change; nothing written");
 }
 
 TEST(LanguageServer, TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges) {
