@@ -80,7 +80,8 @@ std::optional<nlohmann::json> DispatchMessage(Session& session, const nlohmann::
   std::optional<LspError> refusal = LifecycleRefusal(session, method);
   if (!refusal && method == nullptr)
     refusal = LspError{kMethodNotFound, "unknown method " + method_name->get<std::string>()};
-  nlohmann::json params = message.contains("params") ? message.at("params") : nlohmann::json();
+  static const nlohmann::json kNoParams;
+  const nlohmann::json& params = message.contains("params") ? message.at("params") : kNoParams;
   nlohmann::json result;
   if (!refusal) refusal = Run(session, *method, params, result);
   if (!request) return std::nullopt;
@@ -88,11 +89,20 @@ std::optional<nlohmann::json> DispatchMessage(Session& session, const nlohmann::
   return ResultMessage(id, std::move(result));
 }
 
-}  // namespace
+// The response as text. A result that is not valid UTF-8 cannot be sent as JSON: rather than
+// hand the client a text with characters replaced, the request fails and nothing changes.
+std::string Serialized(const nlohmann::json& reply) {
+  try {
+    return reply.dump();
+  } catch (const nlohmann::json::type_error&) {
+    return ErrorMessage(reply.value("id", nlohmann::json()), kRequestFailed,
+                        "the answer would hold text that is not UTF-8 (a character cut in two); "
+                        "nothing is changed")
+        .dump();
+  }
+}
 
-std::optional<nlohmann::json> Dispatch(Session& session, std::string_view body) {
-  nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
-  if (message.is_discarded()) return ErrorMessage(nullptr, kParseError, "malformed JSON");
+std::optional<nlohmann::json> Handled(Session& session, const nlohmann::json& message) {
   try {
     return DispatchMessage(session, message);
   } catch (const std::exception& error) {
@@ -100,6 +110,16 @@ std::optional<nlohmann::json> Dispatch(Session& session, std::string_view body) 
     nlohmann::json id = message.is_object() && message.contains("id") ? message.at("id") : nullptr;
     return ErrorMessage(ValidId(id) ? id : nullptr, kInternalError, error.what());
   }
+}
+
+}  // namespace
+
+std::optional<std::string> Dispatch(Session& session, std::string_view body) {
+  nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
+  if (message.is_discarded()) return ErrorMessage(nullptr, kParseError, "malformed JSON").dump();
+  std::optional<nlohmann::json> reply = Handled(session, message);
+  if (!reply) return std::nullopt;
+  return Serialized(*reply);
 }
 
 }  // namespace korva::lsp

@@ -28,11 +28,10 @@ int RunLanguageServer(std::istream& in, std::ostream& out, DiskInterface& disk,
     Frame frame = reader.Next();
     if (frame.kind == Frame::Kind::kEnd) break;
     if (frame.kind != Frame::Kind::kMessage) {
-      WriteMessage(out, FrameError(frame.kind, max_message_bytes));
+      WriteMessage(out, FrameError(frame.kind, max_message_bytes).dump());
       continue;
     }
-    if (std::optional<nlohmann::json> reply = Dispatch(session, frame.body))
-      WriteMessage(out, *reply);
+    if (std::optional<std::string> reply = Dispatch(session, frame.body)) WriteMessage(out, *reply);
   }
   // A client that vanished without shutdown ends the server as an exit without it would.
   return session.exit_status.value_or(session.phase == Phase::kShutDown ? 0 : 1);

@@ -2,8 +2,7 @@
 
 namespace korva::lsp {
 
-void WriteMessage(std::ostream& out, const nlohmann::json& message) {
-  std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void WriteMessage(std::ostream& out, std::string_view body) {
   out << "Content-Length: " << body.size() << "\r\n\r\n" << body;
   out.flush();
 }

@@ -3,12 +3,13 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <string_view>
 
 namespace korva::lsp {
 
-// Writes `message` with its Content-Length header and flushes, so the client sees it at once.
-// Bytes that are not UTF-8 (a text in a DOS code page) go out as U+FFFD rather than failing.
-void WriteMessage(std::ostream& out, const nlohmann::json& message);
+// Writes the message `body` with its Content-Length header and flushes, so the client sees it
+// at once.
+void WriteMessage(std::ostream& out, std::string_view body);
 
 // A response to the request `id` with `result`.
 nlohmann::json ResultMessage(const nlohmann::json& id, nlohmann::json result);

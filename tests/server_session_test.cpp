@@ -174,6 +174,19 @@ TEST(LanguageServer, AGuardRefusalFailsTheRequestNamingTheLineAndChangesNothing)
             "/nowhere/x.pas(3): Tokens would change; nothing written");
 }
 
+TEST(LanguageServer, AnAnswerThatIsNotUtf8FailsRatherThanReplaceCharacters) {
+  // The refusal would name a path whose byte 0xFF no JSON text can carry.
+  const std::string uri = "file:///nowhere/%FF.pas";
+  TestPassDamage = PassDamage{1, '2', 1};
+  Served served = Serve(Frames({Initialize(), DidOpen(uri, "begin\n  y := 2\nend.\n"),
+                                Format(2, uri), Request(3, "shutdown")}));
+  TestPassDamage = PassDamage{};
+  ASSERT_EQ(served.replies.size(), 3u);
+  EXPECT_EQ(served.replies[1]["id"], 2);
+  EXPECT_EQ(ErrorCode(served.replies[1]), kRequestFailed);
+  EXPECT_EQ(served.status, 0);
+}
+
 TEST(LanguageServer, TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges) {
   test::TempDir dir;
   dir.MakeDir("src");

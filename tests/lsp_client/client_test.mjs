@@ -4,7 +4,7 @@
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -16,7 +16,7 @@ import {
 } from 'vscode-languageserver-protocol/node.js';
 import { TextDocument } from 'vscode-languageserver-textdocument';
 
-const korva = process.argv[2];
+const korva = process.argv[2] && resolve(process.argv[2]);  // the server runs elsewhere
 assert.ok(korva, 'usage: node client_test.mjs PATH-TO-KORVA');
 const work = mkdtempSync(join(tmpdir(), 'korva-lsp-'));
 after(() => rmSync(work, { recursive: true, force: true }));
