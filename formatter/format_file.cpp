@@ -79,11 +79,21 @@ bool PutInPlace(FormatState& s, Temporaries& temps, const std::string& target,
   return true;
 }
 
+// A file's formatted text, waiting to replace it.
+struct Formatted {
+  std::string target;  // the file the source name leads to
+  std::string result;  // the temporary file with the formatted text
+  FileStamp read;      // the file as the first pass read it
+  uint16_t blocked;    // the code that replacing would meet, known in advance (0 for none)
+};
+
 // After the passes: nothing happens to a file whose text stays the same, or that is no longer
 // the file that was read; otherwise the backup first, then the new text.
-uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps,
-                 const std::string& target, const std::string& result, const FileStamp& read,
+uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps, const Formatted& f,
                  FileOutcome* outcome, TokenVerdict* verdict) {
+  const std::string& target = f.target;
+  const std::string& result = f.result;
+  const FileStamp& read = f.read;
   DiskInterface& disk = context.Disk;
   std::unique_ptr<FileHandle> current = disk.OpenRead(target);
   if (CheckIo(s)) return s.IoError;
@@ -94,6 +104,8 @@ uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps,
   if (SameText(s, *current, result) || s.IoError != 0) return s.IoError;
   *outcome = FileOutcome::kRefused;
   if (!SameTokens(s, target, result, verdict)) return s.IoError;
+  *outcome = FileOutcome::kUnchanged;
+  if (f.blocked != 0) return s.IoError = f.blocked;
   if (now.links <= 1) {
     disk.CopyPermissions(target, result);
     if (CheckIo(s)) return s.IoError;
@@ -161,11 +173,14 @@ uint16_t FormatFile(FormatContext& context, const std::string& source_name,
   // Through a symbolic link the file it leads to is formatted, so the passes write beside it.
   std::string target = context.Disk.FileBehind(source_name);
   if (CheckIo(s)) return s.IoError;
+  // A directory that takes no new file may still hold a text that needs no change.
+  uint16_t blocked = context.Disk.CheckReplaceable(source_name);
+  std::string dir = blocked == 0 ? DirectoryOf(target) : context.ScratchDir;
   Temporaries temps(context.Disk);
   std::string result;
   FileStamp read;
-  if (!RunPasses(context, s, options, temps, DirectoryOf(target), &result, &read)) return s.IoError;
-  return Install(context, s, temps, target, result, read, outcome, verdict);
+  if (!RunPasses(context, s, options, temps, dir, &result, &read)) return s.IoError;
+  return Install(context, s, temps, {target, result, read, blocked}, outcome, verdict);
 }
 
 uint16_t FormatToTemporary(FormatContext& context, const std::string& source_name,

@@ -1,7 +1,8 @@
 #include "frontend/check_mode.h"
 
 #include "common/error_codes.h"
-#include "formatter/format_source.h"
+#include "formatter/byte_streams.h"
+#include "formatter/token_guard.h"
 #include "frontend/console.h"
 #include "frontend/file_bytes.h"
 #include "frontend/reporter.h"
@@ -9,33 +10,77 @@
 
 namespace korva {
 
-bool CheckFile(DiskInterface& disk, const std::string& name, const std::string& shown_name,
-               const Style& style, const LongOptions& long_options) {
-  std::string text;
-  IoErrorCode = ReadFileBytes(disk, name, &text);
-  // As in a classic run, the message follows the name of the file it concerns.
-  if (IoErrorCode != 0) WriteLine(shown_name);
+namespace {
+
+// Whether the text of `result` differs from that of `name`; a read failure is reported.
+bool TextChanges(DiskInterface& disk, const std::string& name, const std::string& result) {
+  std::unique_ptr<FileHandle> source = disk.OpenRead(name);
+  std::unique_ptr<FileHandle> formatted = source ? disk.OpenRead(result) : nullptr;
+  bool same = false;
+  IoErrorCode = formatted ? CompareStreams(*source, *formatted, &same) : disk.IoResult();
   Report(kReportCodes);
-  LineEndForm form = long_options.Unix ? LineEndForm::kUnix : LineEndForm::kDos;
-  FormatOutcome formatted = FormatSource(style, text, form);
-  // A text the guard refuses is reported as refused, not as one that would change.
-  if (!formatted.ok && formatted.code == kTokensChanged) {
-    ReportRefusal(shown_name, formatted.line);
-    return false;
-  }
-  if (!formatted.ok && formatted.code != kTextUnsettled) ReportMessage(formatted.message);
-  if (!formatted.ok) {
-    // As in place: the name, then the message; the run goes on.
-    WriteLine(shown_name);
+  return !same;
+}
+
+// Whether the program of `result` is that of `name`; a text the guard refuses is reported as
+// refused, not as one that would change.
+bool KeepsTokens(DiskInterface& disk, const std::string& name, const std::string& result,
+                 const std::string& shown_name) {
+  std::unique_ptr<FileHandle> before = disk.OpenRead(name);
+  std::unique_ptr<FileHandle> after = before ? disk.OpenRead(result) : nullptr;
+  CheckIoResult(disk);
+  TokenVerdict verdict = CompareTokens(*before, *after);
+  IoErrorCode = verdict.io_error;
+  Report(kReportCodes);
+  if (!verdict.same) ReportRefusal(shown_name, verdict.line);
+  return verdict.same;
+}
+
+// The failure an in-place run would meet on a file it changes, known without writing: a
+// backup name this run would already have written, or a source it could not replace.
+uint16_t PredictedFailure(FormatContext& context, const std::string& name) {
+  if (!context.WrittenBackups.insert(BackupNameOf(name)).second) return kAccessDenied;
+  return context.Disk.CheckReplaceable(name);
+}
+
+// The diff holds both texts, and only while it is made.
+void WriteDiff(DiskInterface& disk, const std::string& name, const std::string& result,
+               const std::string& shown_name) {
+  std::string text, formatted;
+  IoErrorCode = ReadFileBytes(disk, name, &text);
+  if (IoErrorCode == 0) IoErrorCode = ReadFileBytes(disk, result, &formatted);
+  Report(kReportCodes);
+  // The diff keeps its own LF line ends, so that patch(1) reads the CR LF lines of the
+  // texts as they are.
+  WriteText(UnifiedDiff(text, formatted, shown_name));
+}
+
+}  // namespace
+
+bool CheckFile(FormatContext& context, const std::string& name, const std::string& shown_name,
+               const Style& style, const LongOptions& long_options) {
+  DiskInterface& disk = context.Disk;
+  std::string result;
+  uint16_t code = FormatToTemporary(context, name, style.format, &result);
+  // As in place: the name, then the message; only a text that does not settle lets the run
+  // go on.
+  if (code != 0) WriteLine(shown_name);
+  if (code == kTextUnsettled) {
     ReportAndGoOn(kTextUnsettled);
     return false;
   }
-  if (formatted.text == text) return false;
-  WriteLine(shown_name);
-  // The diff keeps its own LF line ends, so that patch(1) reads the CR LF lines of the
-  // texts as they are.
-  if (long_options.Diff) WriteText(UnifiedDiff(text, formatted.text, shown_name));
-  return true;
+  IoErrorCode = code;
+  Report(kReportCodes);
+  bool changes = TextChanges(disk, name, result) && KeepsTokens(disk, name, result, shown_name);
+  if (changes) {
+    WriteLine(shown_name);
+    IoErrorCode = PredictedFailure(context, name);
+    Report(kReportCodes);
+    if (long_options.Diff) WriteDiff(disk, name, result, shown_name);
+  }
+  disk.Erase(result);
+  disk.IoResult();
+  return changes;
 }
 
 }  // namespace korva

@@ -108,7 +108,7 @@ void FormatFiles(Run& run) {
   for (const FileNode& node : run.files) {
     if (run.extras.Recursive) EnterDirectoryOf(run, node);
     if (run.extras.CheckOnly())
-      run.changes |= CheckFile(run.disk, node.Name, ShownName(node), run.style, run.extras);
+      run.changes |= CheckFile(run.context, node.Name, ShownName(node), run.style, run.extras);
     else
       FormatOneFile(run, node, run.style.format);
   }
@@ -234,7 +234,8 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   bool filter = extras.Stdin && !extras.Help && !extras.Version;
   SetConsole(filter ? err : out);
   ResetErrorCodes();
-  Run run{disk, FormatContext{disk, {}, extras.Unix, {}}, extras, {}, {}, {}, {}, {}, {}, {}, {}};
+  FormatContext context{disk, {}, extras.Unix, disk.ScratchDir() + "/"};
+  Run run{disk, context, extras, {}, {}, {}, {}, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,47 @@ TEST_F(CheckModeTest, DiffFollowsTheNameLineOfEachFileThatWouldChange) {
   EXPECT_EQ(run.after_banner, "\r\nB.PAS\r\n" + b_diff + "A.PAS\r\n" + a_diff);
 }
 
+// What the in-place run would meet on a file it changes is reported as that run reports it;
+// where that run goes on (an unchanged file writes no backup), the check goes on too.
+TEST_F(CheckModeTest, PredictsTheFailuresOfTheInPlaceRun) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string pattern;
+    int status;  // of both runs; the check's is 1 where the in-place run's is 0
+    std::string check;
+  };
+  const std::string kDenied = "\r\nFile access denied\r\n";
+  const Case cases[] = {
+      {"two sources, one backup name",
+       {{"Prog.pas", kSource}, {"Prog.PAS", kSource}},
+       "PROG",
+       kExitFailure,
+       "\r\nProg.pas\r\nProg.PAS\r\n" + kDenied},
+      {"the second one unchanged",
+       {{"Prog.pas", kSource}, {"Prog.PAS", test::FormattedText(kSource)}},
+       "PROG",
+       kExitSuccess,
+       "\r\nProg.pas\r\n"},
+      {"a source and a short name",
+       {{"TEST.PAS", kSource}, {"TEST", kOther}},
+       "TEST.?*",
+       kExitFailure,
+       "\r\nTEST.PAS\r\nTEST\r\n" + kDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, text] : c.files) dir_.WriteFile(name, text);
+    auto before = test::TreeOf(dir_.path());
+    test::RunResult check = Run({"--check", c.pattern});
+    EXPECT_EQ(test::TreeOf(dir_.path()), before);
+    EXPECT_EQ(check.after_banner, c.check);
+    EXPECT_EQ(check.status, c.status == kExitSuccess ? kExitChanges : c.status);
+    EXPECT_EQ(Run({c.pattern}).status, c.status);
+    for (const std::string& name : dir_.List()) std::filesystem::remove(dir_.PathOf(name));
+  }
+}
+
 TEST_F(CheckModeTest, ErrorsAreReportedWithStatusTwo) {
   dir_.WriteFile("PROG.PAS", kSource);
   EXPECT_EQ(Run({"--check", "NONE"}).status, kExitFailure);
@@ -94,7 +136,11 @@ TEST_F(CheckModeTest, ErrorsAreReportedWithStatusTwo) {
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nDisk read error\r\n");
   EXPECT_EQ(dir_.List(), std::vector<std::string>{"PROG.PAS"});
-  EXPECT_EQ(disk().NamesOf(DiskOp::kCreateExclusive), std::vector<std::string>{});
+  // Its private files go to the scratch directory, and none stays there.
+  for (const std::string& created : disk().NamesOf(DiskOp::kCreateExclusive)) {
+    EXPECT_TRUE(created.starts_with(disk().ScratchDir())) << created;
+    EXPECT_FALSE(std::filesystem::exists(created)) << created;
+  }
 }
 
 // Every fixture and option set of the golden tests, and its formatted form once more: --check

@@ -1,0 +1,175 @@
+// What a formatted file keeps of the old one: owner, group, mode, extended attributes, and
+// its links. The owner cases run the real program as root and as unprivileged users.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend/reporter.h"
+#include "support/korva_run.h"
+#include "support/sample_texts.h"
+#include "support/temp_dir.h"
+
+namespace korva {
+namespace {
+
+using Names = std::vector<std::string>;
+using test::kSource;
+
+constexpr uid_t kOwner = 64001;  // two users without privileges and without passwd entries
+constexpr uid_t kOther = 64002;
+const char* const kSetpriv = "/usr/bin/setpriv";
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+std::string AttributeOf(const std::string& path, const char* name) {
+  char value[256];
+  ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+  return n < 0 ? "<none>" : std::string(value, static_cast<size_t>(n));
+}
+
+// Runs the program in `dir` as it is (uid 0), or as the user `uid` through setpriv.
+int RunAs(uid_t uid, const test::TempDir& dir, const std::vector<std::string>& args,
+          std::string* console) {
+  test::TempDir logs;
+  pid_t pid;
+  if (uid == 0) {
+    pid = test::SpawnKorva(dir.path(), args, logs.PathOf("out"));
+  } else {
+    std::string id = std::to_string(uid);
+    std::vector<std::string> words{"--reuid=" + id, "--regid=" + id, "--clear-groups",
+                                   KORVA_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    pid = test::SpawnProgram(kSetpriv, dir.path(), words, logs.PathOf("out"));
+  }
+  int status = test::WaitForEnd(pid);
+  *console = logs.ReadFile("out");
+  return status;
+}
+
+class OwnerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "owners can only be given away as root";
+    if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "no setpriv to run as another user";
+    ::chmod(dir_.path().c_str(), 0755);
+  }
+  // PROG.PAS owned by `uid` with `mode`.
+  void MakeSource(uid_t uid, mode_t mode) {
+    dir_.WriteFile("PROG.PAS", kSource);
+    ASSERT_EQ(::chown(dir_.PathOf("PROG.PAS").c_str(), uid, uid), 0);
+    ASSERT_EQ(::chmod(dir_.PathOf("PROG.PAS").c_str(), mode), 0);
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(OwnerTest, RootKeepsTheOwnerGroupModeAndAttributesOfAUsersFile) {
+  for (mode_t mode : {0600u, 0640u, 04755u}) {
+    SCOPED_TRACE(mode);
+    MakeSource(kOwner, mode);
+    ASSERT_EQ(::setxattr(dir_.PathOf("PROG.PAS").c_str(), "user.note", "kept", 4, 0), 0);
+    std::string console;
+    ASSERT_EQ(RunAs(0, dir_, {"PROG"}, &console), kExitSuccess) << console;
+    struct stat info = StatOf(dir_.PathOf("PROG.PAS"));
+    EXPECT_EQ(info.st_uid, kOwner);
+    EXPECT_EQ(info.st_gid, kOwner);
+    // The owner granted setuid, and the file is still the owner's.
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(AttributeOf(dir_.PathOf("PROG.PAS"), "user.note"), "kept");
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource));
+    EXPECT_EQ(StatOf(dir_.PathOf("PROG.BAK")).st_uid, kOwner);
+    std::filesystem::remove(dir_.PathOf("PROG.BAK"));
+  }
+}
+
+TEST_F(OwnerTest, AnotherUserFormattingASetuidFileDropsTheBit) {
+  ::chmod(dir_.path().c_str(), 0777);
+  MakeSource(kOwner, 04755);
+  std::string console;
+  ASSERT_EQ(RunAs(kOther, dir_, {"PROG"}, &console), kExitSuccess) << console;
+  struct stat info = StatOf(dir_.PathOf("PROG.PAS"));
+  EXPECT_EQ(info.st_uid, kOther);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource));
+}
+
+TEST_F(OwnerTest, WhatTheUserMayNotDoChangesNothing) {
+  struct Case {
+    const char* what;
+    mode_t dir_mode;
+    mode_t file_mode;
+  };
+  const Case cases[] = {{"read-only directory", 0555, 0644}, {"unreadable source", 0755, 0000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chown(dir_.path().c_str(), kOwner, kOwner), 0);
+    MakeSource(kOwner, c.file_mode);
+    ::chmod(dir_.path().c_str(), c.dir_mode);
+    auto before = test::TreeOf(dir_.path());
+    for (bool check : {true, false}) {
+      std::vector<std::string> args{"PROG"};
+      if (check) args.insert(args.begin(), "--check");
+      std::string console;
+      EXPECT_EQ(RunAs(kOwner, dir_, args, &console), kExitFailure);
+      EXPECT_TRUE(console.ends_with("\r\nPROG.PAS\r\n\r\nFile access denied\r\n")) << console;
+      EXPECT_EQ(test::TreeOf(dir_.path()), before);
+    }
+    ::chmod(dir_.path().c_str(), 0755);
+  }
+}
+
+TEST_F(OwnerTest, AFormattedFileInAReadOnlyDirectoryNeedsNoWrite) {
+  ASSERT_EQ(::chown(dir_.path().c_str(), kOwner, kOwner), 0);
+  dir_.WriteFile("PROG.PAS", test::FormattedText(kSource));
+  ASSERT_EQ(::chown(dir_.PathOf("PROG.PAS").c_str(), kOwner, kOwner), 0);
+  ::chmod(dir_.path().c_str(), 0555);
+  auto before = test::TreeOf(dir_.path());
+  for (const char* mode : {"--check", "-k"}) {
+    std::string console;
+    EXPECT_EQ(RunAs(kOwner, dir_, {mode, "PROG"}, &console), kExitSuccess) << console;
+    EXPECT_EQ(test::TreeOf(dir_.path()), before);
+  }
+  ::chmod(dir_.path().c_str(), 0755);
+}
+
+// Through a symbolic link the file it leads to gets the new text and the link stays; a file
+// with several names is rewritten in place, so that every name gives the new text.
+TEST(LinkTest, LinksStayAndEveryNameGivesTheNewText) {
+  test::TempDir dir;
+  dir.MakeDir("real");
+  dir.MakeDir("src");
+  dir.WriteFile("real/TARGET.PAS", kSource);
+  dir.MakeSymlink("../real/TARGET.PAS", "src/LINK.PAS");
+  dir.WriteFile("src/HARD.PAS", test::kOther);
+  ASSERT_EQ(::link(dir.PathOf("src/HARD.PAS").c_str(), dir.PathOf("real/OTHER.TXT").c_str()), 0);
+  ino_t hard_inode = StatOf(dir.PathOf("src/HARD.PAS")).st_ino;
+  std::string console;
+  ASSERT_EQ(RunAs(0, dir, {"src/*"}, &console), kExitSuccess) << console;
+
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("src/LINK.PAS")));
+  EXPECT_EQ(std::filesystem::read_symlink(dir.PathOf("src/LINK.PAS")), "../real/TARGET.PAS");
+  EXPECT_EQ(dir.ReadFile("real/TARGET.PAS"), test::FormattedText(kSource));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.PathOf("src/LINK.BAK")));
+  EXPECT_EQ(dir.ReadFile("src/LINK.BAK"), kSource);
+
+  std::string hard_formatted = test::FormattedText(test::kOther);
+  EXPECT_EQ(dir.ReadFile("src/HARD.PAS"), hard_formatted);
+  EXPECT_EQ(dir.ReadFile("real/OTHER.TXT"), hard_formatted);
+  EXPECT_EQ(StatOf(dir.PathOf("src/HARD.PAS")).st_ino, hard_inode);
+  EXPECT_EQ(StatOf(dir.PathOf("src/HARD.PAS")).st_nlink, 2u);
+  // Its backup is a copy of its own, not a third name of the rewritten file.
+  EXPECT_EQ(dir.ReadFile("src/HARD.BAK"), test::kOther);
+  EXPECT_EQ(StatOf(dir.PathOf("src/HARD.BAK")).st_nlink, 1u);
+  EXPECT_EQ(test::TempFilesBelow(dir.path()), Names{});
+}
+
+}  // namespace
+}  // namespace korva
