@@ -35,12 +35,7 @@ bool SameText(FormatState& s, FileHandle& current, const std::string& result) {
 // where they part.
 bool SameTokens(FormatState& s, const std::string& target, const std::string& result,
                 TokenVerdict* verdict) {
-  std::unique_ptr<FileHandle> before = s.Disk->OpenRead(target);
-  std::unique_ptr<FileHandle> after = before ? s.Disk->OpenRead(result) : nullptr;
-  if (CheckIo(s)) return false;
-  *verdict = CompareTokens(*before, *after);
-  before->Close();
-  after->Close();
+  *verdict = CompareFileTokens(*s.Disk, target, result);
   s.IoError = verdict->io_error;
   return verdict->same;
 }
@@ -142,6 +137,17 @@ void FormatState::Configure(const std::string& name, const FormatOptions& o) {
   LineLength = o.LineLength;
   Words = o.Words != nullptr ? o.Words : &NoWords();
   PassCount = LineLength == kNoWrapping ? 1 : 3;
+}
+
+TokenVerdict CompareFileTokens(DiskInterface& disk, const std::string& before,
+                               const std::string& after) {
+  std::unique_ptr<FileHandle> old_text = disk.OpenRead(before);
+  std::unique_ptr<FileHandle> new_text = old_text ? disk.OpenRead(after) : nullptr;
+  if (new_text == nullptr) return {false, 0, disk.IoResult()};
+  TokenVerdict verdict = CompareTokens(*old_text, *new_text);
+  old_text->Close();
+  new_text->Close();
+  return verdict;
 }
 
 std::string MakeTempName() {

@@ -60,6 +60,11 @@ enum class FileOutcome {
   kRefused,           // the token guard found other tokens in the result: left alone
 };
 
+// Compares the tokens of the files `before` and `after`; a failed open or read gives its code
+// in `io_error`.
+TokenVerdict CompareFileTokens(DiskInterface& disk, const std::string& before,
+                               const std::string& after);
+
 // A temporary-file name unique to this run and call, in the look of "KORVA.$$$".
 std::string MakeTempName();
 

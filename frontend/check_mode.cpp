@@ -2,7 +2,6 @@
 
 #include "common/error_codes.h"
 #include "formatter/byte_streams.h"
-#include "formatter/token_guard.h"
 #include "frontend/console.h"
 #include "frontend/file_bytes.h"
 #include "frontend/reporter.h"
@@ -26,10 +25,7 @@ bool TextChanges(DiskInterface& disk, const std::string& name, const std::string
 // refused, not as one that would change.
 bool KeepsTokens(DiskInterface& disk, const std::string& name, const std::string& result,
                  const std::string& shown_name) {
-  std::unique_ptr<FileHandle> before = disk.OpenRead(name);
-  std::unique_ptr<FileHandle> after = before ? disk.OpenRead(result) : nullptr;
-  CheckIoResult(disk);
-  TokenVerdict verdict = CompareTokens(*before, *after);
+  TokenVerdict verdict = CompareFileTokens(disk, name, result);
   IoErrorCode = verdict.io_error;
   Report(kReportCodes);
   if (!verdict.same) ReportRefusal(shown_name, verdict.line);

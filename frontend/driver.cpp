@@ -188,6 +188,7 @@ std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& patt
   std::vector<DirEntry> entries;
   DosError = disk.FindEntries(pattern, &entries);
   if (DosError == kNoMoreFiles) DosError = 0;
+  if (DosError != 0 && !directory.empty()) WriteLine(directory + "/");
   Report(kReportCodes);
   std::vector<FileNode> files;
   for (const DirEntry& entry : entries)

@@ -1,6 +1,7 @@
 #include "frontend/recursive_search.h"
 
 #include "common/error_codes.h"
+#include "frontend/console.h"
 #include "frontend/reporter.h"
 #include "platform/subdirectories.h"
 
@@ -17,6 +18,8 @@ void AddDirectoriesBelow(const std::string& root, const std::string& sub,
                          std::vector<std::string>& found) {
   std::vector<std::string> names;
   IoErrorCode = ListSubdirectories(Below(root, sub), &names);
+  // A directory that cannot be read is named, as a file is, before its message.
+  if (IoErrorCode != 0 && !sub.empty()) WriteLine(sub + "/");
   Report(kReportCodes);
   for (const std::string& name : names) {
     std::string path = sub.empty() ? name : sub + "/" + name;
@@ -50,6 +53,7 @@ std::vector<FileNode> TreeFileList(DiskInterface& disk, const std::string& root,
 
 void EnterSubdirectory(DiskInterface& disk, const std::string& root, const std::string& sub) {
   disk.ChangeDir(Below(root, sub));
+  if (disk.Pending() && !sub.empty()) WriteLine(sub + "/");
   CheckIoResult(disk);
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
+#include "platform/long_paths.h"
 
 namespace korva {
 
@@ -56,10 +57,18 @@ void RealDiskInterface::ChangeDir(const std::string& dir) {
     SetPending(kInvalidDrive);
     return;
   }
-  if (::chdir(HostPath(dir).c_str()) != 0) {
-    // The name is meant as a directory, so a missing one is "path not found".
-    SetPending(errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno, false));
+  std::string host = HostPath(dir);
+  if (::chdir(host.c_str()) == 0) return;
+  int err = errno;
+  // Deep in a tree the path may be longer than one call takes: then it is walked.
+  if (err == ENAMETOOLONG) {
+    int fd = OpenDirectory(host);
+    err = fd < 0 ? errno : ::fchdir(fd) == 0 ? 0 : errno;
+    if (fd >= 0) ::close(fd);
+    if (err == 0) return;
   }
+  // The name is meant as a directory, so a missing one is "path not found".
+  SetPending(err == ENOENT ? kPathNotFound : DosCodeFromErrno(err, false));
 }
 
 int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) {

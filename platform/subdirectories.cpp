@@ -1,14 +1,17 @@
 #include "platform/subdirectories.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 #include "platform/disk_interface.h"
+#include "platform/long_paths.h"
 
 namespace korva {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -18,19 +21,36 @@ bool Walkable(const std::string& name) {
   return !name.starts_with('.') && name.find('\\') == std::string::npos;
 }
 
+// Reads the real subdirectories of the open directory; returns 0 or an errno value. Each
+// entry is looked at relative to the directory, so no path grows with the depth.
+int CollectSubdirectories(DIR* dir, std::vector<std::string>* names) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) return errno;
+    std::string name = entry->d_name;
+    if (!Walkable(name)) continue;
+    struct stat info;
+    // Not following links: a link to a directory is no directory of the tree.
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) names->push_back(name);
+  }
+}
+
 }  // namespace
 
 uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* names) {
   names->clear();
-  std::error_code error;
-  fs::directory_iterator it(dir, error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::string name = it->path().filename().string();
-    // symlink_status does not follow a link, so a link to a directory is no directory here.
-    fs::file_status status = it->symlink_status(error);
-    if (!error && Walkable(name) && fs::is_directory(status)) names->push_back(name);
+  int fd = OpenDirectory(dir);
+  DIR* stream = fd < 0 ? nullptr : ::fdopendir(fd);
+  if (stream == nullptr) {
+    int err = errno;
+    if (fd >= 0) ::close(fd);
+    return DosCodeFromErrno(err, false);
   }
-  if (error) return DosCodeFromErrno(error.value(), false);
+  int err = CollectSubdirectories(stream, names);
+  ::closedir(stream);
+  if (err != 0) return DosCodeFromErrno(err, false);
   std::sort(names->begin(), names->end());
   return 0;
 }

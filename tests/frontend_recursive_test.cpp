@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +105,89 @@ TEST_F(RecursiveTest, WithoutTheOptionOnlyTheSourceDirectoryIsSearched) {
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_EQ(dir_.ReadFile("SRC/a/p.pas"), kSource);
   EXPECT_EQ(run.after_banner.find("a/"), std::string::npos);
+}
+
+// A tree far deeper than the host takes in one path: each level is reached from the one above.
+class DeepTreeTest : public testing::Test {
+ protected:
+  static constexpr int kLevels = 25;
+  static constexpr size_t kNameLength = 200;
+
+  // Opens (creating with `create`) the directory `level` levels below SRC; -1 on failure.
+  int OpenLevel(int level, bool create) {
+    int fd = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i <= level && fd >= 0; ++i) {
+      std::string name = i == 0 ? "SRC" : std::string(kNameLength, static_cast<char>('a' + i));
+      if (create) ::mkdirat(fd, name.c_str(), 0755);
+      int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    return fd;
+  }
+  void WriteAt(int level, const std::string& name, const std::string& text) {
+    int dir = OpenLevel(level, true);
+    int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    ::close(dir);
+  }
+  std::string ReadAt(int level, const std::string& name) {
+    int dir = OpenLevel(level, false);
+    int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    if (fd >= 0) ::close(fd);
+    ::close(dir);
+    return fd < 0 ? "<missing>" : text;
+  }
+  // Runs the program in the test directory.
+  int RunProgram(const Args& args, std::string* console) {
+    pid_t pid = test::SpawnKorva(dir_.path(), args, logs_.PathOf("out"));
+    int status = test::WaitForEnd(pid);
+    *console = logs_.ReadFile("out");
+    return status;
+  }
+  test::TempDir dir_;
+  test::TempDir logs_;
+};
+
+TEST_F(DeepTreeTest, TheLeafFileIsCheckedAndFormatted) {
+  WriteAt(kLevels, "leaf.pas", kSource);
+  std::string console;
+  EXPECT_EQ(RunProgram({"--recursive", "--check", "SRC/*"}, &console), kExitChanges);
+  EXPECT_TRUE(console.ends_with("/leaf.pas\r\n")) << console.substr(console.size() - 100);
+  EXPECT_EQ(RunProgram({"--recursive", "SRC/*"}, &console), kExitSuccess) << console;
+  EXPECT_EQ(ReadAt(kLevels, "leaf.pas"), test::FormattedText(kSource));
+  EXPECT_EQ(ReadAt(kLevels, "leaf.BAK"), kSource);
+  EXPECT_EQ(RunProgram({"--recursive", "--check", "SRC/*"}, &console), kExitSuccess);
+}
+
+// A directory that cannot be read is named and ends the run; nothing below it is skipped in
+// silence. Run as an unprivileged user, for whom the mode counts.
+TEST_F(DeepTreeTest, AnUnreadableDirectoryIsNamedAndEndsTheRun) {
+  WriteAt(2, "p.pas", kSource);
+  int locked = OpenLevel(1, false);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::fchmod(locked, 0), 0);
+  ::close(locked);
+  Args args{"--recursive", "--check", "SRC/*"};
+  if (::geteuid() == 0) {
+    ::chmod(dir_.path().c_str(), 0755);
+    args.insert(args.begin(), {"--reuid=64001", "--regid=64001", "--clear-groups", KORVA_BINARY});
+  }
+  pid_t pid = ::geteuid() == 0
+                  ? test::SpawnProgram("/usr/bin/setpriv", dir_.path(), args, logs_.PathOf("out"))
+                  : test::SpawnKorva(dir_.path(), args, logs_.PathOf("out"));
+  EXPECT_EQ(test::WaitForEnd(pid), kExitFailure);
+  std::string expected = "\r\n" + std::string(kNameLength, 'b') + "/\r\n\r\nFile access denied\r\n";
+  EXPECT_TRUE(logs_.ReadFile("out").ends_with(expected)) << logs_.ReadFile("out");
+  int reopen = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
+  int src = ::openat(reopen, "SRC", O_RDONLY | O_DIRECTORY);
+  ::fchmodat(src, std::string(kNameLength, 'b').c_str(), 0755, 0);
+  ::close(src);
+  ::close(reopen);
 }
 
 }  // namespace
