@@ -115,6 +115,12 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool
 
 void RealDiskInterface::Replace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return SetPending(PathCode(errno, to, true));
+  // Two names of one file are left as they are by rename (another run may have linked the
+  // same old text to the backup name first): then `from` goes now.
+  struct stat moved, target;
+  if (::lstat(from.c_str(), &moved) == 0 && ::lstat(to.c_str(), &target) == 0 &&
+      moved.st_dev == target.st_dev && moved.st_ino == target.st_ino)
+    ::unlink(from.c_str());
   temps_.Remove(from);
 }
 

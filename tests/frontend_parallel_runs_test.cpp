@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +63,60 @@ TEST(ParallelRunsTest, RunsInOneDirectoryDoNotDisturbEachOther) {
     }
     EXPECT_EQ(test::TreeOf(shared.path()), test::TreeOf(alone.path()));
     EXPECT_EQ(test::TempFilesBelow(shared.path()), Names{});
+  }
+}
+
+// Two runs on one file at once: whichever replaces it, the backup holds the old text, and a
+// run that finds the file replaced under it leaves the newer text alone.
+TEST(SameFileRunsTest, ConcurrentPairsNeverLoseTheOldText) {
+  const std::string source = SourceOf(100000, 'x');
+  const std::string formatted = test::FormattedText(source);
+  test::TempDir dir;
+  test::TempDir logs;
+  int left_alone = 0;
+  for (int pair = 0; pair < 100; ++pair) {
+    SCOPED_TRACE(pair);
+    dir.WriteFile("PROG.PAS", source);
+    std::filesystem::remove(dir.PathOf("PROG.BAK"));
+    pid_t first = test::SpawnKorva(dir.path(), {"PROG"}, logs.PathOf("1"));
+    pid_t second = test::SpawnKorva(dir.path(), {"PROG"}, logs.PathOf("2"));
+    for (auto [pid, log] : {std::pair{first, "1"}, std::pair{second, "2"}}) {
+      int status = test::WaitForEnd(pid);
+      if (status == kExitFailure) {
+        ++left_alone;
+        EXPECT_NE(logs.ReadFile(log).find("File changed meanwhile, left as it was"),
+                  std::string::npos)
+            << logs.ReadFile(log);
+      } else {
+        EXPECT_EQ(status, kExitSuccess) << logs.ReadFile(log);
+      }
+    }
+    ASSERT_EQ(dir.ReadFile("PROG.BAK"), source);
+    ASSERT_EQ(dir.ReadFile("PROG.PAS"), formatted);
+    EXPECT_EQ(test::TempFilesBelow(dir.path()), Names{});
+  }
+  std::printf("pairs whose second run found the file replaced: %d of 100\n", left_alone);
+}
+
+// A disk that takes no more bytes (a file size limit, with SIGXFSZ ignored): the write error
+// is reported and nothing changes.
+TEST(FullDiskTest, WriteErrorLeavesSourceAndBackupAsTheyWere) {
+  const std::string source = SourceOf(300000, 'f');
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"PROG"}, std::vector<std::string>{"-s:60", "PROG"}}) {
+    SCOPED_TRACE(args.size());
+    test::TempDir dir;
+    test::TempDir logs;
+    dir.WriteFile("PROG.PAS", source);
+    dir.WriteFile("PROG.BAK", "an older backup\r\n");
+    auto before = test::TreeOf(dir.path());
+    test::SpawnExtras extras;
+    extras.file_size_limit = static_cast<long long>(source.size());
+    pid_t pid = test::SpawnProgram(KORVA_BINARY, dir.path(), args, logs.PathOf("out"), extras);
+    EXPECT_EQ(test::WaitForEnd(pid), kExitFailure);
+    EXPECT_TRUE(logs.ReadFile("out").ends_with("\r\nPROG.PAS\r\n\r\nDisk write error\r\n"))
+        << logs.ReadFile("out");
+    EXPECT_EQ(test::TreeOf(dir.path()), before);
   }
 }
 
