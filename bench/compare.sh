@@ -158,3 +158,19 @@ peakptop=$(peak_kib 'fresh_file big.pas' ptop IN.PAS OUT.PAS)
 echo "peak memory (maximum resident set size, KiB):"
 echo "  korva 50 KB $peak50k, 5 MB $peak5m, 50 MB $peak50m (-s:80: $peak50m3); ptop 5 MB $peakptop"
 echo "  korva 50 MB - 50 KB: $((peak50m - peak50k)) KiB (target: at most 1024)"
+
+# Each mode on the 50 KB file next to the 50 MB one: all but --diff stream their files, so
+# their peak must not grow with the size; --diff holds both texts of one file (goal: at most
+# three times its size).
+echo "peak memory by mode (KiB, 50 KB file / 50 MB file):"
+for mode in in-place --check --unix --stdin --diff; do
+  peaks=()
+  for file in small50k.pas big50m.pas; do
+    case $mode in
+      in-place) peaks+=("$(peak_kib "fresh_file $file" "$korva" IN.PAS)") ;;
+      --stdin) peaks+=("$(peak_kib "fresh_file $file" sh -c "$(printf '%q' "$korva") --stdin <IN.PAS")") ;;
+      *) peaks+=("$(peak_kib "fresh_file $file" "$korva" "$mode" IN.PAS)") ;;
+    esac
+  done
+  printf '  %-9s %8s / %8s\n' "$mode" "${peaks[0]}" "${peaks[1]}"
+done

@@ -152,12 +152,13 @@ TokenVerdict CompareFileTokens(DiskInterface& disk, const std::string& before,
 
 std::string MakeTempName() {
   // The process id keeps concurrent runs apart; the counter and the clock keep the runs of
-  // one process apart.
+  // one process apart. A file takes several names, so the id is asked once.
   static std::atomic<unsigned> counter{0};
+  static const unsigned long pid = static_cast<unsigned long>(getpid());
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   char buffer[64];
-  snprintf(buffer, sizeof buffer, "KORVA%lX_%X%04lX.$$$", static_cast<unsigned long>(getpid()),
-           counter++, static_cast<unsigned long>(now) & 0xFFFFul);
+  snprintf(buffer, sizeof buffer, "KORVA%lX_%X%04lX.$$$", pid, counter++,
+           static_cast<unsigned long>(now) & 0xFFFFul);
   return buffer;
 }
 
@@ -180,7 +181,7 @@ uint16_t FormatFile(FormatContext& context, const std::string& source_name,
   std::string target = context.Disk.FileBehind(source_name);
   if (CheckIo(s)) return s.IoError;
   // A directory that takes no new file may still hold a text that needs no change.
-  uint16_t blocked = context.Disk.CheckReplaceable(source_name);
+  uint16_t blocked = context.Disk.CheckReplaceable(target);
   std::string dir = blocked == 0 ? DirectoryOf(target) : context.ScratchDir;
   Temporaries temps(context.Disk);
   std::string result;

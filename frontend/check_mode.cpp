@@ -36,7 +36,9 @@ bool KeepsTokens(DiskInterface& disk, const std::string& name, const std::string
 // backup name this run would already have written, or a source it could not replace.
 uint16_t PredictedFailure(FormatContext& context, const std::string& name) {
   if (!context.WrittenBackups.insert(BackupNameOf(name)).second) return kAccessDenied;
-  return context.Disk.CheckReplaceable(name);
+  std::string target = context.Disk.FileBehind(name);
+  if (uint16_t code = context.Disk.IoResult()) return code;
+  return context.Disk.CheckReplaceable(target);
 }
 
 // The diff holds both texts, and only while it is made.
@@ -48,7 +50,7 @@ void WriteDiff(DiskInterface& disk, const std::string& name, const std::string& 
   Report(kReportCodes);
   // The diff keeps its own LF line ends, so that patch(1) reads the CR LF lines of the
   // texts as they are.
-  WriteText(UnifiedDiff(text, formatted, shown_name));
+  WriteUnifiedDiff(text, formatted, shown_name, [](const std::string& piece) { WriteText(piece); });
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ uint16_t ReadFileBytes(DiskInterface& disk, const std::string& name, std::string
   bytes->clear();
   std::unique_ptr<FileHandle> file = disk.OpenRead(name);
   if (file == nullptr) return PendingCode(disk, kDiskReadError);
+  // Room for the whole file at once: growing by doubling would hold up to three times it.
+  if (FileStamp stamp = file->Stamp(); stamp.valid) bytes->reserve(static_cast<size_t>(stamp.size));
   char buffer[kChunk];
   long n;
   while ((n = file->Read(buffer, sizeof buffer)) > 0) bytes->append(buffer, n);

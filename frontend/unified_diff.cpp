@@ -1,7 +1,9 @@
 #include "frontend/unified_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frontend/line_matching.h"
@@ -13,41 +15,68 @@ namespace {
 constexpr size_t kContext = 3;
 constexpr std::string_view kNoNewline = "\\ No newline at end of file\n";
 
-// Each line with its LF, so that a last line without one differs from the same line with.
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
+// The lines of a text, each with its LF, so that a last line without one differs from the
+// same line with: found by their starts in the text, so that a diff of a big file holds
+// little beside it.
+class Lines {
+ public:
+  explicit Lines(const std::string& text) : text_(text) {
+    for (size_t start = 0; start < text.size();) {
+      starts_.push_back(static_cast<uint32_t>(start));
+      size_t end = text.find('\n', start);
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    starts_.push_back(static_cast<uint32_t>(text.size()));
   }
-  return lines;
-}
+  size_t size() const { return starts_.size() - 1; }
+  std::string_view operator[](size_t i) const {
+    return text_.substr(starts_[i], starts_[i + 1] - starts_[i]);
+  }
 
-enum class EditType { kCommon, kDelete, kAdd };
-
-struct Edit {
-  EditType type;
-  const std::string* line;
-  size_t old_line, new_line;  // lines of each side before this edit
+ private:
+  std::string_view text_;
+  std::vector<uint32_t> starts_;
 };
 
-std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
-  return {lines.begin(), lines.end()};
+enum class EditType : uint8_t { kCommon, kDelete, kAdd };
+
+uint32_t Number(size_t line) {
+  return static_cast<uint32_t>(line);
+}
+
+// Small, as a diff of a big file has one per line: the line is found by its number.
+struct Edit {
+  EditType type;
+  uint32_t old_line, new_line;  // lines of each side before this edit
+};
+
+// Each distinct line as a number, so that the library compares numbers, not texts.
+std::vector<int> LineIds(const Lines& lines, std::unordered_map<std::string_view, int>& ids) {
+  std::vector<int> numbers;
+  numbers.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    numbers.push_back(ids.try_emplace(lines[i], static_cast<int>(ids.size())).first->second);
+  return numbers;
 }
 
 // The shortest edit script, with the deletions of each change before its additions.
-std::vector<Edit> EditScript(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+std::vector<Edit> EditScript(const Lines& a, const Lines& b) {
+  std::vector<std::pair<size_t, size_t>> common;
+  {
+    std::unordered_map<std::string_view, int> ids;
+    std::vector<int> a_ids = LineIds(a, ids), b_ids = LineIds(b, ids);
+    ids = {};
+    common = CommonLineIds(a_ids, b_ids);
+  }
   std::vector<Edit> edits;
   size_t i = 0, j = 0;
   auto change_up_to = [&](size_t a_end, size_t b_end) {
-    for (; i < a_end; ++i) edits.push_back({EditType::kDelete, &a[i], i, j});
-    for (; j < b_end; ++j) edits.push_back({EditType::kAdd, &b[j], i, j});
+    for (; i < a_end; ++i) edits.push_back({EditType::kDelete, Number(i), Number(j)});
+    for (; j < b_end; ++j) edits.push_back({EditType::kAdd, Number(i), Number(j)});
   };
-  for (auto [a_common, b_common] : CommonLines(Views(a), Views(b))) {
+  for (auto [a_common, b_common] : common) {
     change_up_to(a_common, b_common);
-    edits.push_back({EditType::kCommon, &a[i], i, j});
+    edits.push_back({EditType::kCommon, Number(i), Number(j)});
     ++i;
     ++j;
   }
@@ -84,7 +113,7 @@ std::vector<Hunk> Hunks(const std::vector<Edit>& edits) {
   return hunks;
 }
 
-void AppendLine(std::string& out, char mark, const std::string& line) {
+void AppendLine(std::string& out, char mark, std::string_view line) {
   out += mark;
   out += line;
   if (line.empty() || line.back() != '\n') out += "\n" + std::string(kNoNewline);
@@ -100,28 +129,44 @@ std::pair<size_t, size_t> Counts(const std::vector<Edit>& edits, size_t begin, s
   return {old_lines, new_lines};
 }
 
-void AppendHunk(std::string& out, const std::vector<Edit>& edits, const Hunk& hunk) {
+using Sink = std::function<void(const std::string&)>;
+
+constexpr size_t kPieceSize = 64 * 1024;
+
+// Hands the hunk on in pieces: one hunk may be the whole text.
+void WriteHunk(const Lines& a, const Lines& b, const std::vector<Edit>& edits, const Hunk& hunk,
+               const Sink& sink) {
   const Edit& first = edits[hunk.begin];
   auto [old_count, new_count] = Counts(edits, hunk.begin, hunk.end);
-  out +=
+  std::string out =
       "@@ -" + Range(first.old_line, old_count) + " +" + Range(first.new_line, new_count) + " @@\n";
   for (size_t i = hunk.begin; i < hunk.end; ++i) {
     const Edit& edit = edits[i];
     char mark = edit.type == EditType::kAdd ? '+' : edit.type == EditType::kDelete ? '-' : ' ';
-    AppendLine(out, mark, *edit.line);
+    AppendLine(out, mark, edit.type == EditType::kAdd ? b[edit.new_line] : a[edit.old_line]);
+    if (out.size() >= kPieceSize) {
+      sink(out);
+      out.clear();
+    }
   }
+  sink(out);
 }
 
 }  // namespace
 
+void WriteUnifiedDiff(const std::string& old_text, const std::string& new_text,
+                      const std::string& name, const Sink& sink) {
+  if (old_text == new_text) return;
+  Lines a(old_text), b(new_text);
+  std::vector<Edit> edits = EditScript(a, b);
+  sink("--- " + name + "\n+++ " + name + "\n");
+  for (const Hunk& hunk : Hunks(edits)) WriteHunk(a, b, edits, hunk, sink);
+}
+
 std::string UnifiedDiff(const std::string& old_text, const std::string& new_text,
                         const std::string& name) {
-  if (old_text == new_text) return "";
-  std::vector<std::string> a = SplitLines(old_text);
-  std::vector<std::string> b = SplitLines(new_text);
-  std::vector<Edit> edits = EditScript(a, b);
-  std::string out = "--- " + name + "\n+++ " + name + "\n";
-  for (const Hunk& hunk : Hunks(edits)) AppendHunk(out, edits, hunk);
+  std::string out;
+  WriteUnifiedDiff(old_text, new_text, name, [&out](const std::string& piece) { out += piece; });
   return out;
 }
 

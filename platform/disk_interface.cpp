@@ -72,9 +72,10 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
   // Every file this program creates exclusively is a temporary one until it is renamed, so
   // each is noted for the clean-up before it exists.
   int dir_fd = temps_.Add(path);
-  int fd = dir_fd < 0 ? -1 : ::openat(dir_fd, BaseName(path).c_str(), kCreateFlags, 0600);
+  bool noted = dir_fd != -1;
+  int fd = noted ? ::openat(dir_fd, BaseName(path).c_str(), kCreateFlags, 0600) : -1;
   if (fd < 0) {
-    int err = dir_fd < 0 ? (errno == 0 ? EMFILE : errno) : errno;
+    int err = noted ? errno : (errno == 0 ? EMFILE : errno);
     temps_.Remove(path);
     SetPending(PathCode(err, path, true));
     return nullptr;

@@ -87,9 +87,10 @@ class DiskInterface {
   // The path of the file that the symbolic link `path` leads to, or `path` itself when it is no
   // link; failure (a dangling link) leaves its code pending.
   virtual std::string FileBehind(const std::string& path) = 0;
-  // 0 when a run could put a new file in the place of `name` (its directory takes new files
-  // and lets this user replace it), else the code that run would meet.
-  virtual uint16_t CheckReplaceable(const std::string& name) = 0;
+  // 0 when a run could put a new file in the place of the file `path` (no link: see
+  // FileBehind), as its directory takes new files and lets this user replace it; else the
+  // code that run would meet.
+  virtual uint16_t CheckReplaceable(const std::string& path) = 0;
   // A directory for private temporary files of texts that have no directory of their own.
   virtual std::string ScratchDir() = 0;
   // Erases every file that CreateExclusive made and that was neither erased nor renamed

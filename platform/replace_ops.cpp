@@ -91,12 +91,11 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool
   auto* file = dynamic_cast<FdFile*>(&source);
   if (file == nullptr || file->fd() < 0) return SetPending(kAccessDenied);
   if (may_link) {
-    SignalsHeld held;  // a link that exists is one the clean-up knows of
+    // Noted first, so that the clean-up knows of every link that exists.
+    if (temps_.Add(to) == -1) return SetPending(kTooManyOpenFiles);
     int err = LinkOpenFile(file->fd(), to);
-    if (err == 0) {
-      temps_.Add(to);
-      return;
-    }
+    if (err == 0) return;
+    temps_.Remove(to);
     if (!CannotLink(err)) return SetPending(PathCode(err, to, true));
   }
   std::unique_ptr<FileHandle> copy = CreateExclusive(to);
@@ -167,19 +166,17 @@ std::string RealDiskInterface::FileBehind(const std::string& path) {
   return target;
 }
 
-uint16_t RealDiskInterface::CheckReplaceable(const std::string& name) {
-  std::string target = FileBehind(name);
-  if (uint16_t code = IoResult()) return code;
-  std::string dir = DirName(target);
+uint16_t RealDiskInterface::CheckReplaceable(const std::string& path) {
+  std::string dir = DirName(path);
   if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return DosCodeFromErrno(errno, true);
   // In a sticky directory only the owners of the file or the directory (or root) replace it.
   struct stat dir_info, file_info;
-  if (::stat(dir.c_str(), &dir_info) != 0 || ::stat(target.c_str(), &file_info) != 0) return 0;
+  if (::stat(dir.c_str(), &dir_info) != 0 || (dir_info.st_mode & S_ISVTX) == 0) return 0;
   uid_t me = ::geteuid();
-  bool sticky = (dir_info.st_mode & S_ISVTX) != 0;
-  if (sticky && me != 0 && me != dir_info.st_uid && me != file_info.st_uid) return kAccessDenied;
-  return 0;
+  if (me == 0 || me == dir_info.st_uid) return 0;
+  if (::stat(path.c_str(), &file_info) != 0 || me == file_info.st_uid) return 0;
+  return kAccessDenied;
 }
 
 std::string RealDiskInterface::ScratchDir() {

@@ -7,9 +7,17 @@
 
 namespace korva {
 
+namespace {
+
+void CloseDir(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
 TempRegistry::~TempRegistry() {
   for (Slot& slot : slots_)
-    if (slot.ready.exchange(false)) ::close(slot.dir_fd);
+    if (slot.ready.exchange(false)) CloseDir(slot.dir_fd);
 }
 
 int TempRegistry::Add(const std::string& path) {
@@ -17,10 +25,13 @@ int TempRegistry::Add(const std::string& path) {
   if (name.size() >= kNameMax) return -1;
   for (Slot& slot : slots_) {
     if (slot.ready.load()) continue;
-    // The directory is held open, so the file can be found again after the current
-    // directory changed, and by a name of any length.
-    slot.dir_fd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (slot.dir_fd < 0) return -1;
+    // A plain name lives in the current directory, which stays current until the file is
+    // gone (a run moves on only after erasing or renaming it); any other path's directory is
+    // held open, so that the file can be found by a name of any length.
+    bool here = path.find('/') == std::string::npos;
+    slot.dir_fd =
+        here ? AT_FDCWD : ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (slot.dir_fd < 0 && !here) return -1;
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.ready.store(true);  // a handler sees the slot only once it is complete
     return slot.dir_fd;
@@ -33,7 +44,7 @@ void TempRegistry::Remove(const std::string& path) {
   for (Slot& slot : slots_) {
     if (!slot.ready.load() || name != slot.name) continue;
     slot.ready.store(false);
-    ::close(slot.dir_fd);
+    CloseDir(slot.dir_fd);
     return;
   }
 }
@@ -44,7 +55,7 @@ void TempRegistry::EraseAll(bool from_signal) {
     ::unlinkat(slot.dir_fd, slot.name, 0);
     if (from_signal) continue;
     slot.ready.store(false);
-    ::close(slot.dir_fd);
+    CloseDir(slot.dir_fd);
   }
 }
 

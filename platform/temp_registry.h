@@ -15,7 +15,8 @@ class TempRegistry {
   TempRegistry& operator=(const TempRegistry&) = delete;
 
   // Notes `path` (relative to the current directory, or absolute) as a temporary file that
-  // is about to be created; returns the descriptor of its directory to create it in, or -1.
+  // is about to be created; returns the descriptor of its directory to create it in
+  // (AT_FDCWD for a plain name), or -1 when it cannot be noted.
   int Add(const std::string& path);
   // Forgets `path` (erased, renamed or not created after all); unknown paths are ignored.
   void Remove(const std::string& path);

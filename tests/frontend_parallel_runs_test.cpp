@@ -69,7 +69,7 @@ TEST(ParallelRunsTest, RunsInOneDirectoryDoNotDisturbEachOther) {
 // Two runs on one file at once: whichever replaces it, the backup holds the old text, and a
 // run that finds the file replaced under it leaves the newer text alone.
 TEST(SameFileRunsTest, ConcurrentPairsNeverLoseTheOldText) {
-  const std::string source = SourceOf(100000, 'x');
+  const std::string source = test::WorkloadSource(100000, 'x');
   const std::string formatted = test::FormattedText(source);
   test::TempDir dir;
   test::TempDir logs;
@@ -101,7 +101,7 @@ TEST(SameFileRunsTest, ConcurrentPairsNeverLoseTheOldText) {
 // A disk that takes no more bytes (a file size limit, with SIGXFSZ ignored): the write error
 // is reported and nothing changes.
 TEST(FullDiskTest, WriteErrorLeavesSourceAndBackupAsTheyWere) {
-  const std::string source = SourceOf(300000, 'f');
+  const std::string source = test::WorkloadSource(300000, 'f');
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"PROG"}, std::vector<std::string>{"-s:60", "PROG"}}) {
     SCOPED_TRACE(args.size());
