@@ -41,6 +41,10 @@ std::optional<std::string> PathOfFileUri(std::string_view uri) {
   std::optional<std::string> path = Decoded(uri);
   // A NUL cannot be part of a host path.
   if (path && path->find('\0') != std::string::npos) return std::nullopt;
+#ifdef _WIN32
+  // "file:///C:/src/x.pas" names C:/src/x.pas: the slash before a drive is the URI's own.
+  if (path && path->size() >= 3 && (*path)[2] == ':') path->erase(0, 1);
+#endif
   return path;
 }
 
