@@ -17,6 +17,7 @@ inline constexpr uint16_t kPathNotFound = 3;
 inline constexpr uint16_t kTooManyOpenFiles = 4;
 inline constexpr uint16_t kAccessDenied = 5;
 inline constexpr uint16_t kNotEnoughMemory = 8;
+inline constexpr std::string_view kNotEnoughMemoryMessage = "Not enough memory";
 inline constexpr uint16_t kInvalidDrive = 15;
 inline constexpr uint16_t kNoMoreFiles = 18;
 inline constexpr uint16_t kDiskReadError = 100;

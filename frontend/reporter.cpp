@@ -31,7 +31,7 @@ constexpr std::array<CodeMessage, 10> kIoMessages{{
 constexpr std::array<CodeMessage, 7> kDosMessages{{
     {2, "File not found"},
     {3, "Path not found"},
-    {8, "Not enough memory"},
+    {kNotEnoughMemory, kNotEnoughMemoryMessage},
     {100, "Disk read error"},
     {150, "Disk is write-protected"},
     {152, "Disk not ready"},

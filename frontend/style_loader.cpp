@@ -13,6 +13,11 @@ namespace korva {
 
 namespace {
 
+// What a run prints when no memory is left.
+StyleOrError NoMemory() {
+  return StyleOrError{std::nullopt, "\r\n" + DosMessage(kNotEnoughMemory) + "\r\n", kExitFailure};
+}
+
 // Runs `parse` over fresh settings and turns what it ends in into a style or a message.
 template <typename Parse>
 StyleOrError ParseStyle(DiskInterface& disk, Parse parse) {
@@ -24,7 +29,7 @@ StyleOrError ParseStyle(DiskInterface& disk, Parse parse) {
   } catch (const ProgramEnd& end) {
     return StyleOrError{std::nullopt, screens.str(), end.status};
   } catch (const std::bad_alloc&) {
-    return StyleOrError{std::nullopt, "\r\nNot enough memory\r\n", kExitFailure};
+    return NoMemory();
   }
   if (p.settings.InfoOnly) return StyleOrError{std::nullopt, screens.str(), kExitSuccess};
   return StyleFromSettings(p.settings, disk);
@@ -36,15 +41,21 @@ std::string FailureMessage(const DictionaryFailure& failure) {
   return "\r\n" + line + "\r\n";
 }
 
+FormatOptions FormatOptionsOf(const SettingsRecord& settings) {
+  FormatOptions o;
+  o.ConvertWords = settings.ConvertWords;
+  o.Structure = settings.Structure;
+  o.KeepCompact = settings.KeepCompact;
+  o.CommentColumnSet = settings.CommentColumnSet;
+  o.CommentColumn = settings.CommentColumn;
+  o.IndentStep = settings.IndentStep;
+  o.LineLength = settings.LineLength;
+  return o;
+}
+
 StyleOrError BuildStyle(const SettingsRecord& settings, DiskInterface& disk) {
   Style style;
-  style.format.ConvertWords = settings.ConvertWords;
-  style.format.Structure = settings.Structure;
-  style.format.KeepCompact = settings.KeepCompact;
-  style.format.CommentColumnSet = settings.CommentColumnSet;
-  style.format.CommentColumn = settings.CommentColumn;
-  style.format.IndentStep = settings.IndentStep;
-  style.format.LineLength = settings.LineLength;
+  style.format = FormatOptionsOf(settings);
   style.cases = {settings.FunctionCase, settings.ProcedureCase, settings.ReservedCase,
                  settings.TypeCase, settings.VariableCase};
   auto words = std::make_shared<Dictionary>();
@@ -75,7 +86,7 @@ StyleOrError StyleFromSettings(const SettingsRecord& settings, DiskInterface& di
   try {
     return BuildStyle(settings, disk);
   } catch (const std::bad_alloc&) {
-    return StyleOrError{std::nullopt, "\r\nNot enough memory\r\n", kExitFailure};
+    return NoMemory();
   }
 }
 
