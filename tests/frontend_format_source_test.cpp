@@ -131,14 +131,17 @@ TEST(FormatSourceTest, ManyStylesOnManyThreadsAgreeWithOneAtATime) {
   std::vector<std::thread> threads;
   for (size_t t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (size_t r = 0; r < kRounds; ++r)
-        got[t].push_back(
-            FormatSource(styles[(t + r) % styles.size()], text, LineEndForm::kDos).text);
+      // Styles loaded on the thread itself format beside the shared ones.
+      Style own = StyleOf(kStyles[t % kStyles.size()]);
+      for (size_t r = 0; r < kRounds; ++r) {
+        const Style& style = r % 2 == 0 ? own : styles[(t + r) % styles.size()];
+        got[t].push_back(FormatSource(style, text, LineEndForm::kDos).text);
+      }
     });
   for (std::thread& thread : threads) thread.join();
   for (size_t t = 0; t < kThreads; ++t)
     for (size_t r = 0; r < kRounds; ++r)
-      EXPECT_EQ(got[t][r], expected[(t + r) % styles.size()]) << t << " " << r;
+      EXPECT_EQ(got[t][r], expected[(r % 2 == 0 ? t : t + r) % styles.size()]) << t << " " << r;
 }
 
 // The token guard's verdict comes back with the line where the tokens part; a text that
@@ -154,6 +157,15 @@ TEST(FormatSourceTest, RefusalsComeBackAsValues) {
   EXPECT_EQ(refused.code, kTokensChanged);
   EXPECT_EQ(refused.message, "Tokens would change; nothing written");
   EXPECT_TRUE(FormatSource(StyleOf({}), damaged, LineEndForm::kUnix).ok);
+
+  // Every run loses one more "2": the runs never agree.
+  TestPassDamage = PassDamage{1, '2', 100};
+  FormatOutcome unsettled = FormatSource(StyleOf({}), "x := 2222222222222222;", LineEndForm::kDos);
+  TestPassDamage = PassDamage{};
+  EXPECT_FALSE(unsettled.ok);
+  EXPECT_EQ(unsettled.text, "");
+  EXPECT_EQ(unsettled.code, kTextUnsettled);
+  EXPECT_EQ(unsettled.message, "Formatting does not settle, text left as it was");
 }
 
 TEST(FormatSourceTest, AStyleWithoutWordsConvertsNone) {
