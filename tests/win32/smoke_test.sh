@@ -158,18 +158,21 @@ run_both "non-ASCII name" "$unicode" 'prog_Ärger_Ωmega'
 expect_status 0 "non-ASCII name"
 expect_console "prog_Ärger_Ωmega.pas" "non-ASCII name"
 
-# --stdin: the text passes byte for byte (Ctrl-Z and CR LF included), in both directions.
-for options in "" "-s:60" "--unix"; do
-  checks=$((checks + 1))
-  linux_status=0 windows_status=0
-  # shellcheck disable=SC2086
-  "$linux_korva" --stdin $options <"$repo/examples/demo.pas" >"$work/linux.txt" 2>/dev/null ||
-    linux_status=$?
-  # shellcheck disable=SC2086
-  "$wine" "$korva_exe" --stdin $options <"$repo/examples/demo.pas" >"$work/windows.txt" \
-    2>/dev/null || windows_status=$?
-  [ "$linux_status" = "$windows_status" ] || fail "--stdin $options: status differs"
-  cmp -s "$work/linux.txt" "$work/windows.txt" || fail "--stdin $options: output differs"
+# --stdin: the text passes byte for byte in both directions: LF and CR LF, Ctrl-Z and what
+# follows it (a stream in text mode would turn LF into CR LF and stop at the Ctrl-Z).
+printf 'begin\nwriteln(1+2)\r\nend.\n\x1a\x1atail\nend\x1a' >"$work/tail.pas"
+for input in "$repo/examples/demo.pas" "$work/tail.pas"; do
+  for options in "" "-s:60" "--unix"; do
+    checks=$((checks + 1))
+    linux_status=0 windows_status=0
+    # shellcheck disable=SC2086
+    "$linux_korva" --stdin $options <"$input" >"$work/linux.txt" 2>/dev/null || linux_status=$?
+    # shellcheck disable=SC2086
+    "$wine" "$korva_exe" --stdin $options <"$input" >"$work/windows.txt" 2>/dev/null ||
+      windows_status=$?
+    [ "$linux_status" = "$windows_status" ] || fail "--stdin $options <$input: status differs"
+    cmp -s "$work/linux.txt" "$work/windows.txt" || fail "--stdin $options <$input: output differs"
+  done
 done
 
 echo "windows smoke test: $checks checks, $failures failed"
