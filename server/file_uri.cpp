@@ -1,5 +1,7 @@
 #include "server/file_uri.h"
 
+#include <cctype>
+
 namespace korva::lsp {
 
 namespace {
@@ -42,8 +44,10 @@ std::optional<std::string> PathOfFileUri(std::string_view uri) {
   // A NUL cannot be part of a host path.
   if (path && path->find('\0') != std::string::npos) return std::nullopt;
 #ifdef _WIN32
-  // "file:///C:/src/x.pas" names C:/src/x.pas: the slash before a drive is the URI's own.
-  if (path && path->size() >= 3 && (*path)[2] == ':') path->erase(0, 1);
+  // "file:///C:/src/x.pas" names "C:/src/x.pas": on Windows a path begins with its drive.
+  if (path && path->size() >= 3 && (*path)[0] == '/' && (*path)[2] == ':' &&
+      std::isalpha(static_cast<unsigned char>((*path)[1])))
+    path->erase(0, 1);
 #endif
   return path;
 }

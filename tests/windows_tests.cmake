@@ -1,5 +1,5 @@
-# The tests of the Windows build: the host layer and the front end, cross-built and run under
-# Wine (the toolchain file makes Wine the emulator of every test).
+# The tests of the Windows build: the host layer, the front end and the language server,
+# cross-built and run under Wine (the toolchain file makes Wine the emulator of every test).
 
 # Debian's GoogleTest library is built for the build host: the sources build one for Windows.
 set(KORVA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
@@ -18,11 +18,15 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 #     frontend_killed_runs_test: start the program with fork and exec or through a POSIX
 #     shell, send it POSIX signals, plant symbolic links or named pipes (the smoke test runs
 #     korva.exe itself, as a filter too);
-#   frontend_unified_diff_test, frontend_check_mode_test: apply their diffs with patch(1).
+#   frontend_unified_diff_test, frontend_check_mode_test: apply their diffs with patch(1);
+#   frontend_owners_test: owners, setuid bits and extended attributes;
+#   frontend_recursive_test: its trees hold symbolic links (which Windows lets only
+#     administrators make) and directories made and locked with openat and fchmod
+#     (win32/frontend_win32_run_test walks a tree on Windows).
 set(KORVA_POSIX_ONLY_TESTS
   "/support/(temp_dir|patch_tool)\\.cpp$"
   "/platform_(real_disk|errno_map|directories)_test\\.cpp$"
-  "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|unified_diff|check_mode)_test\\.cpp$")
+  "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|owners|recursive|unified_diff|check_mode)_test\\.cpp$")
 function(korva_windows_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${ARGN})
   foreach(regex ${KORVA_POSIX_ONLY_TESTS})
@@ -50,14 +54,16 @@ target_compile_definitions(korva_test_support PUBLIC
 #   DriverTest.DirectoryPartKeepsItsLetterCase: Windows directory names ignore case;
 #   DriverTest.PrivateSourceStaysPrivate: permission bits (win32 tests check the read-only
 #     attribute instead);
-#   RecursiveTest.*: the tree holds a symbolic link, which Windows lets only administrators
-#     make (win32 tests walk a tree without one).
+#   LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges: writes its
+#     document URI as "file://" and a POSIX path (win32/server_win32_uri_test reads Windows
+#     URIs).
 set(KORVA_POSIX_ONLY_CASES_platform FaultyDiskTest.ForwardsRealFailuresAndDirectoryCalls)
 set(KORVA_POSIX_ONLY_CASES_frontend DriverTest.FoundNameWithABackslashIsOpenedAsSpelled
-  DriverTest.DirectoryPartKeepsItsLetterCase DriverTest.PrivateSourceStaysPrivate
-  RecursiveTest.*)
+  DriverTest.DirectoryPartKeepsItsLetterCase DriverTest.PrivateSourceStaysPrivate)
+set(KORVA_POSIX_ONLY_CASES_server
+  LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges)
 
-foreach(layer platform frontend)
+foreach(layer platform frontend server)
   korva_windows_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR}/${layer}_*_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/win32/${layer}_*_test.cpp)
   add_executable(${layer}_tests ${srcs})

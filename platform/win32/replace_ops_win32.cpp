@@ -81,6 +81,21 @@ std::wstring Ordinary(std::wstring path) {
   return path;
 }
 
+// The identity of the file `path` leads to; not valid (the error in GetLastError) when it
+// cannot be read. Backup semantics open a directory too; a symbolic link is followed.
+FileStamp IdentityOf(const std::wstring& path) {
+  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  BY_HANDLE_FILE_INFORMATION info;
+  FileStamp stamp;
+  if (::GetFileInformationByHandle(handle, &info)) stamp = StampFromInformation(info);
+  DWORD error = ::GetLastError();
+  ::CloseHandle(handle);
+  ::SetLastError(error);
+  return stamp;
+}
+
 // What the Ctrl-C handler needs, set once before it is installed.
 TempRegistry* signal_temps = nullptr;
 std::string signal_message;
@@ -105,17 +120,13 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool
   std::wstring wide_to;
   if (!WidePath(*this, to, &wide_to)) return;
   if (may_link) {
-    std::lock_guard<std::mutex> held(StepLock());  // a link that exists is one the clean-up knows
+    // Noted first, so that the clean-up knows of every link that exists.
+    if (temps_.Add(to) < 0) return SetPending(kPathNotFound);
     // The very file that is open gets the name, not whatever its old name leads to by now.
     std::wstring path = FinalPath(file->handle());
-    DWORD error = ERROR_CALL_NOT_IMPLEMENTED;
-    if (!path.empty()) {
-      if (::CreateHardLinkW(wide_to.c_str(), path.c_str(), nullptr)) {
-        temps_.Add(to);
-        return;
-      }
-      error = ::GetLastError();
-    }
+    if (!path.empty() && ::CreateHardLinkW(wide_to.c_str(), path.c_str(), nullptr)) return;
+    DWORD error = path.empty() ? ERROR_CALL_NOT_IMPLEMENTED : ::GetLastError();
+    temps_.Remove(to);
     if (!CannotLink(error)) return SetPending(DosCodeFromWin32(error, true));
   }
   std::unique_ptr<FileHandle> copy = CreateExclusive(to);
@@ -141,6 +152,11 @@ void RealDiskInterface::Replace(const std::string& from, const std::string& to) 
     return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING);
   });
   if (error != 0) return SetPending(DosCodeFromWin32(error, true));
+  // Two names of one file may be left as they are by the move (another run may have linked
+  // the same old text to the backup name first): then `from` goes now.
+  FileStamp moved = IdentityOf(wide_from), target = IdentityOf(wide_to);
+  if (moved.valid && target.valid && moved.device == target.device && moved.inode == target.inode)
+    ::DeleteFileW(wide_from.c_str());
   temps_.Remove(from);
 }
 
@@ -172,20 +188,8 @@ void RealDiskInterface::Overwrite(const std::string& from, const std::string& to
 FileStamp RealDiskInterface::StampOf(const std::string& path) {
   std::wstring wide;
   if (!WidePath(*this, path, &wide)) return {};
-  // Backup semantics open a directory too; a symbolic link is followed.
-  HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    SetPending(DosCodeFromWin32(::GetLastError(), false));
-    return {};
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  FileStamp stamp;
-  if (::GetFileInformationByHandle(handle, &info))
-    stamp = StampFromInformation(info);
-  else
-    SetPending(DosCodeFromWin32(::GetLastError(), false));
-  ::CloseHandle(handle);
+  FileStamp stamp = IdentityOf(wide);
+  if (!stamp.valid) SetPending(DosCodeFromWin32(::GetLastError(), false));
   return stamp;
 }
 
@@ -208,11 +212,9 @@ std::string RealDiskInterface::FileBehind(const std::string& path) {
 }
 
 // Windows has no sticky directories; what can stop the run is a directory that is not there.
-uint16_t RealDiskInterface::CheckReplaceable(const std::string& name) {
-  std::string target = FileBehind(name);
-  if (uint16_t code = IoResult()) return code;
-  size_t separator = target.find_last_of("\\/");
-  std::string dir = separator == std::string::npos ? "." : target.substr(0, separator + 1);
+uint16_t RealDiskInterface::CheckReplaceable(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  std::string dir = separator == std::string::npos ? "." : path.substr(0, separator + 1);
   std::wstring wide;
   if (!WideFromUtf8(dir, &wide)) return kPathNotFound;
   DWORD attributes = ::GetFileAttributesW(wide.c_str());

@@ -175,5 +175,25 @@ for input in "$repo/examples/demo.pas" "$work/tail.pas"; do
   done
 done
 
+# --lsp: a whole session through standard input and output, framed by CR LF headers.
+frame() { printf 'Content-Length: %d\r\n\r\n%s' "${#1}" "$1"; }
+{
+  frame '{"jsonrpc":"2.0","id":1,"method":"initialize","params":{"processId":null,"rootUri":null,"capabilities":{}}}'
+  frame '{"jsonrpc":"2.0","method":"initialized","params":{}}'
+  frame '{"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///nowhere/x.pas","languageId":"pascal","version":1,"text":"program p;\r\nbegin\nwriteln(1+2);\r\nend.\n"}}}'
+  frame '{"jsonrpc":"2.0","id":2,"method":"textDocument/formatting","params":{"textDocument":{"uri":"file:///nowhere/x.pas"},"options":{"tabSize":2,"insertSpaces":true}}}'
+  frame '{"jsonrpc":"2.0","id":3,"method":"shutdown"}'
+  frame '{"jsonrpc":"2.0","method":"exit"}'
+} >"$work/session.lsp"
+checks=$((checks + 1))
+linux_status=0 windows_status=0
+"$linux_korva" --lsp <"$work/session.lsp" >"$work/linux.lsp" 2>/dev/null || linux_status=$?
+"$wine" "$korva_exe" --lsp <"$work/session.lsp" >"$work/windows.lsp" 2>/dev/null ||
+  windows_status=$?
+[ "$linux_status" = "$windows_status" ] || fail "--lsp: status $windows_status, $linux_status"
+cmp -s "$work/linux.lsp" "$work/windows.lsp" || fail "--lsp: the session differs"
+grep -q '"id":2,"jsonrpc":"2.0","result":\[{"newText"' "$work/windows.lsp" ||
+  fail "--lsp: no edit for the formatting request"
+
 echo "windows smoke test: $checks checks, $failures failed"
 [ "$failures" -eq 0 ]
