@@ -64,29 +64,46 @@ std::optional<LspError> Run(Session& session, const Method& method, const nlohma
   return std::nullopt;
 }
 
-std::optional<nlohmann::json> DispatchMessage(Session& session, const nlohmann::json& message) {
-  if (!message.is_object()) return ErrorMessage(nullptr, kInvalidRequest, "not a message object");
+// Why `message` is no request or notification the server can take, or nothing when it is
+// one. `ignore` is set for a response of the client, which needs no answer.
+std::optional<std::string> MalformedMessage(const nlohmann::json& message, bool& ignore) {
+  if (!message.is_object()) return "not a message object";
   bool request = message.contains("id");
-  nlohmann::json id = request ? message.at("id") : nlohmann::json();
   auto method_name = message.find("method");
   if (method_name == message.end()) {
     // A response of the client: the server sends no requests, so none is awaited.
-    if (request && (message.contains("result") || message.contains("error"))) return std::nullopt;
-    return ErrorMessage(ValidId(id) ? id : nullptr, kInvalidRequest, "no method");
+    ignore = request && (message.contains("result") || message.contains("error"));
+    return "no method";
   }
-  if (!method_name->is_string() || (request && !ValidId(id)))
-    return ErrorMessage(ValidId(id) ? id : nullptr, kInvalidRequest, "bad method or id");
-  const Method* method = FindMethod(method_name->get_ref<const std::string&>());
-  std::optional<LspError> refusal = LifecycleRefusal(session, method);
-  if (!refusal && method == nullptr)
-    refusal = LspError{kMethodNotFound, "unknown method " + method_name->get<std::string>()};
+  if (!method_name->is_string() || (request && !ValidId(message.at("id"))))
+    return "bad method or id";
+  return std::nullopt;
+}
+
+// Runs the message's method if it may run now and exists; the error it ends in, if any.
+std::optional<LspError> Perform(Session& session, const nlohmann::json& message,
+                                nlohmann::json& result) {
+  const std::string& name = message.at("method").get_ref<const std::string&>();
+  const Method* method = FindMethod(name);
+  if (std::optional<LspError> refusal = LifecycleRefusal(session, method)) return refusal;
+  if (method == nullptr) return LspError{kMethodNotFound, "unknown method " + name};
   static const nlohmann::json kNoParams;
-  const nlohmann::json& params = message.contains("params") ? message.at("params") : kNoParams;
+  return Run(session, *method, message.contains("params") ? message.at("params") : kNoParams,
+             result);
+}
+
+std::optional<nlohmann::json> DispatchMessage(Session& session, const nlohmann::json& message) {
+  bool ignore = false;
+  if (std::optional<std::string> fault = MalformedMessage(message, ignore)) {
+    if (ignore) return std::nullopt;
+    nlohmann::json id = message.is_object() ? message.value("id", nlohmann::json()) : nullptr;
+    return ErrorMessage(ValidId(id) ? id : nullptr, kInvalidRequest, *fault);
+  }
   nlohmann::json result;
-  if (!refusal) refusal = Run(session, *method, params, result);
-  if (!request) return std::nullopt;
-  if (refusal) return ErrorMessage(id, refusal->code, refusal->message);
-  return ResultMessage(id, std::move(result));
+  std::optional<LspError> error = Perform(session, message, result);
+  if (!message.contains("id")) return std::nullopt;  // a notification is never answered
+  if (error) return ErrorMessage(message.at("id"), error->code, error->message);
+  return ResultMessage(message.at("id"), std::move(result));
 }
 
 // The response as text. A result that is not valid UTF-8 cannot be sent as JSON: rather than

@@ -70,13 +70,13 @@ bool MessageReader::SkipToNextHeader() {
   return false;
 }
 
-Frame MessageReader::Next() {
-  if (resync_ && !SkipToNextHeader()) return {};
-  resync_ = false;
+// The header block up to its empty line: the body's length, kBadLength without a usable
+// Content-Length, nothing at the end of the input.
+std::optional<size_t> MessageReader::ReadHeaders() {
   std::optional<size_t> length;
   bool bad = false, any = false;  // a Content-Length with a bad value; some header seen
   for (std::string line;;) {
-    if (!ReadLine(line)) return {};
+    if (!ReadLine(line)) return std::nullopt;
     if (line.empty()) {
       if (any) break;
       continue;  // a stray line end between messages
@@ -85,19 +85,32 @@ Frame MessageReader::Next() {
     // Other headers (Content-Type) carry nothing the server needs.
     if (std::optional<size_t> value = LengthIn(line, bad)) length = value;
   }
-  if (bad || !length) {
+  return bad || !length ? kBadLength : *length;
+}
+
+Frame MessageReader::ReadBody(size_t length) {
+  auto wanted = static_cast<std::streamsize>(length);
+  if (length > max_body_bytes_) {
+    in_.ignore(wanted);
+    if (in_.gcount() < wanted) return {};
+    return {Frame::Kind::kTooLarge, ""};
+  }
+  std::string body(length, '\0');
+  in_.read(body.data(), wanted);
+  if (in_.gcount() < wanted) return {};
+  return {Frame::Kind::kMessage, std::move(body)};
+}
+
+Frame MessageReader::Next() {
+  if (resync_ && !SkipToNextHeader()) return {};
+  resync_ = false;
+  std::optional<size_t> length = ReadHeaders();
+  if (!length) return {};
+  if (*length == kBadLength) {
     resync_ = true;
     return {Frame::Kind::kBadHeader, ""};
   }
-  if (*length > max_body_bytes_) {
-    in_.ignore(static_cast<std::streamsize>(*length));
-    if (in_.gcount() < static_cast<std::streamsize>(*length)) return {};
-    return {Frame::Kind::kTooLarge, ""};
-  }
-  std::string body(*length, '\0');
-  in_.read(body.data(), static_cast<std::streamsize>(*length));
-  if (static_cast<size_t>(in_.gcount()) < *length) return {};
-  return {Frame::Kind::kMessage, std::move(body)};
+  return ReadBody(*length);
 }
 
 }  // namespace korva::lsp

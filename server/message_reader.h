@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <string>
 
 namespace korva::lsp {
@@ -30,8 +31,12 @@ class MessageReader {
   Frame Next();
 
  private:
+  static constexpr size_t kBadLength = static_cast<size_t>(-1);
+
   bool ReadLine(std::string& line);
   bool SkipToNextHeader();
+  std::optional<size_t> ReadHeaders();
+  Frame ReadBody(size_t length);
 
   std::istream& in_;
   size_t max_body_bytes_;
