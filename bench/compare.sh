@@ -34,6 +34,18 @@ make_file() {
   done <"$work/corpus.lst"
 }
 
+# make_plain BYTES FILE: a program of about BYTES bytes whose every line formats cleanly, so
+# that each mode does its whole work on it (a corpus file the token guard refuses ends
+# --diff before the diff is made).
+make_plain() {
+  {
+    printf 'program plain;\r\nbegin\r\n'
+    yes "if a<b then writeln('some text', 1+2) else c:=d*3; { a comment }"$'\r' |
+      head -n "$(($1 / 69))"
+    printf 'end.\r\n'
+  } >"$2"
+}
+
 # make_dir COUNT MAXBYTES DIR: the first COUNT corpus files of at most MAXBYTES bytes.
 make_dir() {
   local count=$1 max=$2 dir=$3 n=0 f
@@ -120,6 +132,8 @@ list_corpus >corpus.lst
 make_file 5000000 big.pas
 make_file 50000 small50k.pas
 make_file 50000000 big50m.pas
+make_plain 50000 plain50k.pas
+make_plain 50000000 plain50m.pas
 make_dir 2000 8192 small
 mkdir -p run
 sync
@@ -159,13 +173,13 @@ echo "peak memory (maximum resident set size, KiB):"
 echo "  korva 50 KB $peak50k, 5 MB $peak5m, 50 MB $peak50m (-s:80: $peak50m3); ptop 5 MB $peakptop"
 echo "  korva 50 MB - 50 KB: $((peak50m - peak50k)) KiB (target: at most 1024)"
 
-# Each mode on the 50 KB file next to the 50 MB one: all but --diff stream their files, so
+# Each mode on a 50 KB program next to a 50 MB one: all but --diff stream their files, so
 # their peak must not grow with the size; --diff holds both texts of one file (goal: at most
 # three times its size).
-echo "peak memory by mode (KiB, 50 KB file / 50 MB file):"
+echo "peak memory by mode (KiB, 50 KB program / 50 MB program):"
 for mode in in-place --check --unix --stdin --diff; do
   peaks=()
-  for file in small50k.pas big50m.pas; do
+  for file in plain50k.pas plain50m.pas; do
     case $mode in
       in-place) peaks+=("$(peak_kib "fresh_file $file" "$korva" IN.PAS)") ;;
       --stdin) peaks+=("$(peak_kib "fresh_file $file" sh -c "$(printf '%q' "$korva") --stdin <IN.PAS")") ;;
