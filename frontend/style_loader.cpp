@@ -67,19 +67,27 @@ StyleOrError BuildStyle(const SettingsRecord& settings, DiskInterface& disk) {
   return StyleOrError{std::move(style), {}, kExitSuccess};
 }
 
+// A style formats no file: a source name among the words is a bad option.
+void RefuseSourceName(OptionParse& p) {
+  if (!p.source.empty()) Report(p.out, kReportBadOption);
+}
+
 }  // namespace
 
 StyleOrError StyleFromWords(const std::vector<std::string>& words, DiskInterface& disk) {
   return ParseStyle(disk, [&](OptionParse& p) {
     for (const std::string& word : words) {
       ParseOption(word, p);
-      if (!p.source.empty()) Report(p.out, kReportBadOption);  // a style formats no file
+      RefuseSourceName(p);
     }
   });
 }
 
 StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk) {
-  return ParseStyle(disk, [&](OptionParse& p) { ApplyConfigFile(path, p); });
+  return ParseStyle(disk, [&](OptionParse& p) {
+    ApplyConfigFile(path, p);
+    RefuseSourceName(p);
+  });
 }
 
 StyleOrError StyleFromSettings(const SettingsRecord& settings, DiskInterface& disk) {

@@ -100,13 +100,14 @@ TEST(StyleFromConfigFileTest, ReadsTheFileAsMinusCDoes) {
   dir.WriteFile("own.txt", "MyWord\r\n");
   dir.WriteFile("korva.cfg", "-r:u # upper\r\n-d:4 -o:" + dir.PathOf("own.txt") + "\r\n");
   dir.WriteFile("bad.cfg", "-k\r\n-a\r\n");
+  dir.WriteFile("source.cfg", "-k prog.pas\r\n");
   const std::string text = "program p; begin if myword then x end.";
   RealDiskInterface disk;
   StyleOrError good = StyleFromConfigFile(dir.PathOf("korva.cfg"), disk);
   ASSERT_TRUE(good.style) << good.message;
   EXPECT_EQ(FormatSource(*good.style, text, LineEndForm::kDos).text,
             Filter({"-c:" + dir.PathOf("korva.cfg")}, text).out);
-  for (const char* name : {"bad.cfg", "missing.cfg"}) {
+  for (const char* name : {"bad.cfg", "source.cfg", "missing.cfg"}) {
     StyleOrError bad = StyleFromConfigFile(dir.PathOf(name), disk);
     FilterRun run = Filter({"-c:" + dir.PathOf(name)}, text);
     EXPECT_FALSE(bad.style);
