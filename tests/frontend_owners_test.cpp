@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,35 @@ TEST(LinkTest, LinksStayAndEveryNameGivesTheNewText) {
   EXPECT_EQ(dir.ReadFile("src/HARD.BAK"), test::kOther);
   EXPECT_EQ(StatOf(dir.PathOf("src/HARD.BAK")).st_nlink, 1u);
   EXPECT_EQ(test::TempFilesBelow(dir.path()), Names{});
+}
+
+// A link to a file on another file system: the backup cannot be a second name of the old
+// file there, so it is a copy, and the target is still replaced in one step beside itself.
+TEST(LinkTest, TargetOnAnotherFileSystemGetsACopyAsBackup) {
+  struct stat shm, tmp;
+  if (::stat("/dev/shm", &shm) != 0 || ::stat("/tmp", &tmp) != 0 || shm.st_dev == tmp.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  char elsewhere[] = "/dev/shm/korva-link-XXXXXX";
+  ASSERT_NE(::mkdtemp(elsewhere), nullptr);
+  std::string target = std::string(elsewhere) + "/TARGET.PAS";
+  std::ofstream(target, std::ios::binary) << kSource;
+  test::TempDir dir;
+  dir.MakeSymlink(target, "LINK.PAS");
+  std::string console;
+  EXPECT_EQ(RunAs(0, dir, {"LINK"}, &console), kExitSuccess) << console;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.PathOf("LINK.PAS")));
+  EXPECT_EQ(dir.ReadFile("LINK.BAK"), kSource);
+  std::string formatted;
+  {
+    std::ifstream in(target, std::ios::binary);
+    formatted.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(formatted, test::FormattedText(kSource));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(elsewhere))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, Names{"TARGET.PAS"});
+  std::filesystem::remove_all(elsewhere);
 }
 
 }  // namespace
