@@ -40,8 +40,9 @@ make_file() {
 make_plain() {
   {
     printf 'program plain;\r\nbegin\r\n'
-    yes "if a<b then writeln('some text', 1+2) else c:=d*3; { a comment }"$'\r' |
-      head -n "$(($1 / 69))"
+    awk -v n="$(($1 / 69))" 'BEGIN {
+      for (i = 0; i < n; i++) printf "if a<b then writeln(\047some text\047, 1+2) else c:=d*3; { a comment }\r\n"
+    }'
     printf 'end.\r\n'
   } >"$2"
 }

@@ -58,13 +58,13 @@ std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path)
   }
   auto file = std::make_unique<FdFile>(fd);
   // DOS opens only files as texts: a directory, pipe or device (which might never end) is
-  // refused here.
+  // refused here. On a regular file O_NONBLOCK changes nothing, so it may stay.
   struct stat info;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     SetPending(kAccessDenied);
     return nullptr;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file->KeepStamp(StampFromStat(info));
   return file;
 }
 

@@ -45,8 +45,10 @@ uint16_t FdFile::Close() {
 }
 
 FileStamp FdFile::Stamp() {
+  if (fd_ < 0) return {};
+  if (stamp_.valid) return stamp_;
   struct stat info;
-  if (fd_ < 0 || ::fstat(fd_, &info) != 0) return {};
+  if (::fstat(fd_, &info) != 0) return {};
   return StampFromStat(info);
 }
 

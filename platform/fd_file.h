@@ -24,13 +24,17 @@ class FdFile : public FileHandle {
   uint16_t Write(const char* buf, size_t n) override;
   // Releases the descriptor; a second call does nothing and returns 0.
   uint16_t Close() override;
-  // From fstat; not valid once closed.
+  // The identity it had when it was opened (from fstat now, when none was kept); not valid
+  // once closed.
   FileStamp Stamp() override;
+  // Keeps `stamp`, taken right after the open, as the answer of Stamp.
+  void KeepStamp(const FileStamp& stamp) { stamp_ = stamp; }
   // The descriptor, -1 once closed.
   int fd() const { return fd_; }
 
  private:
   int fd_;
+  FileStamp stamp_;
 };
 
 }  // namespace korva
