@@ -24,11 +24,14 @@ list_corpus() {
     xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' | tr '\0' '\n'
 }
 
-# make_file BYTES OUT: whole corpus files, in order, until OUT holds at least BYTES.
+# make_file BYTES OUT: whole corpus files, in order, until OUT holds at least BYTES. A file
+# whose formatted text korva's token guard refuses (one with a literal left open, which the
+# compiler refuses too) is left out: the timed run must write its result.
 make_file() {
   local want=$1 out=$2 size=0 f
   : >"$out"
   while IFS= read -r f && [ "$size" -lt "$want" ]; do
+    if ! "$korva" --stdin <"$f" >/dev/null 2>&1; then continue; fi
     cat "$f" >>"$out"
     size=$(stat -c %s "$out")
   done <"$work/corpus.lst"

@@ -33,11 +33,9 @@ constexpr CharTable kHexDigits = TableOf("ABCDEFabcdef", false, true);
 constexpr CharTable kOctalDigits = TableOf("01234567");
 constexpr CharTable kBinaryDigits = TableOf("01");
 constexpr CharTable kSpacesAndTabs = TableOf(" \t");
-// What a comment's text takes in bulk: anything but white space, its possible closers and
-// the end of the text.
-constexpr CharTable kBracePlain = Complement(TableOf(" \t\r\n}\x1a"));
-constexpr CharTable kParenPlain = Complement(TableOf(" \t\r\n*\x1a"));
-constexpr CharTable kLinePlain = Complement(TableOf(" \t\r\n\x1a"));
+constexpr CharTable kWhiteSpace = TableOf(" \t\r\n");
+// A line comment's body: everything up to its line end or the end of the text.
+constexpr CharTable kLineBody = Complement(TableOf("\r\n\x1a"));
 
 // The second characters that make a two-character symbol with a first one.
 constexpr auto kSecondChars = [] {
@@ -52,6 +50,14 @@ constexpr auto kSecondChars = [] {
   second['*'] = "=*";
   second['/'] = "=";
   return second;
+}();
+
+// The same as a table of pairs.
+constexpr auto kPairs = [] {
+  std::array<std::array<bool, 256>, 256> pairs{};
+  for (int first = 0; first < 256; ++first)
+    for (char second : kSecondChars[first]) pairs[first][static_cast<uint8_t>(second)] = true;
+  return pairs;
 }();
 
 constexpr auto kUpper = [] {
@@ -154,11 +160,7 @@ bool PascalLexer::NextRaw(RawToken& token) {
 }
 
 bool PascalLexer::Scan(RawToken& token) {
-  bool blanks = false;
-  for (char c = window_.Peek(); IsBlank(c); c = window_.Peek()) {
-    SkipBlanks();
-    blanks = true;
-  }
+  bool blanks = SkipBlanks();
   if (window_.Peek() == kCtrlZ) return false;
   window_.Mark();
   token.line = line_;
@@ -170,22 +172,35 @@ bool PascalLexer::Scan(RawToken& token) {
   return true;
 }
 
-void PascalLexer::SkipBlanks() {
-  window_.Skip(window_.RunLength(kSpacesAndTabs.data()));
-  char c = window_.Peek();
-  if (c != '\r' && c != '\n') return;
-  LineBreakAt(0);
-  window_.Skip(1);
+bool PascalLexer::SkipBlanks() {
+  bool any = false;
+  for (;;) {
+    char c = window_.Peek();
+    if (c == ' ' || c == '\t') {
+      window_.Skip(window_.BlankRun(kSpacesAndTabs.data()));
+    } else if (c == '\n' || c == '\r') {
+      NoteLineBreak();
+      // CR LF is one line break.
+      window_.Skip(c == '\r' && window_.Peek(1) == '\n' ? 2 : 1);
+    } else {
+      return any;
+    }
+    any = true;
+  }
 }
 
-void PascalLexer::LineBreakAt(size_t ahead) {
-  char c = window_.Peek(ahead);
-  if (c == '\r' && window_.Peek(ahead + 1) == '\n') return;  // the LF counts
+void PascalLexer::NoteLineBreak() {
   if (in_asm_ && !break_pending_) {
     break_pending_ = true;
     break_line_ = line_;
   }
   ++line_;
+}
+
+void PascalLexer::LineBreakAt(size_t ahead) {
+  char c = window_.Peek(ahead);
+  if (c == '\r' && window_.Peek(ahead + 1) == '\n') return;  // the LF counts
+  NoteLineBreak();
 }
 
 TokenKind PascalLexer::ScanToken() {
@@ -223,7 +238,7 @@ TokenKind PascalLexer::ScanToken() {
 }
 
 TokenKind PascalLexer::ScanIdentifier(size_t prefix) {
-  window_.Skip(prefix + window_.RunLength(kWordChars.data(), prefix));
+  window_.Skip(prefix + window_.WordRun(prefix, kWordChars.data()));
   if (prefix == 0 && !label_) NoteWord(window_.Marked());
   return TokenKind::kIdentifier;
 }
@@ -342,75 +357,63 @@ bool PascalLexer::ContinuesConcatenation() {
 
 TokenKind PascalLexer::ScanComment(std::string& text, size_t opener, std::string_view closer) {
   bool directive = window_.Peek(opener) == '$';
-  const CharTable& plain = closer.size() == 1 ? kBracePlain : kParenPlain;
+  // The body runs to the first closer after the opener ("(*)" opens a comment), or to the
+  // end of the text.
+  size_t body = window_.DistanceTo(closer[0], opener);
+  while (closer.size() == 2 && window_.Peek(opener + body) == '*' &&
+         window_.Peek(opener + body + 1) != ')')
+    body += 1 + window_.DistanceTo('*', opener + body + 1);
+  bool closed = window_.Peek(opener + body) == closer[0];
+  // Nothing after a Ctrl-Z is program text.
+  std::string_view span = window_.Ahead(opener + body).substr(opener);
+  if (size_t end = span.find(kCtrlZ); end != std::string_view::npos) {
+    body = end;
+    closed = false;
+  }
   window_.Skip(opener);
   text.assign(window_.Marked());
-  bool blank_pending = false;
-  for (char c = window_.Peek(); c != kCtrlZ; c = window_.Peek()) {
-    if (c == closer[0] && (closer.size() == 1 || window_.Peek(1) == ')')) {
-      if (blank_pending) text.push_back(' ');
-      blank_pending = false;
-      text.append(closer);
-      window_.Skip(closer.size());
-      break;
-    }
-    if (size_t run = window_.RunLength(plain.data()); run > 0) {
-      if (blank_pending) text.push_back(' ');
-      blank_pending = false;
-      text.append(window_.Ahead(run));
-      window_.Skip(run);
-      continue;
-    }
-    TakeCommentChar(text, directive, blank_pending);
+  TakeCommentBody(text, body, directive || !options_.drop_comment_blanks);
+  if (closed) {
+    text.append(closer);
+    window_.Skip(closer.size());
   }
-  if (blank_pending) text.push_back(' ');
   return directive ? TokenKind::kDirective : TokenKind::kComment;
 }
 
-// A blank, tab or line break of a comment becomes part of a pending blank; another
-// character (a "*" that closes nothing) is taken as it is.
-void PascalLexer::TakeCommentChar(std::string& text, bool directive, bool& blank_pending) {
-  char c = window_.Peek();
-  if (!IsBlank(c)) {
-    if (blank_pending) text.push_back(' ');
-    blank_pending = false;
-    text.push_back(c);
-    window_.Skip(1);
-    return;
+// Takes the `length` characters of a comment's body into `text`, each run of white space as
+// one blank (with `blanks`) or as nothing, and counts its lines.
+void PascalLexer::TakeCommentBody(std::string& text, size_t length, bool blanks) {
+  std::string_view body = window_.Ahead(length);
+  bool blank_pending = false;
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (!IsBlank(c)) {
+      if (blank_pending) text.push_back(' ');
+      blank_pending = false;
+      size_t end = i + 1;
+      while (end < body.size() && !In(kWhiteSpace, body[end])) ++end;
+      text.append(body.substr(i, end - i));
+      i = end - 1;
+      continue;
+    }
+    blank_pending = blanks;
+    if (c == '\n' || (c == '\r' && (i + 1 == body.size() ? window_.Peek(length) : body[i + 1]) != '\n'))
+      ++line_;
   }
-  if (c == '\r' || c == '\n') {
-    // Inside a comment a line break is white space, also inside an ASM block.
-    bool pending = break_pending_;
-    LineBreakAt(0);
-    break_pending_ = pending;
-  }
-  window_.Skip(1);
-  blank_pending = directive || !options_.drop_comment_blanks;
+  if (blank_pending) text.push_back(' ');
+  window_.Skip(length);
 }
 
 TokenKind PascalLexer::ScanLineComment(std::string& text) {
   window_.Skip(2);
   text.assign("//");
-  bool blank_pending = false;
-  for (char c = window_.Peek(); c != '\r' && c != '\n' && c != kCtrlZ; c = window_.Peek()) {
-    size_t run = window_.RunLength(kLinePlain.data());
-    if (run == 0) {
-      TakeCommentChar(text, false, blank_pending);
-      continue;
-    }
-    if (blank_pending) text.push_back(' ');
-    blank_pending = false;
-    text.append(window_.Ahead(run));
-    window_.Skip(run);
-  }
-  if (blank_pending) text.push_back(' ');
+  TakeCommentBody(text, window_.RunLength(kLineBody.data()), !options_.drop_comment_blanks);
   return TokenKind::kComment;
 }
 
 TokenKind PascalLexer::ScanSymbol() {
   char c = window_.Peek();
-  size_t length =
-      kSecondChars[static_cast<uint8_t>(c)].find(window_.Peek(1)) != std::string_view::npos ? 2 : 1;
+  size_t length = kPairs[static_cast<uint8_t>(c)][static_cast<uint8_t>(window_.Peek(1))] ? 2 : 1;
   window_.Skip(length);
   after_at_ = c == '@';
   return TokenKind::kSymbol;
@@ -427,6 +430,17 @@ bool SameToken(const RawToken& x, const PascalLexer& a, const RawToken& y, const
       return x.spelling == y.spelling;
     default:
       return a.Decoded() == b.Decoded();
+  }
+}
+
+size_t FirstParting(PascalLexer& a, PascalLexer& b) {
+  RawToken x;
+  RawToken y;
+  for (;;) {
+    bool more_a = a.NextRaw(x);
+    bool more_b = b.NextRaw(y);
+    if (!more_a && !more_b) return 0;
+    if (more_a != more_b || !SameToken(x, a, y, b)) return x.line;
   }
 }
 

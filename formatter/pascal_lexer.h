@@ -78,7 +78,8 @@ class PascalLexer {
 
  private:
   bool Scan(RawToken& token);
-  void SkipBlanks();
+  bool SkipBlanks();  // true when it skipped any
+  void NoteLineBreak();
   TokenKind ScanToken();
   TokenKind ScanIdentifier(size_t prefix);
   TokenKind ScanNumber();
@@ -90,7 +91,7 @@ class PascalLexer {
   bool ContinuesConcatenation();
   TokenKind ScanComment(std::string& text, size_t opener, std::string_view closer);
   TokenKind ScanLineComment(std::string& text);
-  void TakeCommentChar(std::string& text, bool directive, bool& blank_pending);
+  void TakeCommentBody(std::string& text, size_t length, bool blanks);
   TokenKind ScanSymbol();
   void NoteWord(std::string_view word);
   void LineBreakAt(size_t ahead);
@@ -111,6 +112,10 @@ class PascalLexer {
 
 // True when the two raw tokens, of `a` and of `b`, are the same token.
 bool SameToken(const RawToken& x, const PascalLexer& a, const RawToken& y, const PascalLexer& b);
+
+// Reads both lexers in step up to the first token that differs, or one text ending before
+// the other: 0 when there is none, else the line of `a` where they part.
+size_t FirstParting(PascalLexer& a, PascalLexer& b);
 
 // All tokens of `text`.
 std::vector<Token> PascalTokens(std::string_view text, const TokenOptions& options = {});

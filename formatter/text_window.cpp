@@ -29,6 +29,17 @@ size_t TextWindow::RunLengthSlow(const bool* members, size_t from) {
   }
 }
 
+size_t TextWindow::DistanceTo(char c, size_t from) {
+  size_t at = pos_ + from;
+  for (;;) {
+    const void* found = at < filled_ ? std::memchr(data_ + at, c, filled_ - at) : nullptr;
+    if (found != nullptr) return static_cast<const char*>(found) - data_ - pos_ - from;
+    size_t length = filled_ - pos_;
+    if (!ReadMore()) return length - from;
+    at = pos_ + length;
+  }
+}
+
 bool TextWindow::ReadMore() {
   if (source_ == nullptr) return false;
   // What lies before the mark is no longer needed: it gives way to the next block.

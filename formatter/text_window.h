@@ -2,6 +2,10 @@
 // blocks, so that the lexer can look a few characters ahead without holding a whole file.
 #pragma once
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,6 +38,14 @@ class TextWindow {
     if (at < filled_ || source_ == nullptr) return at - pos_ - from;
     return RunLengthSlow(members, from);
   }
+  // As RunLength for the word characters (letters, digits, "_"), or for blanks and tabs:
+  // sixteen at a time where the processor can.
+  size_t WordRun(size_t from, const bool* members) { return Run<kWord>(from, members); }
+  size_t BlankRun(const bool* members) { return Run<kBlankOrTab>(0, members); }
+  // How many characters from the one `from` places ahead come before the next `c`; the
+  // window grows to hold them all (all of the text when there is no `c`).
+  size_t DistanceTo(char c, size_t from = 0);
+
   // The `count` characters from the current one, which RunLength has made readable; valid
   // until the window reads more.
   std::string_view Ahead(size_t count) const { return {data_ + pos_, count}; }
@@ -45,6 +57,42 @@ class TextWindow {
   uint16_t ReadError() const { return read_error_; }
 
  private:
+  enum RunKind { kWord, kBlankOrTab };
+#if defined(__SSE2__)
+  // The members of `kind` among 16 characters, as bits.
+  template <RunKind kind>
+  static int Members16(const char* at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    if (kind == kBlankOrTab)
+      return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    // Unsigned range tests: x - low <= span exactly when max(x - low, span) == span.
+    auto in_range = [](__m128i x, char low, char span) {
+      __m128i t = _mm_sub_epi8(x, _mm_set1_epi8(low));
+      __m128i limit = _mm_set1_epi8(span);
+      return _mm_cmpeq_epi8(_mm_max_epu8(t, limit), limit);
+    };
+    __m128i letter = in_range(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 25);
+    __m128i digit = in_range(v, '0', 9);
+    __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
+    return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), underscore));
+  }
+#endif
+  template <RunKind kind>
+  size_t Run(size_t from, const bool* members) {
+#if defined(__SSE2__)
+    size_t at = pos_ + from;
+    while (at + 16 <= filled_) {
+      int mask = Members16<kind>(data_ + at);
+      if (mask != 0xFFFF) return at + std::countr_one(static_cast<unsigned>(mask)) - pos_ - from;
+      at += 16;
+    }
+    size_t done = at - pos_;
+    return done - from + RunLength(members, done);
+#else
+    return RunLength(members, from);
+#endif
+  }
   char PeekSlow(size_t ahead);
   size_t RunLengthSlow(const bool* members, size_t from);
   // Reads the next block behind what the window holds; false at the end of the source.

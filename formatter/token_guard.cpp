@@ -12,17 +12,11 @@ constexpr TokenOptions kFreedoms{
 // Reads both texts in step; the first token that differs, or one text ending before the
 // other, decides.
 TokenVerdict Compare(PascalLexer& before, PascalLexer& after) {
-  RawToken want;
-  RawToken got;
-  for (;;) {
-    bool more_before = before.NextRaw(want);
-    bool more_after = after.NextRaw(got);
-    if (uint16_t code = before.ReadError() ? before.ReadError() : after.ReadError())
-      return {false, want.line, code};
-    if (!more_before && !more_after) return {};
-    if (more_before != more_after || !SameToken(want, before, got, after))
-      return {false, want.line, 0};
-  }
+  size_t line = FirstParting(before, after);
+  // A failed read ends its text early: the verdict is the failure's.
+  if (uint16_t code = before.ReadError() ? before.ReadError() : after.ReadError())
+    return {false, line, code};
+  return {line == 0, line, 0};
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Formats arbitrary bytes in memory with settings taken from the first bytes, and checks
 // what the corpus test checks on real code: nothing crashes, every character other than
 // blanks, tabs and line breaks before the first Ctrl-Z reaches the output in order, the
-// text settles within the bound of repeated runs, and a further run changes nothing.
+// text settles within the bound of repeated runs, and a further run changes nothing. And the
+// token guard holds: it reads a text as its own program, its reading of files agrees with its
+// reading of texts, and a run writes only what it accepts (the filter's path is taken whole).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "formatter/fixed_point.h"
 #include "formatter/format_file.h"
+#include "formatter/token_guard.h"
 #include "fuzz/fuzz_options.h"
 #include "platform/disk_interface.h"
 #include "support/builtin_words.h"
@@ -19,6 +22,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   korva::test::BuiltinWords();
   return 0;
 }
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "token guard: %s\n", what);
+  std::abort();
+}
+
+// The guard's verdicts are consistent wherever it reads from.
+void CheckGuard(const std::string& text, const std::string& output) {
+  if (!korva::CompareTokens(text, text).same) Fail("a text is not its own program");
+  korva::TokenVerdict verdict = korva::CompareTokens(text, output);
+  std::unique_ptr<korva::FileHandle> before = korva::MemoryReader(text);
+  std::unique_ptr<korva::FileHandle> after = korva::MemoryReader(output);
+  korva::TokenVerdict read = korva::CompareTokens(*before, *after);
+  if (read.same != verdict.same || read.line != verdict.line)
+    Fail("reading files and reading texts disagree");
+  if (!verdict.same && verdict.line == 0) Fail("a refusal names no line");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < korva::kFuzzOptionBytes) return 0;
@@ -42,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "a further run changes the result\n");
     std::abort();
   }
+  CheckGuard(text, output);
   return 0;
 }

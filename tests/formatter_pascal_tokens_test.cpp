@@ -74,6 +74,38 @@ TEST(PascalTokensTest, DropsCommentBlanksOnRequest) {
   EXPECT_NE(FirstTokenDifference("'a,b'", "'a, b'", drop), "");
 }
 
+TEST(PascalTokensTest, ReadsTheFormsOfLaterCompilers) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Texts("x+=1; y-=a**b><c<<d>>e*=f/=g // it's {x} (*\r\nz"),
+            (V{"X", "+=", "1", ";",  "Y", "-=", "A", "**", "B", "><",
+               "C", "<<", "D", ">>", "E", "*=", "F", "/=", "G", "// it's {x} (*",
+               "Z"}));
+  // Binary and octal numbers, escaped words, and character codes in any base.
+  EXPECT_EQ(Texts("%0101 &17 &begin $ff #%1000001#&102 %2 &8"),
+            (V{"%0101", "&17", "&BEGIN", "$FF", "AB", "%", "2", "&", "8"}));
+}
+
+TEST(PascalTokensTest, DirectivesKeepTheirWordsAndOneBlankBetweenThem) {
+  TokenOptions drop{.drop_comment_blanks = true};
+  std::vector<Token> tokens = PascalTokens("{$I  a.inc}(*$R+\r\n  *){ a b }", drop);
+  ASSERT_EQ(tokens.size(), 3u);
+  EXPECT_EQ(tokens[0].kind, TokenKind::kDirective);
+  EXPECT_EQ(tokens[0].text, "{$I a.inc}");
+  EXPECT_EQ(tokens[1].text, "(*$R+ *)");
+  EXPECT_EQ(tokens[2].kind, TokenKind::kComment);
+  EXPECT_EQ(tokens[2].text, "{ab}");
+}
+
+TEST(PascalTokensTest, LineBreaksInsideAsmBlocksAreTokens) {
+  using V = std::vector<std::string>;
+  // Labels after "@" open and close nothing; the break before the block's END is free.
+  EXPECT_EQ(Texts("asm\r\n mov ax,1 { a\r\n b }\r\n\r\n@@end: jmp @else\r\nend; x\r\ny"),
+            (V{"ASM", "\n", "MOV", "AX", ",", "1", "{ a b }", "\n", "@", "@", "END", ":", "JMP",
+               "@", "ELSE", "END", ";", "X", "Y"}));
+  // Neither is END within a longer word or behind "&".
+  EXPECT_EQ(Texts("asm nop\r\n&end End1\r\nend"), (V{"ASM", "NOP", "\n", "&END", "END1", "END"}));
+}
+
 TEST(PascalTokensTest, NamesTheFirstDifferenceWithContext) {
   std::string diff = FirstTokenDifference("a;\r\nb := c + d;", "a;\r\nb := c - d;");
   EXPECT_NE(diff.find("token 6"), std::string::npos) << diff;

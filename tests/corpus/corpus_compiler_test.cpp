@@ -49,7 +49,7 @@ std::vector<NamedText> Samples() {
 // The samples, then the corpus.
 std::vector<NamedText> Candidates() {
   std::vector<NamedText> texts = Samples();
-  for (CorpusFile& file : LoadCorpus(kCorpusRoot))
+  for (CorpusFile& file : LoadCorpus(kCorpusRoot, CorpusKind::kTurboPascal))
     texts.push_back({fs::path(file.path).filename().string(), file.path, std::move(file.text)});
   return texts;
 }

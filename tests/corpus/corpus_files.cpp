@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kExtensions{".PAS", ".PP", ".INC"};
+constexpr std::array<std::string_view, 4> kExtensions{".PAS", ".PP", ".INC", ".LPR"};
 constexpr std::array<std::string_view, 2> kForeignModes{"OBJFPC", "DELPHI"};
 constexpr std::string_view kModeDirective = "{$MODE";
 
@@ -21,13 +21,33 @@ bool IsBlankChar(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Does a "{$mode" directive at `at` of the upper-cased text name a foreign mode?
-bool NamesForeignMode(std::string_view upper, size_t at) {
+// Does a "{$mode" directive at `at` of the upper-cased text name one of `modes`?
+template <size_t N>
+bool NamesMode(std::string_view upper, size_t at, const std::array<std::string_view, N>& modes) {
   size_t name = at + kModeDirective.size();
   if (name >= upper.size() || !IsBlankChar(upper[name])) return false;
   while (name < upper.size() && IsBlankChar(upper[name])) ++name;
-  return std::any_of(kForeignModes.begin(), kForeignModes.end(),
+  return std::any_of(modes.begin(), modes.end(),
                      [&](std::string_view mode) { return upper.substr(name).starts_with(mode); });
+}
+
+template <size_t N>
+bool AnyModeDirective(std::string_view text, const std::array<std::string_view, N>& modes) {
+  std::string upper = UpperCase(text);
+  for (size_t at = upper.find(kModeDirective); at != std::string::npos;
+       at = upper.find(kModeDirective, at + 1))
+    if (NamesMode(upper, at, modes)) return true;
+  return false;
+}
+
+bool OfKind(std::string_view text, CorpusKind kind) {
+  switch (kind) {
+    case CorpusKind::kTurboPascal:
+      return IsTurboPascalText(text);
+    case CorpusKind::kEverySource:
+    default:
+      return true;
+  }
 }
 
 std::string FileBytes(const std::string& path) {
@@ -46,16 +66,10 @@ bool HasPascalExtension(const fs::path& path) {
 }  // namespace
 
 bool IsTurboPascalText(std::string_view text) {
-  if (text.find("//") != std::string_view::npos) return false;
-  std::string upper = UpperCase(text);
-  for (size_t at = upper.find(kModeDirective); at != std::string::npos;
-       at = upper.find(kModeDirective, at + 1)) {
-    if (NamesForeignMode(upper, at)) return false;
-  }
-  return true;
+  return text.find("//") == std::string_view::npos && !AnyModeDirective(text, kForeignModes);
 }
 
-std::vector<CorpusFile> LoadCorpus(const std::string& root, size_t enough) {
+std::vector<CorpusFile> LoadCorpus(const std::string& root, CorpusKind kind, size_t enough) {
   std::vector<std::string> paths;  // relative to the root
   std::error_code error;
   if (fs::is_directory(root, error)) {
@@ -69,7 +83,7 @@ std::vector<CorpusFile> LoadCorpus(const std::string& root, size_t enough) {
   for (std::string& path : paths) {
     if (bytes >= enough) break;
     std::string text = FileBytes(root + "/" + path);
-    if (!IsTurboPascalText(text)) continue;
+    if (!OfKind(text, kind)) continue;
     bytes += text.size();
     files.push_back({std::move(path), std::move(text)});
   }

@@ -1,5 +1,6 @@
-// The real code the formatter is proved on: the Free Pascal sources that a Turbo Pascal
-// compiler could read. Free of GoogleTest, so the benchmark can use it too.
+// The real code the formatter is proved on: the Free Pascal sources, all of them or those
+// that a Turbo Pascal compiler could read. Free of GoogleTest, so the benchmark can use it
+// too.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,16 @@ struct CorpusFile {
 // no "{$mode objfpc}" or "{$mode delphi}" (letters in any case).
 bool IsTurboPascalText(std::string_view text);
 
-// The .pas, .pp and .inc files below `root` whose text IsTurboPascalText, sorted by path;
-// empty when `root` does not exist. Stops once the texts hold `enough` bytes.
-std::vector<CorpusFile> LoadCorpus(const std::string& root, size_t enough = SIZE_MAX);
+enum class CorpusKind {
+  kTurboPascal,  // the texts that IsTurboPascalText
+  kEverySource,  // every Pascal source
+};
+
+// The .pas, .pp, .inc and .lpr files below `root` of `kind`, sorted by path; empty when
+// `root` does not exist. Stops once the texts hold `enough` bytes.
+std::vector<CorpusFile> LoadCorpus(const std::string& root,
+                                   CorpusKind kind = CorpusKind::kTurboPascal,
+                                   size_t enough = SIZE_MAX);
 
 // The total size of the texts.
 size_t TotalBytes(const std::vector<CorpusFile>& files);

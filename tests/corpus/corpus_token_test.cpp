@@ -21,7 +21,7 @@ constexpr size_t kFailuresShown = 20;  // further failures are only counted
 constexpr double kMostRefused = 0.01;  // share of the files the guard may refuse
 
 const std::vector<CorpusFile>& Corpus() {
-  static const std::vector<CorpusFile> files = LoadCorpus(kCorpusRoot);
+  static const std::vector<CorpusFile> files = LoadCorpus(kCorpusRoot, CorpusKind::kEverySource);
   return files;
 }
 

@@ -1,0 +1,104 @@
+// The token guard's verdicts: exactly the formatter's freedoms are allowed, nothing else.
+#include "formatter/token_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace korva {
+namespace {
+
+struct GuardCase {
+  const char* name;
+  std::string before;
+  std::string after;
+  size_t line;  // 0: the same program; else the line of `before` where the tokens part
+};
+
+const std::vector<GuardCase> kCases = {
+    {"white space and letter case", "begin x:=1 end.", "BEGIN\r\n  x := 1\r\nEND.", 0},
+    {"a literal cut into a concatenation", "s:='abcdef';", "s:='abc'\r\n  +'def';", 0},
+    {"blanks inside a comment", "{a,b} x", "{a,\r\n   b} x", 0},
+    {"blanks between a directive's words", "{$I  a.inc}", "{$I a.inc}", 0},
+    {"a line break before an ASM block's END", "asm nop end", "asm nop\r\nend", 0},
+    {"the whole later operators", "x+=1; y:=a**b", "x += 1; y := a ** b", 0},
+    {"text after the Ctrl-Z", "a\x1a junk", "a\x1a other", 0},
+    {"a directive's word cut", "{$I aa.inc}", "{$I aa.\r\ninc}", 1},
+    {"a line break added inside an ASM block", "asm\r\nmov ax,1; nop\r\nend",
+     "asm\r\nmov ax,1;\r\nnop\r\nend", 2},
+    {"a label taken for a keyword", "asm jmp @else\r\nend", "asm jmp @\r\nelse\r\nend", 1},
+    {"a line comment split", "x; // a'b\r\ny", "x; / / a'b\r\ny", 1},
+    {"an assignment operator split", "a;\r\nx+=1", "a;\r\nx + = 1", 2},
+    {"the letter case of a literal", "s:='ab'", "s:='AB'", 1},
+    {"the letter case of a comment", "{ab}", "{AB}", 1},
+    {"a number cut", "x := 1.5E-3", "x := 1.5E - 3", 1},
+    {"a token lost at the end", "a;\r\nb;\r\nc", "a;\r\nb;", 3},
+    {"a token added", "a;", "a;;", 1},
+};
+
+class TokenGuardTest : public testing::TestWithParam<GuardCase> {};
+
+TEST_P(TokenGuardTest, AllowsExactlyTheFreedoms) {
+  const GuardCase& c = GetParam();
+  TokenVerdict verdict = CompareTokens(c.before, c.after);
+  EXPECT_EQ(verdict.same, c.line == 0);
+  if (c.line != 0) {
+    EXPECT_EQ(verdict.line, c.line);
+  }
+}
+
+// Hands out a text one byte per read: every token then crosses the window's end.
+class ByteReader : public FileHandle {
+ public:
+  explicit ByteReader(std::string text, long fail_at = -1)
+      : text_(std::move(text)), fail_at_(fail_at) {}
+  long Read(char* buf, size_t n) override {
+    if (static_cast<long>(pos_) == fail_at_) return -100;
+    if (pos_ == text_.size() || n == 0) return 0;
+    *buf = text_[pos_++];
+    return 1;
+  }
+  uint16_t Write(const char*, size_t) override { return 5; }
+  uint16_t Close() override { return 0; }
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+  long fail_at_;
+};
+
+TEST_P(TokenGuardTest, ReadersGiveTheVerdictsOfTexts) {
+  const GuardCase& c = GetParam();
+  ByteReader before(c.before);
+  ByteReader after(c.after);
+  TokenVerdict verdict = CompareTokens(before, after);
+  TokenVerdict expected = CompareTokens(c.before, c.after);
+  EXPECT_EQ(verdict.same, expected.same);
+  EXPECT_EQ(verdict.line, expected.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TokenGuardTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<GuardCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST(TokenGuardReaderTest, LongTokensAndFailedReads) {
+  // Tokens longer than a block of the window.
+  std::string comment = "{" + std::string(200000, 'c') + "} x";
+  std::string word = "y" + std::string(150000, 'w');
+  ByteReader before(comment + " " + word);
+  ByteReader after(comment + "\r\n" + word);
+  EXPECT_TRUE(CompareTokens(before, after).same);
+  ByteReader failing("begin end.", 3);
+  ByteReader sound("begin end.");
+  TokenVerdict verdict = CompareTokens(failing, sound);
+  EXPECT_FALSE(verdict.same);
+  EXPECT_EQ(verdict.io_error, 100);
+}
+
+}  // namespace
+}  // namespace korva
