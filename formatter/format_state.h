@@ -115,7 +115,7 @@ struct FormatState {
   uint8_t QuoteState = kCode;
   bool IdentRun = false;  // the character last taken belongs to an identifier
   NumberState Number = NumberState::kNone;
-  uint8_t ParenDepth = 0;  // open "(" of program text; sections open only outside them
+  uint8_t ParenDepth = 0;               // open "(" of program text; sections open only outside them
   WordMark NextWord = WordMark::kNone;  // set by the symbol right before a word
   bool InAsm = false;                   // inside an ASM block only its END acts on the stack
 

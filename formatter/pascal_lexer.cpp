@@ -173,6 +173,11 @@ bool PascalLexer::Scan(RawToken& token) {
 }
 
 bool PascalLexer::SkipBlanks() {
+  // Most tokens are followed by one blank and then no further white space.
+  if (window_.Peek() == ' ' && !In(kWhiteSpace, window_.Peek(1))) {
+    window_.Skip(1);
+    return true;
+  }
   bool any = false;
   for (;;) {
     char c = window_.Peek();
@@ -206,6 +211,9 @@ void PascalLexer::LineBreakAt(size_t ahead) {
 TokenKind PascalLexer::ScanToken() {
   std::string& text = decoded_;
   char c = window_.Peek();
+  // Words are the commonest tokens by far.
+  if (In(kLetters, c)) [[likely]]
+    return ScanIdentifier(0);
   char next = window_.Peek(1);
   switch (c) {
     case '{':
@@ -230,7 +238,6 @@ TokenKind PascalLexer::ScanToken() {
       if (In(kLetters, next)) return ScanIdentifier(1);
       break;
     default:
-      if (In(kLetters, c)) return ScanIdentifier(0);
       if (In(kDigits, c)) return ScanNumber();
       break;
   }
@@ -397,7 +404,8 @@ void PascalLexer::TakeCommentBody(std::string& text, size_t length, bool blanks)
       continue;
     }
     blank_pending = blanks;
-    if (c == '\n' || (c == '\r' && (i + 1 == body.size() ? window_.Peek(length) : body[i + 1]) != '\n'))
+    if (c == '\n' ||
+        (c == '\r' && (i + 1 == body.size() ? window_.Peek(length) : body[i + 1]) != '\n'))
       ++line_;
   }
   if (blank_pending) text.push_back(' ');
