@@ -55,13 +55,15 @@ void WrapLexer::Take(char c) {
 }
 
 void WrapLexer::TakeCode(char c) {
+  if (c != ' ' && c != '\'') hint_literal_ = false;
   if (kPlainCodeChars.Has(c)) {
     TakePlain();
     return;
   }
-  if (IdentChars.Has(c) || (IsDigit(c) && ident_))
+  if (IdentChars.Has(c) || (IsDigit(c) && ident_)) {
+    MatchHint(std::string_view(&c, 1));
     TakeWordChar(c);
-  else
+  } else
     EndWord();
   if (c == '\'') {
     state_ = State::kString;
@@ -107,12 +109,26 @@ constexpr uint32_t Packed(std::string_view word) {
   return bits;
 }
 
+// The hint directive whose message must be a single literal ("deprecated 'use X'").
+constexpr std::string_view kDeprecated = "DEPRECATED";
+constexpr uint8_t kNoMatch = 0xFF;
+
 }  // namespace
 
 void WrapLexer::TakePlain() {
   EndWord();
   number_ = Number::kNone;
   ident_ = false;
+}
+
+void WrapLexer::MatchHint(std::string_view part) {
+  for (char c : part) {
+    if (hint_match_ >= kDeprecated.size() || UpCaseChar(c) != kDeprecated[hint_match_]) {
+      hint_match_ = kNoMatch;
+      return;
+    }
+    ++hint_match_;
+  }
 }
 
 void WrapLexer::TakeWordChar(char c) {
@@ -127,6 +143,11 @@ void WrapLexer::TakeWordChar(char c) {
 }
 
 void WrapLexer::EndWord() {
+  // Only the end of a word decides: a run of other characters leaves the hint as it is.
+  if (hint_match_ != 0) {
+    hint_literal_ = hint_match_ == kDeprecated.size();
+    hint_match_ = 0;
+  }
   if (word_size_ == kLongestKeyword) {
     if (word_ == Packed("ASM")) in_asm_ = true;
     if (word_ == Packed("END")) in_asm_ = false;
@@ -141,9 +162,12 @@ void WrapLexer::TakeSpan(std::string_view text) {
     if (state_ == State::kCode && kPlainCodeChars.Has(text[i])) {
       // After the first, further plain characters change nothing but the previous one.
       TakePlain();
+      size_t start = i;
       do ++i;
       while (i < text.size() && kPlainCodeChars.Has(text[i]));
       prev_ = text[i - 1];
+      if (text.substr(start, i - start).find_first_not_of(' ') != std::string_view::npos)
+        hint_literal_ = false;
       continue;
     }
     if (state_ == State::kCode && number_ == Number::kNone && IdentChars.Has(text[i])) {
@@ -175,6 +199,7 @@ size_t WrapLexer::TakeIdentifier(std::string_view text, size_t from) {
   size_t at = from + 1;
   while (at < text.size() && kIdentifierChars.Has(text[at])) ++at;
   size_t length = at - from;
+  MatchHint(text.substr(from, length));
   if (word_size_ == 0 && (prev_ == '@' || prev_ == '&')) length = kLongestKeyword + 1;
   // Only a word of exactly three letters is ever compared: of any other, its size is all
   // that counts (capped as TakeWordChar caps it), unless a short one may go on in the next
@@ -221,8 +246,9 @@ bool WrapLexer::MustJoin(char next) const {
     case State::kLineComment:
       return !IsLineBreak(next);
     case State::kString:
-      // A literal in an ASM block is a part of its statement.
-      return in_asm_ && !IsLineBreak(next);
+      // A literal in an ASM block is a part of its statement; the one of a DEPRECATED hint
+      // must stay one literal.
+      return (in_asm_ || hint_literal_) && !IsLineBreak(next);
     case State::kBrace:
       return false;
     case State::kCode:

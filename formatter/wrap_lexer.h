@@ -50,6 +50,7 @@ class WrapLexer {
   void TakeCode(char c);
   void TakeNumber(char c);
   void TakeWordChar(char c);
+  void MatchHint(std::string_view part);  // follows the letters of DEPRECATED
   void TakePlain();  // a code character that opens nothing and belongs to no word or number
   void EndWord();    // ASM opens an assembler block, END closes it
   // Inside a literal or comment only the closer counts: skips to it, returns where the
@@ -67,6 +68,10 @@ class WrapLexer {
   uint32_t word_ = 0;
   uint8_t word_size_ = 0;
   bool in_asm_ = false;
+  // The last word was DEPRECATED, with nothing but blanks or its literal since; how many
+  // letters of it the word being taken matches (0xFF: none).
+  bool hint_literal_ = false;
+  uint8_t hint_match_ = 0;
 };
 
 }  // namespace korva
