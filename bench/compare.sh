@@ -43,7 +43,7 @@ make_file() {
 make_plain() {
   {
     printf 'program plain;\r\nbegin\r\n'
-    awk -v n="$(($1 / 69))" 'BEGIN {
+    awk -v n="$(($1 / 66))" 'BEGIN {
       for (i = 0; i < n; i++) printf "if a<b then writeln(\047some text\047, 1+2) else c:=d*3; { a comment }\r\n"
     }'
     printf 'end.\r\n'
