@@ -15,23 +15,6 @@ namespace {
 
 using Opener = std::function<std::unique_ptr<FileHandle>()>;
 
-// Reads a text that outlives it, without copying it.
-class ViewReader : public FileHandle {
- public:
-  explicit ViewReader(std::string_view text) : text_(text) {}
-  long Read(char* buf, size_t n) override {
-    size_t count = std::min(n, text_.size());
-    std::memcpy(buf, text_.data(), count);
-    text_.remove_prefix(count);
-    return static_cast<long>(count);
-  }
-  uint16_t Write(const char*, size_t) override { return kAccessDenied; }
-  uint16_t Close() override { return 0; }
-
- private:
-  std::string_view text_;
-};
-
 // Takes what a pass writes and compares it, as it comes, with the text that `expected`
 // opens. Only from the first difference on does it write: the whole output, the equal part
 // first (read again through `expected`), to the handle that `make_copy` gives. So a pass
@@ -133,9 +116,7 @@ class TextPlaces {
 class MemoryPlaces : public TextPlaces {
  public:
   explicit MemoryPlaces(std::string current) : TextPlaces(disk_), texts_{std::move(current)} {}
-  std::unique_ptr<FileHandle> Read(Slot slot) override {
-    return std::make_unique<ViewReader>(texts_[slot]);
-  }
+  std::unique_ptr<FileHandle> Read(Slot slot) override { return ViewReader(texts_[slot]); }
   std::unique_ptr<FileHandle> Create(Slot slot) override {
     texts_[slot].clear();
     return MemoryWriter(&texts_[slot]);
@@ -221,9 +202,9 @@ void SetRunBoundForTesting(int runs) {
   run_bound = runs == 0 ? kMaxRuns : runs;
 }
 
-SettledText FormatSettled(const std::string& text, const FormatOptions& options) {
+SettledText FormatSettled(std::string_view text, const FormatOptions& options) {
   MemoryPlaces places(FormatOnce(text, options));
-  if (Settle(places, options) != 0) return {text, false};
+  if (Settle(places, options) != 0) return {std::string(text), false};
   return {std::move(places.current()), true};
 }
 

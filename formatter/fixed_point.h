@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "formatter/format_state.h"
 #include "platform/disk_interface.h"
@@ -26,7 +27,7 @@ struct SettledText {
 
 // Formats `text` in memory, repeating all passes on the result until a run gives back its
 // input, at most kMaxRuns runs. A text whose first result is stable gets exactly that.
-SettledText FormatSettled(const std::string& text, const FormatOptions& options);
+SettledText FormatSettled(std::string_view text, const FormatOptions& options);
 
 // The same on file: `name`, a private file, holds the first run's result; each further run
 // goes through the private files `temp` and `spare` and replaces `name` only when it changes

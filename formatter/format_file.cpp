@@ -230,8 +230,8 @@ uint16_t RunPassBetween(DiskInterface& disk, std::unique_ptr<FileHandle> source,
   return s.IoError != 0 ? s.IoError : code;
 }
 
-std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no) {
-  return RunPassOnHandle(MemoryReader(text), options, pass_no);
+std::string RunPassOnText(std::string_view text, const FormatOptions& options, uint8_t pass_no) {
+  return RunPassOnHandle(ViewReader(text), options, pass_no);
 }
 
 std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOptions& options,
@@ -243,9 +243,10 @@ std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOpti
 }
 
 // Each pass sets up the state it uses, so a fresh state per pass formats as one file does.
-std::string FormatOnce(const std::string& text, const FormatOptions& options) {
-  std::string current = text;
-  for (uint8_t pass_no = 1; pass_no <= PassCountOf(options); ++pass_no)
+// The text is read in place: a pass keeps no copy of its input.
+std::string FormatOnce(std::string_view text, const FormatOptions& options) {
+  std::string current = RunPassOnText(text, options, 1);
+  for (uint8_t pass_no = 2; pass_no <= PassCountOf(options); ++pass_no)
     current = RunPassOnText(current, options, pass_no);
   return current;
 }

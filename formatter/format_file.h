@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "formatter/format_state.h"
 #include "formatter/token_guard.h"
@@ -98,14 +99,14 @@ uint16_t RunPassBetween(DiskInterface& disk, std::unique_ptr<FileHandle> source,
                         uint8_t pass_no);
 
 // Runs pass `pass_no` of a file (1 and 3 format, 2 wrap) over `text` in memory.
-std::string RunPassOnText(const std::string& text, const FormatOptions& options, uint8_t pass_no);
+std::string RunPassOnText(std::string_view text, const FormatOptions& options, uint8_t pass_no);
 
 // The same over the text that `source` reads (tests give it reads of their own making).
 std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOptions& options,
                             uint8_t pass_no);
 
 // One run of all passes of FormatFile over `text` in memory, as the rules give it.
-std::string FormatOnce(const std::string& text, const FormatOptions& options);
+std::string FormatOnce(std::string_view text, const FormatOptions& options);
 
 // Formats `text` in memory as FormatFile does, repeated runs included; returns the formatted
 // text, or `text` itself when it does not settle.

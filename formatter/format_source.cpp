@@ -19,7 +19,7 @@ FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndFor
   try {
     FormatOptions options = style.format;
     options.Words = style.words ? style.words.get() : &NoWords();
-    SettledText formatted = FormatSettled(std::string(text), options);
+    SettledText formatted = FormatSettled(text, options);
     if (!formatted.settled)
       return FormatOutcome{false, {}, std::string(kTextUnsettledMessage), 0, kTextUnsettled};
     outcome.text =

@@ -184,6 +184,8 @@ std::vector<std::string> SplitArguments(const std::vector<std::string>& argv_wor
 
 // A file handle over memory, for in-memory formatting: reads `input`.
 std::unique_ptr<FileHandle> MemoryReader(std::string input);
+// The same over a text that outlives the handle, read without copying it.
+std::unique_ptr<FileHandle> ViewReader(std::string_view text);
 // A file handle over memory: appends everything written to `*output`.
 std::unique_ptr<FileHandle> MemoryWriter(std::string* output);
 

@@ -25,6 +25,22 @@ class MemoryReaderHandle : public FileHandle {
   size_t pos_ = 0;
 };
 
+class ViewReaderHandle : public FileHandle {
+ public:
+  explicit ViewReaderHandle(std::string_view text) : text_(text) {}
+  long Read(char* buf, size_t n) override {
+    size_t count = std::min(n, text_.size());
+    std::memcpy(buf, text_.data(), count);
+    text_.remove_prefix(count);
+    return static_cast<long>(count);
+  }
+  uint16_t Write(const char*, size_t) override { return kAccessDenied; }
+  uint16_t Close() override { return 0; }
+
+ private:
+  std::string_view text_;
+};
+
 class MemoryWriterHandle : public FileHandle {
  public:
   explicit MemoryWriterHandle(std::string* output) : output_(output) {}
@@ -43,6 +59,10 @@ class MemoryWriterHandle : public FileHandle {
 
 std::unique_ptr<FileHandle> MemoryReader(std::string input) {
   return std::make_unique<MemoryReaderHandle>(std::move(input));
+}
+
+std::unique_ptr<FileHandle> ViewReader(std::string_view text) {
+  return std::make_unique<ViewReaderHandle>(text);
 }
 
 std::unique_ptr<FileHandle> MemoryWriter(std::string* output) {
