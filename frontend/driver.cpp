@@ -76,6 +76,9 @@ void BuildFileList(Run& run) {
 
 void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options) {
   WriteLine(ShownName(node));
+  // The name is out before the work on it begins: a run stopped by a signal has named the
+  // file it left as it was.
+  Console().flush();
   double start = run.disk.TimeOfDay();
   FileOutcome outcome;
   TokenVerdict verdict;

@@ -114,7 +114,8 @@ TEST(StopSignalTest, EachStopSignalErasesTheTemporaryFilesAndEndsWithStatusTwo) 
     EXPECT_EQ(test::TempFilesBelow(dir.path()), Names{});
     EXPECT_EQ(dir.ReadFile("PROG.PAS"), source);
     EXPECT_EQ(dir.ReadFile("PROG.BAK"), test::kOlderBackup);
-    EXPECT_NE(logs.ReadFile("out").find("\r\nInterrupted\r\n"), std::string::npos);
+    EXPECT_NE(logs.ReadFile("out").find("PROG.PAS\r\n\r\nInterrupted\r\n"), std::string::npos)
+        << logs.ReadFile("out");
   }
 }
 
