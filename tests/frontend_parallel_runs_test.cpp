@@ -17,16 +17,29 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// The console text with the measured times taken out.
-std::string WithoutTime(std::string console) {
+// A source of about `size` bytes with work for every pass.
+std::string SourceOf(size_t size, char tag) {
+  std::string text = "program p;\r\nbegin\r\n";
+  while (text.size() < size)
+    text += std::string("if a<b then writeln('") + tag + "', 1+2) else c:=d*3;\r\n";
+  return text + "end.\r\n";
+}
+
+// The console text with the measured times taken out. (Built anew rather than replaced in
+// place: GCC 12 at -O3 warns falsely about std::string::replace here.)
+std::string WithoutTime(const std::string& console) {
   const std::string before = " Bytes in ", after = " seconds)";
+  std::string out;
+  size_t from = 0;
   for (size_t at = console.find(before); at != std::string::npos;
        at = console.find(before, at + 1)) {
     size_t end = console.find(after, at);
     if (end == std::string::npos) break;
-    console.replace(at + before.size(), end - at - before.size(), "T");
+    out.append(console, from, at + before.size() - from);
+    out += 'T';
+    from = end;
   }
-  return console;
+  return out.append(console, from);
 }
 
 TEST(ParallelRunsTest, RunsInOneDirectoryDoNotDisturbEachOther) {

@@ -38,6 +38,15 @@ struct ScriptedHandle : FileHandle {
   uint16_t Close() override { return close_code; }
 };
 
+// "x", `length` letters q, `code`, then `end`. (Appended piece by piece: GCC 12 at -O3
+// warns falsely about "literal" + std::string.)
+std::string TextAround(size_t length, char code, const char* end) {
+  std::string text = "x";
+  text.append(length, 'q');
+  text += code;
+  return text.append(end);
+}
+
 std::string ReadAll(TextFile& file, size_t max = 1 << 20) {
   std::string text;
   while (!file.Eof() && text.size() < max) text += file.ReadChar();
@@ -142,7 +151,7 @@ TEST_F(TextFileTest, RunAfterPutsTheGivenCharacterInFront) {
 TEST_F(TextFileTest, LetterRunsEndAtTheFirstOtherByteOfAnyValue) {
   for (size_t length = 0; length <= 40; ++length) {
     for (int code = 0; code < 256; ++code) {
-      const std::string text = "x" + std::string(length, 'q') + static_cast<char>(code) + "z;";
+      const std::string text = TextAround(length, static_cast<char>(code), "z;");
       size_t expected = 0;
       while (IdentChars.Has(text[1 + expected])) ++expected;
       TextFile file(disk_);
@@ -163,7 +172,7 @@ TEST_F(TextFileTest, ComplementRunsEndAtTheFirstCharacterLeftOut) {
   static_assert(kRunChars.StopCount() == 6);
   for (size_t length = 0; length <= 40; ++length) {
     for (int code = 0; code < 256; ++code) {
-      std::string text = "x" + std::string(length, 'q') + static_cast<char>(code) + "z'";
+      std::string text = TextAround(length, static_cast<char>(code), "z'");
       text[length / 2] = '\0';
       size_t expected = 0;
       while (kRunChars.Has(text[1 + expected])) ++expected;
