@@ -70,13 +70,9 @@ inline constexpr bool IsLineBreak(char c) {
   return c == kCr || c == kLf;
 }
 
-// The characters with which a command-line argument may begin.
-inline constexpr CharSet ArgStartChars = [] {
-  CharSet s = MakeLetters();
-  s.AddRange('0', '9');
-  s.Add("!*-?[]");
-  return s;
-}();
+// The characters with which no command-line argument may begin: a source name names a file
+// below the current directory ("-" begins an option).
+inline constexpr CharSet NoArgumentStart{"./\\"};
 
 // The break characters of the wrap pass.
 inline constexpr CharSet WrapBreakChars{" *+,-./;="};

@@ -23,7 +23,6 @@ namespace korva {
 
 namespace {
 
-constexpr size_t kMaxExtensionLength = 4;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr std::string_view kDefaultExtension = ".PAS";
 // Backups, programs and compiled units are never rewritten.
@@ -53,6 +52,11 @@ struct Run {
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/' || c == ':';
+}
+
+// True for a non-empty run of "*" and "?": an extension that stands for any extension.
+bool OnlyWildcards(std::string_view ext) {
+  return !ext.empty() && ext.find_first_not_of("*?") == std::string_view::npos;
 }
 
 bool Refused(const std::string& name) {
@@ -193,6 +197,9 @@ std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& patt
   if (DosError == kNoMoreFiles) DosError = 0;
   if (DosError != 0 && !directory.empty()) WriteLine(directory + "/");
   Report(kReportCodes);
+  // Only files are formatted: a directory, FIFO, device or dangling link that matches is
+  // no text, and must not stop the run after earlier files were rewritten.
+  std::erase_if(entries, [](const DirEntry& entry) { return !entry.regular; });
   std::vector<FileNode> files;
   for (const DirEntry& entry : entries)
     if (Refused(entry.name)) Report(kReportBadInput);
@@ -209,10 +216,11 @@ SourceParts SplitSourceSpec(const std::string& source) {
     if (IsSeparator(source[i])) dir_end = i + 1;
   parts.Directory = source.substr(0, dir_end);
   std::string rest = UpperCase(source.substr(dir_end));
-  size_t dot = rest.find('.');
+  // The extension follows the last full stop: "main.pas.orig" is no ".PAS" file.
+  size_t dot = rest.rfind('.');
   parts.Name = rest.substr(0, dot);
-  if (dot != std::string::npos) parts.Extension = rest.substr(dot, kMaxExtensionLength);
-  if (parts.Extension.empty() || parts.Extension == ".*" || parts.Extension == ".???")
+  if (dot != std::string::npos) parts.Extension = rest.substr(dot);
+  if (parts.Extension.empty() || OnlyWildcards(std::string_view(parts.Extension).substr(1)))
     parts.Extension = kDefaultExtension;
   return parts;
 }
@@ -232,7 +240,7 @@ std::string StatisticsLine(int32_t old_size, int32_t new_size, double seconds) {
 
 int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
              std::ostream& err, DiskInterface& disk) {
-  std::vector<std::string> words = SplitArguments(args);
+  std::vector<std::string> words = ArgumentWords(args);
   LongOptions extras = TakeLongOptions(words);
   // A filter's standard output carries the text alone.
   bool filter = extras.Stdin && !extras.Help && !extras.Version;

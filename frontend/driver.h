@@ -31,10 +31,11 @@ std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& patt
 struct SourceParts {
   std::string Directory;  // up to and including the last "\", "/" or ":"; as written
   std::string Name;       // upper case
-  std::string Extension;  // upper case, at most 4 characters, ".PAS" by default
+  std::string Extension;  // from the last full stop, upper case, ".PAS" by default
 };
 
-// Splits a source name or pattern; an empty, ".*" or ".???" extension becomes ".PAS".
+// Splits a source name or pattern; no extension, or one made only of "*" and "?", becomes
+// ".PAS". Nothing is cut.
 SourceParts SplitSourceSpec(const std::string& source);
 
 // The directory part as it is made current: a trailing separator is dropped unless the

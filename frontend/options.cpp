@@ -14,7 +14,6 @@ namespace korva {
 
 namespace {
 
-constexpr size_t kMaxText = 255;
 constexpr size_t kAnyLength = std::string_view::npos;
 
 [[noreturn]] void BadOption(OptionParse& p) {
@@ -103,7 +102,7 @@ void ParseConfigWord(OptionParse& p, const std::string& word) {
 }
 
 void ReadConfigFile(OptionParse& p, std::string_view value) {
-  ApplyConfigFile(std::string(value.substr(0, kMaxText)), p);
+  ApplyConfigFile(std::string(value), p);
 }
 
 // A failure left pending in the disk interface ends the program with its message.
@@ -150,9 +149,7 @@ constexpr std::array<OptionRule, 15> kOptions{{
      [](OptionParse& p, std::string_view) { Report(p.out, kReportUsage, kExitSuccess); }},
     {'K', 2, 2, [](OptionParse& p, std::string_view) { p.settings.KeepCompact = true; }},
     {'O', 4, kAnyLength,
-     [](OptionParse& p, std::string_view v) {
-       p.settings.OwnWordsFile = std::string(v.substr(0, kMaxText));
-     }},
+     [](OptionParse& p, std::string_view v) { p.settings.OwnWordsFile = std::string(v); }},
     {'P', 4, 4,
      [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.ProcedureCase, v); }},
     {'R', 4, 4, [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.ReservedCase, v); }},
@@ -177,7 +174,7 @@ const OptionRule* MatchRule(std::string_view arg) {
 
 void SetSourceName(OptionParse& p, const std::string& arg) {
   if (!p.source.empty()) BadOption(p);
-  p.source = arg.substr(0, kMaxText);
+  p.source = arg;
 }
 
 constexpr std::array<std::string_view, 2> kContactLines{
@@ -222,7 +219,7 @@ void CheckCommentColumn(OptionParse& p) {
 }
 
 void ParseOption(const std::string& arg, OptionParse& p) {
-  if (arg.empty() || !ArgStartChars.Has(arg[0])) BadOption(p);
+  if (arg.empty() || NoArgumentStart.Has(arg[0])) BadOption(p);
   if (arg[0] != '-') return SetSourceName(p, arg);
   const OptionRule* rule = MatchRule(arg);
   if (rule == nullptr) BadOption(p);

@@ -15,12 +15,14 @@ namespace korva {
 
 namespace {
 
-int32_t SizeOfEntry(const char* name) {
+// The entry as the search gives it; links are followed, so a link to a file is a file.
+DirEntry EntryOf(const char* name) {
   struct stat info;
   // A link that leads nowhere still is an entry; it just has nothing to measure.
-  if (::stat(name, &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  if (::stat(name, &info) != 0) return {name, 0, false};
+  if (S_ISDIR(info.st_mode)) return {name, 0, false};
   constexpr off_t kMax = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::min<off_t>(info.st_size, kMax));
+  return {name, static_cast<int32_t>(std::min<off_t>(info.st_size, kMax)), S_ISREG(info.st_mode)};
 }
 
 // Reads every matching entry of the open directory; returns 0 or an errno value.
@@ -31,7 +33,7 @@ int CollectEntries(DIR* dir, const std::string& pattern, std::vector<DirEntry>* 
     if (entry == nullptr) return errno;
     std::string name = entry->d_name;
     if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
-    entries->push_back({name, SizeOfEntry(entry->d_name)});
+    entries->push_back(EntryOf(entry->d_name));
   }
 }
 
@@ -88,7 +90,7 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
 
 // One stat instead of reading the whole directory: a run over n files stays O(n).
 int32_t RealDiskInterface::EntrySize(const std::string& name) {
-  return SizeOfEntry(name.c_str());
+  return EntryOf(name.c_str()).size;
 }
 
 }  // namespace korva

@@ -49,8 +49,9 @@ class FileHandle {
 
 // An entry of a directory search.
 struct DirEntry {
-  std::string name;  // as the host spells it
-  int32_t size = 0;  // 0 for a directory
+  std::string name;     // as the host spells it
+  int32_t size = 0;     // 0 for a directory
+  bool regular = true;  // a regular file, or a link to one: something to format
 };
 
 // File names reach the host exactly as given: a name found by the directory search may hold
@@ -174,13 +175,13 @@ std::string HostPath(const std::string& path);
 bool HasDrivePrefix(const std::string& path);
 
 // DOS wildcard match of `name` against `pattern`, without regard to case: each is split at
-// its last full stop; "*" matches any run within its part, "?" one character or nothing once
-// the part has ended.
+// its last full stop; "*" matches any run within its part, "?" one character (a UTF-8
+// sequence is one) or nothing once the part has ended.
 bool WildcardMatch(const std::string& pattern, const std::string& name);
 
-// Re-splits command-line words at blanks and other control characters (codes 0-32), dropping
-// empty words and cutting each to 255 characters.
-std::vector<std::string> SplitArguments(const std::vector<std::string>& argv_words);
+// The command-line words as the host gives them, never cut nor split again (a name may hold
+// blanks), without the empty ones.
+std::vector<std::string> ArgumentWords(const std::vector<std::string>& argv_words);
 
 // A file handle over memory, for in-memory formatting: reads `input`.
 std::unique_ptr<FileHandle> MemoryReader(std::string input);

@@ -110,11 +110,13 @@ TEST_F(DriverTest, EmptyFileStaysEmpty) {
   EXPECT_EQ(dir_.List(), Names{"EMPTY.PAS"});
 }
 
-TEST_F(DriverTest, ArgumentsAreSplitAtBlanksAndControlCharacters) {
-  dir_.WriteFile("PROG.PAS", kSource);
-  test::RunResult run = Run({" -k\tPROG "});
+// The host has split the command line: a word with a blank is one name; empty words are
+// skipped.
+TEST_F(DriverTest, ArgumentsAreTakenAsTheHostGivesThem) {
+  dir_.WriteFile("MY PROG.PAS", kSource);
+  test::RunResult run = Run({"", "-k", "my prog"});
   EXPECT_EQ(run.status, kExitSuccess);
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  EXPECT_EQ(dir_.ReadFile("MY PROG.BAK"), kSource);
 }
 
 // The passes write private files; the source name changes once, after the backup; the
@@ -216,7 +218,7 @@ TEST_F(DriverTest, FoundNameWithABackslashIsOpenedAsSpelled) {
 }
 
 TEST_F(DriverTest, ExtensionPatternsThatMeanPascalFiles) {
-  for (const char* pattern : {"PROG", "PROG.*", "PROG.???", "PROG.????", "prog.pascal"}) {
+  for (const char* pattern : {"PROG", "PROG.*", "PROG.???", "PROG.????", "prog.?", "prog.*?"}) {
     SCOPED_TRACE(pattern);
     dir_.WriteFile("PROG.PAS", kSource);
     dir_.WriteFile("PROG.TXT", kSource);
@@ -300,9 +302,12 @@ TEST(SplitSourceSpecTest, SplitsIntoDirectoryNameAndExtension) {
       {"*.*", "", "*", ".PAS"},
       {"x.???", "", "X", ".PAS"},
       {"x.?????", "", "X", ".PAS"},
-      {"x.pascal", "", "X", ".PAS"},
+      {"x.*?*", "", "X", ".PAS"},
+      {"x.pascal", "", "X", ".PASCAL"},
       {"x.", "", "X", "."},
-      {"x.y.z", "", "X", ".Y.Z"},
+      {"x.y.z", "", "X.Y", ".Z"},
+      {"main.pas.orig", "", "MAIN.PAS", ".ORIG"},
+      {"x.p?s", "", "X", ".P?S"},
       {"a/b\\c:d.e", "a/b\\c:", "D", ".E"},
       {"averyveryverylongname.pas", "", "AVERYVERYVERYLONGNAME", ".PAS"},
       {"dir.d/x", "dir.d/", "X", ".PAS"},

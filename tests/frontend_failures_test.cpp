@@ -88,10 +88,6 @@ const UnchangedCase kUnchangedCases[] = {
     {"unit", Files({{"Z.TPU", "x"}}), {"*.TPU"}, kBadInput},
     {"object", Files({{"z.obj", "x"}}), {"Z.OBJ"}, kBadInput},
     {"backup of a short name", Files({{"A.PA.BAK", "x"}}), {"*.BAK"}, kBadInput},
-    {"directory that matches",
-     Faults([](auto& dir, auto&) { dir.MakeDir("SUB.PAS"); }),
-     {"*"},
-     "\r\nSUB.PAS\r\n\r\nFile access denied\r\n"},
     {"open refused",
      Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kOpenRead, "PROG.PAS", 5); }),
      {"PROG"},
@@ -243,7 +239,7 @@ TEST_F(FailureTest, SecondFileWithTheSameBackupNameIsLeftAlone) {
   };
   const Case cases[] = {
       {"TEST.PAS", "TEST.DAT", "TEST.?A?"},
-      {"TEST.PAS", "TEST", "TEST.?*"},
+      {"TEST.PAS", "TEST.PAA", "TEST.PA?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
@@ -294,18 +290,19 @@ TEST_F(FailureTest, StartDirectoryThatCannotBeEnteredAgainIsReported) {
   EXPECT_EQ(test::CurrentDir(), start_);  // the exit clean-up got back
 }
 
-// Opening a named pipe would wait for a writer that never comes.
-TEST(SpecialFileTest, NamedPipeThatMatchesIsRefusedAtOnce) {
+// A named pipe is no file to format (opening it would wait for a writer that never comes):
+// it is skipped, and the files beside it are formatted.
+TEST(SpecialFileTest, NamedPipeThatMatchesIsSkipped) {
   test::TempDir dir;
   dir.WriteFile("A.PAS", kSource);
   ASSERT_EQ(::mkfifo(dir.PathOf("PIPE.PAS").c_str(), 0644), 0);
   test::TempDir out;
   pid_t run = test::SpawnKorva(dir.path(), {"*"}, out.PathOf("console"));
-  EXPECT_EQ(test::WaitForExit(run, 10), kExitFailure);
+  EXPECT_EQ(test::WaitForExit(run, 10), kExitSuccess);
   std::string console = out.ReadFile("console");
-  EXPECT_TRUE(console.ends_with("\r\nPIPE.PAS\r\n\r\nFile access denied\r\n")) << console;
-  EXPECT_EQ(dir.List(), (Names{"A.PAS", "PIPE.PAS"}));
-  EXPECT_EQ(dir.ReadFile("A.PAS"), kSource);
+  EXPECT_EQ(console.find("PIPE"), std::string::npos) << console;
+  EXPECT_EQ(dir.List(), (Names{"A.BAK", "A.PAS", "PIPE.PAS"}));
+  EXPECT_EQ(dir.ReadFile("A.BAK"), kSource);
 }
 
 // Runs out of memory where the named operation would allocate.

@@ -10,27 +10,13 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-TEST(SplitArgumentsTest, SplitsAtBlanksAndControlCharacters) {
-  EXPECT_EQ(SplitArguments({"-r:u PROG", "x\ty\rz\x01w"}),
-            (Words{"-r:u", "PROG", "x", "y", "z", "w"}));
-  EXPECT_EQ(SplitArguments({std::string("a\0b", 3)}), (Words{"a", "b"}));
-}
-
-TEST(SplitArgumentsTest, DropsEmptyWords) {
-  EXPECT_EQ(SplitArguments({"", "   ", "\t\n", " a  b "}), (Words{"a", "b"}));
-  EXPECT_TRUE(SplitArguments({}).empty());
-}
-
-TEST(SplitArgumentsTest, KeepsCharactersAbove32) {
-  // Bytes above 127 are negative as char; they must not be taken for control characters.
-  EXPECT_EQ(SplitArguments({"\xE4\x7F!"}), (Words{"\xE4\x7F!"}));
-}
-
-TEST(SplitArgumentsTest, CutsEachWordTo255Characters) {
-  Words words = SplitArguments({std::string(300, 'a') + " " + std::string(255, 'b')});
-  ASSERT_EQ(words.size(), 2u);
-  EXPECT_EQ(words[0], std::string(255, 'a'));
-  EXPECT_EQ(words[1], std::string(255, 'b'));
+// The host has split the command line already: a word with blanks is one name, and no word
+// is cut, whatever its length or its characters.
+TEST(ArgumentWordsTest, KeepsEachWordWholeAndDropsEmptyOnes) {
+  const std::string long_word(300, 'a');
+  EXPECT_EQ(ArgumentWords({"my prog", "", "x\ty\rz\x01w", long_word, "\xE4\x7F!"}),
+            (Words{"my prog", "x\ty\rz\x01w", long_word, "\xE4\x7F!"}));
+  EXPECT_TRUE(ArgumentWords({}).empty());
 }
 
 TEST(HostPathTest, TurnsBackslashesIntoSlashes) {

@@ -83,7 +83,9 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
     std::string name = Utf8FromWide(found.cFileName);
     if (!WildcardMatch(pattern, name)) return;
     bool is_dir = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    entries->push_back({name, is_dir ? 0 : ClampedSize(found.nFileSizeHigh, found.nFileSizeLow)});
+    // A directory is no file to format (devices do not show up in a directory search).
+    entries->push_back(
+        {name, is_dir ? 0 : ClampedSize(found.nFileSizeHigh, found.nFileSizeLow), !is_dir});
   });
   if (code != 0) return static_cast<int16_t>(code);
   if (entries->empty()) return kNoMoreFiles;
