@@ -6,6 +6,7 @@
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
+#include "common/quoted_name.h"
 #include "frontend/check_mode.h"
 #include "frontend/console.h"
 #include "frontend/korva.h"
@@ -175,6 +176,17 @@ void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
   MainSequence(run, words);
 }
 
+// The status of a run whose output was lost or not (a full disk, /dev/full): output that
+// never arrived is no success. A run that failed already has told why.
+int StatusAfterFlush(std::ostream& out, std::ostream& err, int status) {
+  out.flush();
+  err.flush();
+  if (out && err) return status;
+  if (status != kExitFailure && err)
+    err << "\r\n" << IoMessage(kDiskWriteError) << "\r\n" << std::flush;
+  return kExitFailure;
+}
+
 // Runs once on every way out; writes nothing and ignores its own failures.
 void ExitCleanup(Run& run) {
   run.disk.IoResult();
@@ -187,7 +199,7 @@ void ExitCleanup(Run& run) {
 }  // namespace
 
 std::string ShownName(const FileNode& node) {
-  return node.Directory.empty() ? node.Name : node.Directory + "/" + node.Name;
+  return QuotedName(node.Directory.empty() ? node.Name : node.Directory + "/" + node.Name);
 }
 
 std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
@@ -262,8 +274,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
     status = end.status;
   }
   ExitCleanup(run);
-  out.flush();
-  err.flush();
+  status = StatusAfterFlush(out, err, status);
   SetConsole(std::cout);  // the caller's streams may not outlive the run
   return status;
 }

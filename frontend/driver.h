@@ -18,7 +18,8 @@ struct FileNode {
   std::string Directory;  // with --recursive: below the source's directory ("" for itself)
 };
 
-// The name line of a file: its name, after its directory when it has one.
+// The name line of a file: its name, after its directory when it has one, quoted when it
+// holds a control character (so that no name can forge a line).
 std::string ShownName(const FileNode& node);
 
 // The entries of the current directory that match `pattern`, in the order they are

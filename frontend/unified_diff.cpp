@@ -159,7 +159,11 @@ void WriteUnifiedDiff(const std::string& old_text, const std::string& new_text,
   if (old_text == new_text) return;
   Lines a(old_text), b(new_text);
   std::vector<Edit> edits = EditScript(a, b);
-  sink("--- " + name + "\n+++ " + name + "\n");
+  // An unquoted name with a blank ends at a tab, as git writes it: patch(1) reads the name
+  // up to it. (A quoted name ends at its closing quote.)
+  bool tab = !name.starts_with('"') && name.find(' ') != std::string::npos;
+  const std::string shown = tab ? name + "\t" : name;
+  sink("--- " + shown + "\n+++ " + shown + "\n");
   for (const Hunk& hunk : Hunks(edits)) WriteHunk(a, b, edits, hunk, sink);
 }
 

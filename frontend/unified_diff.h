@@ -7,7 +7,8 @@
 namespace korva {
 
 // The unified diff from `old_text` to `new_text` with three lines of context under the
-// headers "--- NAME" and "+++ NAME"; "" when the texts are equal. Lines end at LF; a CR
+// headers "--- NAME" and "+++ NAME" (a tab after an unquoted NAME with a blank); "" when the texts
+// are equal. Lines end at LF; a CR
 // before it stays part of the line, and a last line without LF is marked as such.
 std::string UnifiedDiff(const std::string& old_text, const std::string& new_text,
                         const std::string& name);

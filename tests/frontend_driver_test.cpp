@@ -202,7 +202,8 @@ TEST_F(DriverTest, StarDotStarFindsOnlyPascalFilesInAnyCase) {
                                 "c.BAK", "c.Pas"}));
 }
 
-// Only the pattern's directory part is a path; a name the search found is opened as spelled.
+// Only the pattern's directory part is a path; a name the search found is opened as spelled
+// (and shown quoted, so that its backslash cannot pass for an escape).
 TEST_F(DriverTest, FoundNameWithABackslashIsOpenedAsSpelled) {
   dir_.WriteFile("x\\y.pas", kSource);
   dir_.MakeDir("x");
@@ -210,7 +211,7 @@ TEST_F(DriverTest, FoundNameWithABackslashIsOpenedAsSpelled) {
   test::RunResult run = Run({"*"});
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_EQ(run.after_banner,
-            "\r\nx\\y.pas\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size()));
+            "\r\n\"x\\\\y.pas\"\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size()));
   EXPECT_EQ(dir_.ReadFile("x\\y.pas"), Formatted(kSource));
   EXPECT_EQ(dir_.ReadFile("x\\y.BAK"), kSource);
   EXPECT_EQ(dir_.List("x"), Names{"y.pas"});
