@@ -75,6 +75,22 @@ uint16_t PendingOr(DiskInterface& disk, uint16_t fallback) {
   return code != 0 ? code : fallback;
 }
 
+// Opens `from` for reading and creates `to`; 0 or the code of the failure.
+uint16_t OpenPair(DiskInterface& disk, const std::string& from, const std::string& to,
+                  std::unique_ptr<FileHandle>* in, std::unique_ptr<FileHandle>* out) {
+  *in = disk.OpenRead(from);
+  if (*in == nullptr) return PendingOr(disk, kDiskReadError);
+  *out = disk.CreateExclusive(to);
+  return *out == nullptr ? PendingOr(disk, kDiskWriteError) : 0;
+}
+
+// The code of a copy from the last read's result, the write's and the two closes'.
+uint16_t FirstFailure(long last_read, uint16_t written, uint16_t closed, uint16_t read_closed) {
+  if (last_read < 0) return static_cast<uint16_t>(-last_read);
+  if (written != 0) return written;
+  return closed != 0 ? closed : read_closed;
+}
+
 }  // namespace
 
 uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same) {
@@ -89,21 +105,35 @@ uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same) {
 }
 
 uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to) {
-  std::unique_ptr<FileHandle> in = disk.OpenRead(from);
-  if (in == nullptr) return PendingOr(disk, kDiskReadError);
-  std::unique_ptr<FileHandle> out = disk.CreateExclusive(to);
-  if (out == nullptr) return PendingOr(disk, kDiskWriteError);
+  std::unique_ptr<FileHandle> in, out;
+  if (uint16_t code = OpenPair(disk, from, to, &in, &out)) return code;
   UnixEndWriter writer(*out);
   std::vector<char> chunk(kChunk);
   long n;
   while ((n = in->Read(chunk.data(), kChunk)) > 0)
     for (long i = 0; i < n; ++i) writer.Put(chunk[static_cast<size_t>(i)]);
   uint16_t written = writer.Finish();
-  uint16_t closed = out->Close();
-  uint16_t read_closed = in->Close();
-  if (n < 0) return static_cast<uint16_t>(-n);
-  if (written != 0) return written;
-  return closed != 0 ? closed : read_closed;
+  return FirstFailure(n, written, out->Close(), in->Close());
+}
+
+uint16_t WriteWithTail(DiskInterface& disk, const std::string& from, const std::string& to,
+                       const std::string& tail) {
+  std::unique_ptr<FileHandle> in, out;
+  if (uint16_t code = OpenPair(disk, from, to, &in, &out)) return code;
+  std::vector<char> chunk(kChunk);
+  char last = 0;
+  long n = 0;
+  uint16_t written = 0;
+  while (written == 0 && (n = in->Read(chunk.data(), kChunk)) > 0) {
+    last = chunk[static_cast<size_t>(n - 1)];
+    written = out->Write(chunk.data(), static_cast<size_t>(n));
+  }
+  if (written == 0 && n == 0) {
+    std::string end(last == kCtrlZ ? 0 : 1, kCtrlZ);
+    end += tail;
+    written = out->Write(end.data(), end.size());
+  }
+  return FirstFailure(n, written, out->Close(), in->Close());
 }
 
 }  // namespace korva

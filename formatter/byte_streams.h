@@ -15,4 +15,9 @@ uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same);
 // Ctrl-Z characters at its end dropped; returns 0 or the code of the failed operation.
 uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to);
 
+// Writes the text of `from` to the new file `to`, followed by a Ctrl-Z unless it ends with
+// one, and `tail`; returns 0 or the code of the failed operation.
+uint16_t WriteWithTail(DiskInterface& disk, const std::string& from, const std::string& to,
+                       const std::string& tail);
+
 }  // namespace korva

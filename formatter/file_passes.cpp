@@ -6,6 +6,7 @@
 #include "formatter/char_io.h"
 #include "formatter/fixed_point.h"
 #include "formatter/format_pass.h"
+#include "formatter/text_tail.h"
 #include "formatter/wrap_pass.h"
 
 namespace korva {
@@ -18,7 +19,7 @@ bool RunFilePass(FormatState& s, const std::string& input_name, const std::strin
   DiskInterface& disk = *s.Disk;
   TextFile input(disk);
   TextFile output(disk);
-  input.OpenRead(input_name);
+  OpenPassInput(input, disk, s, input_name);
   if (CheckIo(s)) return false;
   // Taken at the open, so that a change while the pass reads is seen as well.
   if (s.PassNo == 1) *stamp = input.Stamp();
@@ -33,6 +34,19 @@ bool RunFilePass(FormatState& s, const std::string& input_name, const std::strin
   if (CheckIo(s)) return false;
   input.Close();
   return !CheckIo(s);
+}
+
+// `*input` rewritten by `write` into a new held temporary, which becomes `*input`; false
+// with the code in s.IoError.
+template <typename Write>
+bool Convert(FormatState& s, Temporaries& temps, const std::string& dir, std::string* input,
+             Write write) {
+  std::string output = temps.Make(dir);
+  s.IoError = write(*s.Disk, *input, output);
+  if (s.IoError != 0) return false;
+  if (!temps.Erase(*input)) return !CheckIo(s);
+  *input = output;
+  return true;
 }
 
 }  // namespace
@@ -84,13 +98,13 @@ bool RunPasses(FormatContext& context, FormatState& s, const FormatOptions& opti
   // Once settled, neither is left: each was erased or became `input`.
   temps.Release(temp);
   temps.Release(spare);
-  if (context.UnixLineEnds) {
-    std::string output = temps.Make(dir);
-    s.IoError = WriteUnixLineEnds(context.Disk, input, output);
-    if (s.IoError != 0) return false;
-    if (!temps.Erase(input)) return !CheckIo(s);
-    input = output;
-  }
+  if (context.UnixLineEnds && !Convert(s, temps, dir, &input, WriteUnixLineEnds)) return false;
+  // The tail joins the finished text: the runs and the line-end conversion see the program
+  // text alone.
+  auto with_tail = [&s](DiskInterface& disk, const std::string& from, const std::string& to) {
+    return WriteWithTail(disk, from, to, s.Tail);
+  };
+  if (!s.Tail.empty() && !Convert(s, temps, dir, &input, with_tail)) return false;
   *result = input;
   return true;
 }

@@ -8,6 +8,7 @@
 
 #include "common/error_codes.h"
 #include "formatter/format_file.h"
+#include "formatter/text_tail.h"
 
 namespace korva {
 
@@ -203,6 +204,12 @@ void SetRunBoundForTesting(int runs) {
 }
 
 SettledText FormatSettled(std::string_view text, const FormatOptions& options) {
+  // The runs read the program text alone; the tail joins the settled text.
+  if (TextParts parts = SplitAtTail(text); !parts.tail.empty()) {
+    SettledText program = FormatSettled(parts.program, options);
+    if (!program.settled) return {std::string(text), false};
+    return {WithTail(std::move(program.text), parts.tail), true};
+  }
   MemoryPlaces places(FormatOnce(text, options));
   if (Settle(places, options) != 0) return {std::string(text), false};
   return {std::move(places.current()), true};

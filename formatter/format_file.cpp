@@ -11,6 +11,7 @@
 #include "formatter/file_passes.h"
 #include "formatter/fixed_point.h"
 #include "formatter/format_pass.h"
+#include "formatter/text_tail.h"
 #include "formatter/token_guard.h"
 #include "formatter/wrap_pass.h"
 
@@ -245,10 +246,11 @@ std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOpti
 // Each pass sets up the state it uses, so a fresh state per pass formats as one file does.
 // The text is read in place: a pass keeps no copy of its input.
 std::string FormatOnce(std::string_view text, const FormatOptions& options) {
-  std::string current = RunPassOnText(text, options, 1);
+  TextParts parts = SplitAtTail(text);
+  std::string current = RunPassOnText(parts.program, options, 1);
   for (uint8_t pass_no = 2; pass_no <= PassCountOf(options); ++pass_no)
     current = RunPassOnText(current, options, pass_no);
-  return current;
+  return WithTail(std::move(current), parts.tail);
 }
 
 std::string FormatText(const std::string& text, const FormatOptions& options) {

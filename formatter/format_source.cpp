@@ -4,6 +4,7 @@
 
 #include "common/error_codes.h"
 #include "formatter/fixed_point.h"
+#include "formatter/text_tail.h"
 #include "formatter/token_guard.h"
 
 namespace korva {
@@ -34,13 +35,16 @@ FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndFor
   return outcome;
 }
 
+// A tail after the program text stays as it is, behind the Ctrl-Z that hides it.
 std::string WithUnixLineEnds(const std::string& text) {
+  TextParts parts = SplitAtTail(text);
+  std::string_view program = parts.program;
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out += text[i];
+  for (size_t i = 0; i < program.size(); ++i)
+    if (program[i] != '\r' || i + 1 >= program.size() || program[i + 1] != '\n') out += program[i];
   while (!out.empty() && out.back() == kCtrlZ) out.pop_back();
-  return out;
+  return WithTail(std::move(out), parts.tail);
 }
 
 }  // namespace korva

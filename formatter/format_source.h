@@ -27,7 +27,8 @@ struct FormatOutcome {
 // Formats `text` with `style`; touches no program-wide state; safe on many threads at once.
 FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndForm form);
 
-// `text` with every CR LF turned into LF and the Ctrl-Z characters at its end dropped.
+// `text` with every CR LF turned into LF and the Ctrl-Z characters at its end dropped; a
+// tail after the program text stays as it is, behind one Ctrl-Z.
 std::string WithUnixLineEnds(const std::string& text);
 
 }  // namespace korva

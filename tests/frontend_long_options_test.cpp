@@ -42,15 +42,6 @@ std::string UsageLines() {
   return ConsoleOf([] { Report(kReportUsage, kExitSuccess); });
 }
 
-// CR LF to LF and the final Ctrl-Z characters dropped, written out here on its own.
-std::string UnixForm(std::string text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  while (!out.empty() && out.back() == '\x1a') out.pop_back();
-  return out;
-}
-
 TEST(LongOptionsTest, OnlyTheKnownLongOptionsAreTakenOut) {
   Args words{"--check",     "-k",     "--diff", "PROG",     "--stdin",
              "--recursive", "--unix", "--help", "--version"};
@@ -124,14 +115,18 @@ TEST(UnixLineEndsTest, TurnsCrLfIntoLfAndDropsTheFinalCtrlZ) {
       {"\x1a"
        "a\r\n",
        "\x1a"
-       "a\n"},
+       "a\r\n"},  // a tail after the program text stays as it is
+      {"a\r\n\x1a\x1a"
+       "b\r\n",
+       "a\n\x1a"
+       "b\r\n"},
       {"", ""},
       {"\x1a\x1a", ""},
       {"a\r", "a\r"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WithUnixLineEnds(c.text), c.unix_text) << c.text;
-    EXPECT_EQ(UnixForm(c.text), c.unix_text) << c.text;
+    EXPECT_EQ(test::UnixForm(c.text), c.unix_text) << c.text;
   }
 }
 
@@ -146,7 +141,7 @@ TEST_F(LongOptionRunTest, UnixWritesLfLineBreaksAndNoCtrlZInPlace) {
     args.insert(args.end(), {"--unix", "PROG"});
     test::RunResult run = Run(args);
     EXPECT_EQ(run.status, kExitSuccess);
-    std::string expected = UnixForm(classic);
+    std::string expected = test::UnixForm(classic);
     EXPECT_EQ(dir_.ReadFile("PROG.PAS"), expected);
     EXPECT_EQ(dir_.ReadFile("PROG.BAK"), text);
     EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(text.size(), expected.size()));

@@ -37,15 +37,6 @@ FilterRun Filter(const Args& args, const std::string& input) {
   return run;
 }
 
-// CR LF to LF and the final Ctrl-Z characters dropped.
-std::string UnixForm(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  while (!out.empty() && out.back() == '\x1a') out.pop_back();
-  return out;
-}
-
 class StdinGoldenTest : public testing::TestWithParam<test::GoldenCase> {};
 
 TEST_P(StdinGoldenTest, WritesWhatTheInPlaceRunWrites) {
@@ -60,7 +51,7 @@ TEST_P(StdinGoldenTest, WritesWhatTheInPlaceRunWrites) {
   args.push_back("--unix");
   run = Filter(args, c.input);
   EXPECT_EQ(run.status, kExitSuccess);
-  EXPECT_EQ(test::FirstDifference(UnixForm(in_place), run.out), "");
+  EXPECT_EQ(test::FirstDifference(test::UnixForm(in_place), run.out), "");
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(StdinGoldenTest);

@@ -73,6 +73,18 @@ std::string FormatWithKorva(const std::string& input, const std::vector<std::str
   return dir.ReadFile("FIXTURE.PAS");
 }
 
+std::string UnixForm(const std::string& text) {
+  size_t first = text.find('\x1a');
+  size_t tail = first == std::string::npos ? first : text.find_first_not_of('\x1a', first);
+  std::string program = text.substr(0, tail);
+  std::string out;
+  for (size_t i = 0; i < program.size(); ++i)
+    if (!(program[i] == '\r' && i + 1 < program.size() && program[i + 1] == '\n'))
+      out += program[i];
+  while (!out.empty() && out.back() == '\x1a') out.pop_back();
+  return tail == std::string::npos ? out : out + '\x1a' + text.substr(tail);
+}
+
 std::string FirstDifference(const std::string& expected, const std::string& actual) {
   if (expected == actual) return "";
   size_t i = 0;

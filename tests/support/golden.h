@@ -23,6 +23,11 @@ std::vector<GoldenCase> LoadGoldenCases(const std::string& dir);
 // `options`; returns the file's bytes afterwards (the run must succeed).
 std::string FormatWithKorva(const std::string& input, const std::vector<std::string>& options);
 
+// `text` as --unix writes it, worked out on its own: CR LF to LF and the final Ctrl-Z
+// characters dropped; a tail after the Ctrl-Z characters that end the program text stays
+// as it is, behind one Ctrl-Z.
+std::string UnixForm(const std::string& text);
+
 // "" when equal; otherwise where the first difference is, as "line L, column C: ...".
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 
