@@ -15,10 +15,10 @@ struct ProgramResult {
 
 // Where the process's standard streams come from and go to.
 struct ProgramIo {
-  std::string input;        // standard input, unless `stdin_path` is given
-  std::string stdin_path;   // a path to open as standard input instead ("." for a directory)
-  std::string stdout_path;  // a path to open as standard output instead ("/dev/full")
-  std::string stderr_path;  // a path to open as standard error instead
+  std::string input{};        // standard input, unless `stdin_path` is given
+  std::string stdin_path{};   // a path to open as standard input instead ("." for a directory)
+  std::string stdout_path{};  // a path to open as standard output instead ("/dev/full")
+  std::string stderr_path{};  // a path to open as standard error instead
 };
 
 // Runs the program in `dir` with `args`; gives up (and fails the test) after 60 seconds.
