@@ -69,7 +69,10 @@ void CheckAllModes(const TailCase& c, const Args& options) {
   dir.WriteFile("T.PAS", input);
   EXPECT_EQ(test::RunProgram(dir.path(), With(options, {"T"})).status, kExitSuccess);
   EXPECT_EQ(test::FirstDifference(expected, dir.ReadFile("T.PAS")), "") << "in place";
-  EXPECT_EQ(dir.ReadFile("T.BAK"), input);
+  if (expected != input)
+    EXPECT_EQ(dir.ReadFile("T.BAK"), input);
+  else
+    EXPECT_FALSE(dir.Exists("T.BAK"));  // a file that stays as it is gets no backup
   EXPECT_EQ(test::RunProgram(dir.path(), With(options, {"T"})).status, kExitSuccess);
   EXPECT_EQ(test::FirstDifference(expected, dir.ReadFile("T.PAS")), "") << "second run";
   EXPECT_EQ(test::RunProgram(dir.path(), With(options, {"--check", "T"})).status, kExitSuccess);
