@@ -8,8 +8,8 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # Tests bound to POSIX itself, with the reason:
-#   support/temp_dir.cpp, patch_tool.cpp: mkdtemp, fork and the patch program (Windows has
-#     its own temp_dir; the --diff tests that apply patches need patch(1));
+#   support/temp_dir.cpp, patch_tool.cpp, program_run.cpp: mkdtemp, fork and the patch
+#     program (Windows has its own temp_dir; the --diff tests that apply patches need patch(1));
 #   platform_real_disk_test: errno, permission bits and descriptors of the POSIX layer
 #     (win32/platform_win32_disk_test stands for it);
 #   platform_errno_map_test: the errno table of the POSIX layer;
@@ -22,11 +22,15 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 #   frontend_owners_test: owners, setuid bits and extended attributes;
 #   frontend_recursive_test: its trees hold symbolic links (which Windows lets only
 #     administrators make) and directories made and locked with openat and fchmod
-#     (win32/frontend_win32_run_test walks a tree on Windows).
+#     (win32/frontend_win32_run_test walks a tree on Windows);
+#   frontend_exact_names_test, frontend_safe_output_test, frontend_ctrl_z_tail_test: run the
+#     program with fork and exec, and use FIFOs, symbolic links, /dev/full, names that Windows
+#     refuses (line breaks, escapes) or patch(1).
 set(KORVA_POSIX_ONLY_TESTS
-  "/support/(temp_dir|patch_tool)\\.cpp$"
+  "/support/(temp_dir|patch_tool|program_run)\\.cpp$"
   "/platform_(real_disk|errno_map|directories)_test\\.cpp$"
-  "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|owners|recursive|unified_diff|check_mode)_test\\.cpp$")
+  "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|owners|recursive|unified_diff|check_mode)_test\\.cpp$"
+  "/frontend_(exact_names|safe_output|ctrl_z_tail)_test\\.cpp$")
 function(korva_windows_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${ARGN})
   foreach(regex ${KORVA_POSIX_ONLY_TESTS})
