@@ -32,6 +32,14 @@ class UnixEndWriter {
  public:
   explicit UnixEndWriter(FileHandle& out) : out_(out) {}
   void Put(char c) {
+    if (in_tail_) return Flush(c);
+    if (held_z_ > 0 && c != kCtrlZ) {
+      // What follows the first run of Ctrl-Z characters is no program text: it stays as it
+      // is, behind one Ctrl-Z.
+      held_z_ = 1;
+      in_tail_ = true;
+      return Flush(c);
+    }
     if (held_cr_) {
       held_cr_ = false;
       if (c == '\n') return Flush(c);
@@ -67,6 +75,7 @@ class UnixEndWriter {
   std::string buffer_;
   size_t held_z_ = 0;
   bool held_cr_ = false;
+  bool in_tail_ = false;
   uint16_t code_ = 0;
 };
 

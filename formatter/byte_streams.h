@@ -12,7 +12,8 @@ namespace korva {
 uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same);
 
 // Writes the text of `from` to the new file `to` with every CR LF turned into LF and the
-// Ctrl-Z characters at its end dropped; returns 0 or the code of the failed operation.
+// Ctrl-Z characters at its end dropped, as WithUnixLineEnds does (a tail after the program
+// text stays as it is); returns 0 or the code of the failed operation.
 uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to);
 
 // Writes the text of `from` to the new file `to`, followed by a Ctrl-Z unless it ends with

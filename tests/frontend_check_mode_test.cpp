@@ -104,11 +104,11 @@ TEST_F(CheckModeTest, PredictsTheFailuresOfTheInPlaceRun) {
        "PROG",
        kExitSuccess,
        "\r\nProg.pas\r\n"},
-      {"a source and a short name",
-       {{"TEST.PAS", kSource}, {"TEST", kOther}},
-       "TEST.?*",
+      {"two extensions, one backup name",
+       {{"TEST.PAS", kSource}, {"TEST.PAA", kOther}},
+       "TEST.PA?",
        kExitFailure,
-       "\r\nTEST.PAS\r\nTEST\r\n" + kDenied},
+       "\r\nTEST.PAS\r\nTEST.PAA\r\n" + kDenied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

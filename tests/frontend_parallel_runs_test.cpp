@@ -17,14 +17,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// A source of about `size` bytes with work for every pass.
-std::string SourceOf(size_t size, char tag) {
-  std::string text = "program p;\r\nbegin\r\n";
-  while (text.size() < size)
-    text += std::string("if a<b then writeln('") + tag + "', 1+2) else c:=d*3;\r\n";
-  return text + "end.\r\n";
-}
-
 // The console text with the measured times taken out. (Built anew rather than replaced in
 // place: GCC 12 at -O3 warns falsely about std::string::replace here.)
 std::string WithoutTime(const std::string& console) {
