@@ -2,7 +2,7 @@
 # The Windows program against the Linux one, under Wine: every run below is made by both on
 # copies of the same files, and their files, console output and exit status must agree.
 #   tests/win32/smoke_test.sh LINUX_KORVA KORVA_EXE [CORPUS_ROOT]
-# Needs WINEPREFIX (an initialised prefix) in the environment; Wine's drive Z: is "/".
+# Uses the Wine prefix of WINEPREFIX (~/.wine when unset); Wine's drive Z: is "/".
 set -euo pipefail
 
 linux_korva="$(realpath "$1")"
@@ -138,7 +138,7 @@ expect_status 2 "missing directory"
 expect_console "Path not found" "missing directory"
 missing_drive=""
 for letter in Q R S T U V W X Y; do
-  if [ ! -e "$WINEPREFIX/dosdevices/${letter,,}:" ]; then
+  if [ ! -e "${WINEPREFIX:-$HOME/.wine}/dosdevices/${letter,,}:" ]; then
     missing_drive="$letter"
     break
   fi
