@@ -69,8 +69,11 @@ class FormatFileTest : public testing::Test {
     for (const test::DiskCall& call : disk_.calls()) {
       auto kind = kinds.find(call.op);
       if (kind == kinds.end()) continue;
-      std::string to = call.to.empty() ? "" : " " + shown(call.to);
-      seen.push_back(kind->second + " " + shown(call.name) + to);
+      // Appended piece by piece: GCC 12 at -O3 warns falsely about "literal" + std::string.
+      std::string line = kind->second;
+      line.append(" ").append(shown(call.name));
+      if (!call.to.empty()) line.append(" ").append(shown(call.to));
+      seen.push_back(line);
     }
     return seen;
   }
