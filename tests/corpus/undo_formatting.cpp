@@ -18,10 +18,16 @@ bool IsBlankChar(char c) {
 }
 
 // The tokens with their places: between tokens the lexer skips only blanks and line breaks.
+// The line break an ASM block reads as a token marks the break before the next token and
+// takes no characters of its own.
 std::vector<Placed> PlacedTokens(std::string_view text) {
   std::vector<Placed> placed;
   size_t pos = 0;
   for (Token& token : PascalTokens(text)) {
+    if (token.kind == TokenKind::kLineBreak) {
+      placed.push_back({std::move(token), pos});
+      continue;
+    }
     while (IsBlankChar(text[pos])) ++pos;
     placed.push_back({std::move(token), pos});
     pos += placed.back().token.spelling.size();
