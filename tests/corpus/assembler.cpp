@@ -1,6 +1,7 @@
 #include "corpus/assembler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace {
 
 constexpr std::string_view kSection = ".section";
 constexpr std::string_view kDebugSection = ".debug";
+// An assertion passes its line number as the third argument: an immediate into %edx.
+constexpr std::string_view kAssertCall = "call\tfpc_assert";
+constexpr std::string_view kLineArgument = ",%edx";
+constexpr std::string_view kNeutralLine = "movl\t$LINE,%edx";
 
 std::string_view Trimmed(std::string_view line) {
   size_t start = line.find_first_not_of(" \t");
@@ -33,6 +38,19 @@ bool IsLineLabel(std::string_view line) {
 bool IsLineInformation(std::string_view line) {
   return line.empty() || line.starts_with('#') || line.starts_with(".file") ||
          line.starts_with(".loc") || IsLineLabel(line);
+}
+
+// Does `line` end the setting up of a call's arguments (a label, a jump or another call)?
+bool EndsArguments(std::string_view line) {
+  return line.ends_with(':') || line.starts_with('j') || line.starts_with("call");
+}
+
+// "movl $<digits>,%edx": a line number put where fpc_assert takes it.
+bool IsLineArgument(std::string_view line) {
+  if (!line.starts_with("movl\t$") || !line.ends_with(kLineArgument)) return false;
+  std::string_view digits = line.substr(6, line.size() - 6 - kLineArgument.size());
+  return !digits.empty() &&
+         std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The section a ".section" line opens, or "" for any other line.
@@ -73,8 +91,11 @@ bool CompilerAvailable() {
   return RunProcess({kCompiler, "-iV"}, ".").status == 0;
 }
 
-Compilation CompileAlone(const std::string& dir, const std::string& name) {
+Compilation CompileAlone(const std::string& dir, const std::string& name, CompilerMode mode,
+                         bool list_units) {
   std::vector<std::string> argv{kCompiler};
+  if (mode == CompilerMode::kTurboPascal) argv.push_back("-Mtp");
+  if (list_units) argv.push_back("-vu");
   argv.insert(argv.end(), std::begin(kCompilerOptions), std::end(kCompilerOptions));
   argv.push_back(name);
   ProcessResult run = RunProcess(argv, dir);
@@ -88,9 +109,28 @@ Compilation CompileAlone(const std::string& dir, const std::string& name) {
   return result;
 }
 
+bool UsedByInstalledUnits(const std::string& log, const std::string& name) {
+  std::string unit = fs::path(name).stem().string();
+  std::transform(unit.begin(), unit.end(), unit.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  // "(USER) Adding dependency: USER depends on UNIT", for every unit USER loads.
+  const std::string marker = "Adding dependency: ";
+  const std::string depends = " depends on " + unit + "\n";
+  for (size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1)) {
+    size_t user = at + marker.size();
+    size_t end = log.find('\n', user);
+    std::string line = log.substr(user, end == std::string::npos ? end : end - user + 1);
+    size_t on = line.find(depends);
+    if (on != std::string::npos && on + depends.size() == line.size() && line.substr(0, on) != unit)
+      return true;
+  }
+  return false;
+}
+
 std::string NormalizedAssembler(std::string_view text) {
   std::string out;
   bool in_debug = false;
+  size_t line_argument = std::string::npos;  // where in `out` the last candidate starts
   for (size_t start = 0; start < text.size();) {
     size_t end = std::min(text.find('\n', start), text.size());
     std::string_view line = Trimmed(text.substr(start, end - start));
@@ -98,6 +138,10 @@ std::string NormalizedAssembler(std::string_view text) {
     std::string_view section = SectionName(line);
     if (!section.empty()) in_debug = section.starts_with(kDebugSection);
     if (in_debug || IsLineInformation(line)) continue;
+    if (line == kAssertCall && line_argument != std::string::npos)
+      out.replace(line_argument, out.find('\n', line_argument) - line_argument, kNeutralLine);
+    if (EndsArguments(line)) line_argument = std::string::npos;
+    if (IsLineArgument(line)) line_argument = out.size();
     out.append(line).push_back('\n');
   }
   return out;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "corpus/assembler.h"
+
 namespace korva::test {
 
 struct NamedText {
@@ -14,9 +16,10 @@ struct NamedText {
 
 // The indices of the texts that compile on their own, each alone in a directory. A text
 // without a final "end." cannot be a program or unit and is not compiled. The answer for
-// each text is kept in `cache_file` and reused while its name, its bytes and the compiler
-// are the same.
+// each text is kept in `cache_file` and reused while its name, its bytes, `mode` and the
+// compiler are the same.
 std::vector<size_t> CompilableTexts(const std::vector<NamedText>& texts,
-                                    const std::string& cache_file);
+                                    const std::string& cache_file,
+                                    CompilerMode mode = CompilerMode::kTurboPascal);
 
 }  // namespace korva::test

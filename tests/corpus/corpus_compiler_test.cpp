@@ -1,6 +1,7 @@
 // The compiler as the judge: every sample program and corpus file that compiles on its own
-// compiles, after formatting, to the same assembler. A difference is allowed only where
-// undoing a change that leaves a Turbo Pascal program as it is gives the same assembler
+// (a Turbo Pascal text in Turbo Pascal mode, one of a later dialect in the mode its {$mode}
+// directive names) compiles, after formatting, to the same assembler. A difference is allowed only
+// where undoing a change that leaves a Turbo Pascal program as it is gives the same assembler
 // again: joining cut literals (Name + 'ab' + 'cd' is computed in two steps where
 // Name + 'abcd' took one), and restoring the letter case of converted words.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "corpus/assembler.h"
 #include "corpus/compilable_texts.h"
@@ -46,7 +48,7 @@ std::vector<NamedText> Samples() {
   return texts;
 }
 
-// The samples, then the corpus.
+// The samples, then the Turbo Pascal texts of the corpus.
 std::vector<NamedText> Candidates() {
   std::vector<NamedText> texts = Samples();
   for (CorpusFile& file : LoadCorpus(kCorpusRoot, CorpusKind::kTurboPascal))
@@ -54,28 +56,48 @@ std::vector<NamedText> Candidates() {
   return texts;
 }
 
+// Does the text define a macro that stands for a line comment ({$define X := //})? Where
+// it is used, the rest of the line is a comment only after the compiler expands it, so a
+// line cut there puts code back into the program; the formatter cannot expand macros.
+bool DefinesCommentMacro(const std::string& text) {
+  static const std::regex kCommentMacro(R"(\{\$define\s+\w+\s*:=\s*//)", std::regex::icase);
+  return std::regex_search(text, kCommentMacro);
+}
+
+// The texts of the corpus that are written for a later dialect.
+std::vector<NamedText> DialectCandidates() {
+  std::vector<NamedText> texts;
+  for (CorpusFile& file : LoadCorpus(kCorpusRoot, CorpusKind::kEverySource))
+    if (!IsTurboPascalText(file.text))
+      texts.push_back({fs::path(file.path).filename().string(), file.path, std::move(file.text)});
+  return texts;
+}
+
 // Compiles `text` as the one file of `dir`.
-Compilation CompileText(const TempDir& dir, const std::string& name, const std::string& text) {
+Compilation CompileText(const TempDir& dir, const std::string& name, const std::string& text,
+                        CompilerMode mode) {
   WriteBytes(dir.PathOf(name), text);
-  return CompileAlone(dir.path(), name);
+  return CompileAlone(dir.path(), name, mode);
 }
 
 // Where the assembler differs, undoes what a Turbo Pascal program cannot tell apart: the
 // cut literals, then the letter case of words (this compiler keeps the spelling of some
 // declared names, such as the parameters of a procedural type, in its type information).
 Judgement JudgeUndone(const TempDir& dir, const NamedText& original, std::string text,
-                      const Compilation& before, Compilation after, const OptionSet& set) {
+                      const Compilation& before, Compilation after, const OptionSet& set,
+                      CompilerMode mode) {
   if (set.wraps) {
     std::optional<std::string> joined = JoinCutLiterals(original.text, text);
     if (!joined) return {Verdict::kFailed, "the tokens part other than at cut literals"};
     text = std::move(*joined);
-    after = CompileText(dir, original.name, text);
+    after = CompileText(dir, original.name, text, mode);
     if (after.assembler == before.assembler) return {Verdict::kSameOnceJoined, ""};
   }
   if (set.converts_words) {
     std::optional<std::string> respelled = RestoreSpelling(original.text, text);
     if (!respelled) return {Verdict::kFailed, "the tokens part"};
-    after = CompileText(dir, original.name, *respelled);
+    after = CompileText(dir, original.name, *respelled, mode);
+    if (!after.compiled) return {Verdict::kFailed, "respelled, it does not compile:\n" + after.log};
     if (after.assembler == before.assembler) return {Verdict::kSameOnceRespelled, ""};
   }
   return {Verdict::kFailed,
@@ -83,12 +105,12 @@ Judgement JudgeUndone(const TempDir& dir, const NamedText& original, std::string
 }
 
 Judgement Judge(const TempDir& dir, const NamedText& original, const std::string& formatted,
-                const Compilation& before, const OptionSet& set) {
-  Compilation after = CompileText(dir, original.name, formatted);
+                const Compilation& before, const OptionSet& set, CompilerMode mode) {
+  Compilation after = CompileText(dir, original.name, formatted, mode);
   if (!after.compiled)
     return {Verdict::kFailed, "the formatted text does not compile:\n" + after.log};
   if (after.assembler == before.assembler) return {Verdict::kIdentical, ""};
-  Judgement undone = JudgeUndone(dir, original, formatted, before, after, set);
+  Judgement undone = JudgeUndone(dir, original, formatted, before, after, set, mode);
   if (undone.verdict == Verdict::kFailed)
     undone.why +=
         "\n  as formatted, " + FirstAssemblerDifference(before.assembler, after.assembler);
@@ -96,17 +118,17 @@ Judgement Judge(const TempDir& dir, const NamedText& original, const std::string
 }
 
 // All option sets for one text, compiled in one directory: the original first.
-std::vector<Judgement> JudgeText(const NamedText& original,
-                                 const std::vector<std::string>& outputs) {
+std::vector<Judgement> JudgeText(const NamedText& original, const std::vector<std::string>& outputs,
+                                 CompilerMode mode) {
   const std::vector<OptionSet>& sets = CorpusOptionSets();
   TempDir dir;
-  Compilation before = CompileText(dir, original.name, original.text);
+  Compilation before = CompileText(dir, original.name, original.text, mode);
   std::vector<Judgement> judgements;
   for (size_t s = 0; s < sets.size(); ++s) {
     if (!before.compiled)
       judgements.push_back({Verdict::kFailed, "the original no longer compiles:\n" + before.log});
     else
-      judgements.push_back(Judge(dir, original, outputs[s], before, sets[s]));
+      judgements.push_back(Judge(dir, original, outputs[s], before, sets[s], mode));
   }
   return judgements;
 }
@@ -126,7 +148,7 @@ std::vector<std::vector<std::string>> FormatAll(const std::vector<const NamedTex
   return outputs;
 }
 
-void Summarize(const std::vector<const NamedText*>& texts,
+void Summarize(const char* what, const std::vector<const NamedText*>& texts,
                const std::vector<std::vector<Judgement>>& judgements) {
   const std::vector<OptionSet>& sets = CorpusOptionSets();
   size_t shown = 0;
@@ -139,9 +161,9 @@ void Summarize(const std::vector<const NamedText*>& texts,
         ADD_FAILURE() << texts[i]->origin << " with " << sets[s].name << ": " << j.why;
     }
     std::printf(
-        "compiler %-20s files %4zu  identical %4zu  same once literals joined %3zu, once words "
-        "respelled %3zu  failures %zu\n",
-        sets[s].name.c_str(), texts.size(), counts[0], counts[1], counts[2], counts[3]);
+        "compiler %s %-20s files %4zu  identical %4zu  same once literals joined %3zu, once "
+        "words respelled %3zu  failures %zu\n",
+        what, sets[s].name.c_str(), texts.size(), counts[0], counts[1], counts[2], counts[3]);
   }
   std::fflush(stdout);
 }
@@ -159,6 +181,16 @@ void ReportRefusedSamples(const std::vector<const NamedText*>& compiled) {
               refused.empty() ? " none" : refused.c_str());
 }
 
+// Formats and judges the texts, each alone in a directory, spread over the processors.
+void FormatAndJudge(const char* what, const std::vector<const NamedText*>& texts,
+                    CompilerMode mode) {
+  std::vector<std::vector<std::string>> outputs = FormatAll(texts);
+  std::vector<std::vector<Judgement>> judgements(texts.size());
+  ParallelFor(texts.size(),
+              [&](size_t i) { judgements[i] = JudgeText(*texts[i], outputs[i], mode); });
+  Summarize(what, texts, judgements);
+}
+
 TEST(CompilerTest, FormattedTextsCompileToTheSameAssembler) {
   if (!CompilerAvailable()) GTEST_SKIP() << "no Pascal compiler (" << kCompiler << ")";
   std::vector<NamedText> candidates = Candidates();
@@ -166,10 +198,26 @@ TEST(CompilerTest, FormattedTextsCompileToTheSameAssembler) {
   for (size_t i : CompilableTexts(candidates, KORVA_CORPUS_CACHE)) texts.push_back(&candidates[i]);
   ASSERT_FALSE(texts.empty());
   ReportRefusedSamples(texts);
-  std::vector<std::vector<std::string>> outputs = FormatAll(texts);
-  std::vector<std::vector<Judgement>> judgements(texts.size());
-  ParallelFor(texts.size(), [&](size_t i) { judgements[i] = JudgeText(*texts[i], outputs[i]); });
-  Summarize(texts, judgements);
+  FormatAndJudge("TP", texts, CompilerMode::kTurboPascal);
+}
+
+// The later dialects' texts keep their own cache, so that both tests may run at once.
+TEST(CompilerTest, FormattedDialectTextsCompileToTheSameAssembler) {
+  if (!CompilerAvailable()) GTEST_SKIP() << "no Pascal compiler (" << kCompiler << ")";
+  std::vector<NamedText> candidates = DialectCandidates();
+  std::vector<const NamedText*> texts;
+  std::string left_out;
+  for (size_t i :
+       CompilableTexts(candidates, KORVA_CORPUS_CACHE ".dialects", CompilerMode::kOwnDirective)) {
+    if (DefinesCommentMacro(candidates[i].text))
+      left_out += " " + candidates[i].origin;
+    else
+      texts.push_back(&candidates[i]);
+  }
+  ASSERT_FALSE(texts.empty());
+  std::printf("compiler: dialect texts left out for a macro that stands for \"//\":%s\n",
+              left_out.empty() ? " none" : left_out.c_str());
+  FormatAndJudge("dialect", texts, CompilerMode::kOwnDirective);
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ TEST(UndoFormattingTest, RestoresTheSpellingOfWords) {
   EXPECT_EQ(RestoreSpelling("Begin writeln(X) END.", "begin WriteLn (x) end."),
             "Begin writeln (X) END.");
   EXPECT_EQ(RestoreSpelling("begin x end.", "begin y end."), std::nullopt);
+  // The line breaks of an ASM block are tokens, but no text moves past them.
+  EXPECT_EQ(RestoreSpelling("begin asm\n  movq Ctx, %rdi\n\n  movq Proc, %rax\nend; end.",
+                            "BEGIN asm\r\n  movq CTX, %rdi\r\n  movq PROC, %rax\r\nEND; END."),
+            "begin asm\r\n  movq Ctx, %rdi\r\n  movq Proc, %rax\r\nend; end.");
 }
 
 TEST(AssemblerTest, NormalizedFormKeepsOnlyWhatLineNumbersCannotMove) {
@@ -87,6 +91,31 @@ TEST(AssemblerTest, NormalizedFormKeepsOnlyWhatLineNumbersCannotMove) {
       "\t.file \"p.pas\"\n# [12] x := 1;\n.Ll3:\n\t.loc 1 12 0\n\tmovl\t$1,%eax\n.Lj5:\n"
       ".section .debug_line\n\t.byte 1\n.section .text\n\tret\n";
   EXPECT_EQ(NormalizedAssembler(text), "movl\t$1,%eax\n.Lj5:\n.section .text\nret\n");
+}
+
+// Only the line number an assertion reports is neutral; the same load elsewhere, or one cut
+// off from the call by a label, still counts.
+TEST(AssemblerTest, OnlyAnAssertionsLineNumberIsNeutral) {
+  EXPECT_EQ(NormalizedAssembler("\tmovq\t%rbp,%rcx\n\tmovl\t$35,%edx\n\tmovq\t$_$P$_Ld2,%rsi\n"
+                                "\tcall\tfpc_assert\n"),
+            "movq\t%rbp,%rcx\nmovl\t$LINE,%edx\nmovq\t$_$P$_Ld2,%rsi\ncall\tfpc_assert\n");
+  EXPECT_EQ(NormalizedAssembler("\tmovl\t$35,%edx\n\tcall\tP$_FOO\n"),
+            "movl\t$35,%edx\ncall\tP$_FOO\n");
+  EXPECT_EQ(NormalizedAssembler("\tmovl\t$35,%edx\n.Lj3:\n\tcall\tfpc_assert\n"),
+            "movl\t$35,%edx\n.Lj3:\ncall\tfpc_assert\n");
+  EXPECT_EQ(NormalizedAssembler("\tmovl\t$35,%edx\n\tmovl\t$36,%edx\n\tcall\tfpc_assert\n"),
+            "movl\t$35,%edx\nmovl\t$LINE,%edx\ncall\tfpc_assert\n");
+}
+
+// A unit stands alone unless a unit it loads depends on it in turn.
+TEST(AssemblerTest, SeesInstalledUnitsThatDependOnTheTextItself) {
+  std::string log =
+      "(RESOURCE) Adding dependency: RESOURCE depends on SYSTEM\n"
+      "(RESDATASTREAM) Adding dependency: RESDATASTREAM depends on RESOURCE\n";
+  EXPECT_TRUE(UsedByInstalledUnits(log, "resource.pp"));
+  EXPECT_FALSE(UsedByInstalledUnits(log, "resdatastream.pp"));
+  EXPECT_FALSE(
+      UsedByInstalledUnits("(P) Adding dependency: P depends on RESOURCEX\n", "resource.pp"));
 }
 
 TEST(CorpusFilesTest, OnlyTurboPascalTextsBelong) {
