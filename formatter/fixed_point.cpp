@@ -37,7 +37,11 @@ class ComparingWriter : public FileHandle {
       size_t count = std::min(n - done, filled_ - pos_);
       if (count == 0) break;  // the expected text has ended
       const char* at = block_.data() + pos_;
-      size_t equal = static_cast<size_t>(std::mismatch(at, at + count, buf + done).first - at);
+      // Equal blocks are the rule: memcmp settles them; the byte-wise search runs once, at
+      // the first difference.
+      size_t equal = std::memcmp(at, buf + done, count) == 0
+                         ? count
+                         : static_cast<size_t>(std::mismatch(at, at + count, buf + done).first - at);
       pos_ += equal;
       done += equal;
       matched_ += equal;

@@ -160,24 +160,30 @@ bool PascalLexer::NextRaw(RawToken& token) {
 }
 
 bool PascalLexer::Scan(RawToken& token) {
-  bool blanks = SkipBlanks();
-  if (window_.Peek() == kCtrlZ) return false;
+  // Most tokens are followed by one blank and then no further white space, or by none: those
+  // two cases are settled here, the rest by SkipBlanks.
+  bool blanks;
+  char c = window_.Peek();
+  if (c == ' ' && !In(kWhiteSpace, window_.Peek(1))) {
+    window_.Skip(1);
+    blanks = true;
+  } else {
+    blanks = In(kWhiteSpace, c) && SkipBlanks();
+  }
+  c = window_.Peek();
+  if (c == kCtrlZ) return false;
   window_.Mark();
   token.line = line_;
   label_ = after_at_ && !blanks;
   after_at_ = false;
   closed_asm_ = false;
-  token.kind = ScanToken();
+  // Words are the commonest tokens by far: they skip ScanToken's dispatch.
+  token.kind = In(kLetters, c) ? ScanIdentifier(0) : ScanToken();
   token.spelling = window_.Marked();
   return true;
 }
 
 bool PascalLexer::SkipBlanks() {
-  // Most tokens are followed by one blank and then no further white space.
-  if (window_.Peek() == ' ' && !In(kWhiteSpace, window_.Peek(1))) {
-    window_.Skip(1);
-    return true;
-  }
   bool any = false;
   for (;;) {
     char c = window_.Peek();
@@ -432,7 +438,8 @@ bool SameToken(const RawToken& x, const PascalLexer& a, const RawToken& y, const
   switch (x.kind) {
     case TokenKind::kIdentifier:
     case TokenKind::kNumber:
-      return EqualIgnoringCase(x.spelling, y.spelling);
+      // Case is folded only where the bytes differ.
+      return x.spelling == y.spelling || EqualIgnoringCase(x.spelling, y.spelling);
     case TokenKind::kSymbol:
     case TokenKind::kLineBreak:
       return x.spelling == y.spelling;
