@@ -39,9 +39,10 @@ class ComparingWriter : public FileHandle {
       const char* at = block_.data() + pos_;
       // Equal blocks are the rule: memcmp settles them; the byte-wise search runs once, at
       // the first difference.
-      size_t equal = std::memcmp(at, buf + done, count) == 0
-                         ? count
-                         : static_cast<size_t>(std::mismatch(at, at + count, buf + done).first - at);
+      size_t equal =
+          std::memcmp(at, buf + done, count) == 0
+              ? count
+              : static_cast<size_t>(std::mismatch(at, at + count, buf + done).first - at);
       pos_ += equal;
       done += equal;
       matched_ += equal;

@@ -34,6 +34,8 @@ constexpr CharTable kOctalDigits = TableOf("01234567");
 constexpr CharTable kBinaryDigits = TableOf("01");
 constexpr CharTable kSpacesAndTabs = TableOf(" \t");
 constexpr CharTable kWhiteSpace = TableOf(" \t\r\n");
+// The first characters that ScanToken hands to ScanSymbol whatever follows them.
+constexpr CharTable kPlainSymbolStarts = Complement(TableOf("{(/'#$%&\x1a \t\r\n", true, true));
 // A line comment's body: everything up to its line end or the end of the text.
 constexpr CharTable kLineBody = Complement(TableOf("\r\n\x1a"));
 
@@ -177,8 +179,10 @@ bool PascalLexer::Scan(RawToken& token) {
   label_ = after_at_ && !blanks;
   after_at_ = false;
   closed_asm_ = false;
-  // Words are the commonest tokens by far: they skip ScanToken's dispatch.
-  token.kind = In(kLetters, c) ? ScanIdentifier(0) : ScanToken();
+  // Words and plain symbols are the commonest tokens by far: they skip ScanToken's dispatch.
+  token.kind = In(kLetters, c)             ? ScanIdentifier(0)
+               : In(kPlainSymbolStarts, c) ? ScanSymbol()
+                                           : ScanToken();
   token.spelling = window_.Marked();
   return true;
 }
