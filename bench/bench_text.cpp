@@ -18,7 +18,9 @@ std::string SampleText() {
 
 std::string BenchText(size_t bytes) {
   std::string text;
-  for (const test::CorpusFile& file : test::LoadCorpus(test::kCorpusRoot, test::CorpusKind::kTurboPascal, bytes)) text += file.text;
+  for (const test::CorpusFile& file :
+       test::LoadCorpus(test::kCorpusRoot, test::CorpusKind::kTurboPascal, bytes))
+    text += file.text;
   std::string sample = SampleText();
   while (text.size() < bytes && !sample.empty()) text += sample;
   return text;

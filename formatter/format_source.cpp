@@ -27,8 +27,8 @@ FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndFor
         form == LineEndForm::kUnix ? WithUnixLineEnds(formatted.text) : std::move(formatted.text);
     // No text leaves whose program differs from the input's.
     if (TokenVerdict verdict = CompareTokens(text, outcome.text); !verdict.same)
-      return FormatOutcome{false, {}, std::string(kTokensChangedMessage), verdict.line,
-                           kTokensChanged};
+      return FormatOutcome{
+          false, {}, std::string(kTokensChangedMessage), verdict.line, kTokensChanged};
   } catch (const std::bad_alloc&) {
     outcome = FormatOutcome{false, {}, std::string(kNotEnoughMemoryMessage), 0, kNotEnoughMemory};
   }
