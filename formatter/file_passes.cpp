@@ -49,6 +49,18 @@ bool Convert(FormatState& s, Temporaries& temps, const std::string& dir, std::st
   return true;
 }
 
+// True in `*same` when the file `result` holds exactly the text of `source`.
+bool SameFiles(FormatState& s, const std::string& source, const std::string& result, bool* same) {
+  std::unique_ptr<FileHandle> a = s.Disk->OpenRead(source);
+  if (CheckIo(s)) return false;
+  std::unique_ptr<FileHandle> b = s.Disk->OpenRead(result);
+  if (CheckIo(s)) return false;
+  s.IoError = CompareStreams(*a, *b, same);
+  a->Close();
+  b->Close();
+  return s.IoError == 0;
+}
+
 }  // namespace
 
 void RunPass(FormatState& s) {
@@ -90,14 +102,20 @@ bool RunPasses(FormatContext& context, FormatState& s, const FormatOptions& opti
     if (s.PassNo > 1 && !temps.Erase(input)) return !CheckIo(s);
     input = output;
   }
-  // Further runs, where one is needed, go on between private files too.
-  std::string temp = temps.Make(dir);
-  std::string spare = temps.Make(dir);
-  s.IoError = SettleInPlace(context.Disk, input, options, temp, spare);
-  if (s.IoError != 0) return false;
-  // Once settled, neither is left: each was erased or became `input`.
-  temps.Release(temp);
-  temps.Release(spare);
+  // Formatting is a function of the text: a first result that is its own input (an already
+  // formatted file, the usual case of a check) is settled without a further run.
+  bool given_back = false;
+  if (!SameFiles(s, s.SourceName, input, &given_back)) return false;
+  if (!given_back) {
+    // Further runs go on between private files too.
+    std::string temp = temps.Make(dir);
+    std::string spare = temps.Make(dir);
+    s.IoError = SettleInPlace(context.Disk, input, options, temp, spare);
+    if (s.IoError != 0) return false;
+    // Once settled, neither is left: each was erased or became `input`.
+    temps.Release(temp);
+    temps.Release(spare);
+  }
   if (context.UnixLineEnds && !Convert(s, temps, dir, &input, WriteUnixLineEnds)) return false;
   // The tail joins the finished text: the runs and the line-end conversion see the program
   // text alone.

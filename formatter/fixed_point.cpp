@@ -215,7 +215,10 @@ SettledText FormatSettled(std::string_view text, const FormatOptions& options) {
     if (!program.settled) return {std::string(text), false};
     return {WithTail(std::move(program.text), parts.tail), true};
   }
-  MemoryPlaces places(FormatOnce(text, options));
+  std::string first = FormatOnce(text, options);
+  // Formatting is a function of the text: one that a run gives back is settled already.
+  if (first == text) return {std::move(first), true};
+  MemoryPlaces places(std::move(first));
   if (Settle(places, options) != 0) return {std::string(text), false};
   return {std::move(places.current()), true};
 }

@@ -114,10 +114,11 @@ TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
   EXPECT_EQ(Format("PROG.PAS"), 0);
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(source, options_));
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), source);
-  // Each pass reads the previous pass's private file; only the first, the comparison at the
-  // end and the token guard read the source.
+  // Each pass reads the previous pass's private file; only the first, the test whether the
+  // first run gave its input back, the comparison at the end and the token guard read the
+  // source.
   Names reads = disk_.NamesOf(DiskOp::kOpenRead);
-  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 3);
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 4);
   EXPECT_EQ(reads.front(), "PROG.PAS");
   // The first two passes' files go once read; the third erase is the wrap pass of the run
   // that checks the result, which writes nothing else.
@@ -131,6 +132,7 @@ TEST_F(FormatFileTest, TextThatStaysTheSameIsNotTouched) {
     options_.LineLength = length;
     dir_.WriteFile("PROG.PAS", test::FormattedText(kSource, options_));
     dir_.WriteFile("PROG.BAK", "older backup");
+    size_t creates = disk_.NamesOf(DiskOp::kCreateExclusive).size();
     struct stat before, after;
     ASSERT_EQ(::stat(dir_.PathOf("PROG.PAS").c_str(), &before), 0);
     EXPECT_EQ(Format("PROG.PAS"), 0);
@@ -141,6 +143,8 @@ TEST_F(FormatFileTest, TextThatStaysTheSameIsNotTouched) {
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(dir_.ReadFile("PROG.BAK"), "older backup");
     for (const std::string& change : NameChanges()) EXPECT_EQ(change, "erase TMP");
+    // A text that its first run gives back is settled: no checking run writes a file.
+    EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive).size() - creates, length == 255 ? 1u : 3u);
   }
 }
 
