@@ -102,7 +102,9 @@ uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps, con
   if (!SameTokens(s, target, result, verdict)) return s.IoError;
   *outcome = FileOutcome::kUnchanged;
   if (f.blocked != 0) return s.IoError = f.blocked;
-  if (now.links <= 1) {
+  // The names the file had when it was read: a name that another run links to it meanwhile
+  // (its backup) must not make this run rewrite the file in place, under that backup.
+  if (read.links <= 1) {
     disk.CopyPermissions(target, result);
     if (CheckIo(s)) return s.IoError;
   }
@@ -114,7 +116,7 @@ uint16_t Install(FormatContext& context, FormatState& s, Temporaries& temps, con
   disk.IoResult();  // a source that is gone meanwhile is left alone like a changed one
   if (!last.SameFile(read)) return 0;
   *outcome = FileOutcome::kReplaced;
-  PutInPlace(s, temps, target, result, now);
+  PutInPlace(s, temps, target, result, read);
   return s.IoError;
 }
 
