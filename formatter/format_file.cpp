@@ -144,13 +144,8 @@ void FormatState::Configure(const std::string& name, const FormatOptions& o) {
 
 TokenVerdict CompareFileTokens(DiskInterface& disk, const std::string& before,
                                const std::string& after) {
-  std::unique_ptr<FileHandle> old_text = disk.OpenRead(before);
-  std::unique_ptr<FileHandle> new_text = old_text ? disk.OpenRead(after) : nullptr;
-  if (new_text == nullptr) return {false, 0, disk.IoResult()};
-  TokenVerdict verdict = CompareTokens(*old_text, *new_text);
-  old_text->Close();
-  new_text->Close();
-  return verdict;
+  return CompareTokens([&] { return disk.OpenRead(before); }, [&] { return disk.OpenRead(after); },
+                       [&] { return disk.IoResult(); });
 }
 
 std::string MakeTempName() {

@@ -49,6 +49,10 @@ class TextWindow {
   // The `count` characters from the current one, which RunLength has made readable; valid
   // until the window reads more.
   std::string_view Ahead(size_t count) const { return {data_ + pos_, count}; }
+  // The current character and how many from it are readable without reading more: a scanner
+  // may walk them by pointer and Skip what it took.
+  const char* Here() const { return data_ + pos_; }
+  size_t Readable() const { return filled_ - pos_; }
   // Marks the current character as the first that must stay readable (a token's start).
   void Mark() { mark_ = pos_; }
   // The characters from the mark to the current one.

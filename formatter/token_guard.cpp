@@ -1,39 +1,729 @@
 #include "formatter/token_guard.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formatter/pascal_lexer.h"
+#include "formatter/text_window.h"
 
 namespace korva {
 
 namespace {
 
+constexpr char kCtrlZ = 26;
+
+// The canonical form of a token: a tag, then its compared text. Words and numbers are their
+// letters in capitals, which hold no tag byte, so the next tag ends them; a symbol's tag says
+// how many characters follow; strings, comments and directives, which may hold any byte, give
+// their length in four bytes. So two canonical strings are equal exactly when their tokens
+// are.
+enum Tag : char {
+  kWordTag = 1,
+  kNumberTag,
+  kSymbol1Tag,
+  kSymbol2Tag,
+  kStringTag,
+  kCommentTag,
+  kDirectiveTag,
+  kBreakTag,  // a line break inside an ASM block, where it ends a statement
+};
+
+// What a character can begin, looked up once per token.
+enum CharClass : uint8_t {
+  kSymbolStart,  // a symbol whatever follows (also bytes above 127)
+  kBlank,        // blank or tab
+  kLineEnd,      // CR or LF
+  kLetter,       // a letter or "_": a word
+  kDigit,        // a number
+  kMaybe,        // "{", "(", "/", "'", "#", "$", "%", "&": the next characters decide
+  kEnd,          // Ctrl-Z: nothing after it is program text
+};
+
+constexpr auto kClasses = [] {
+  std::array<CharClass, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    classes[c] = letter                     ? kLetter
+                 : (c >= '0' && c <= '9')   ? kDigit
+                 : (c == ' ' || c == '\t')  ? kBlank
+                 : (c == '\r' || c == '\n') ? kLineEnd
+                 : c == kCtrlZ              ? kEnd
+                                            : kSymbolStart;
+  }
+  for (char c : std::string_view("{(/'#$%&")) classes[static_cast<uint8_t>(c)] = kMaybe;
+  return classes;
+}();
+
+using CharSet = std::array<bool, 256>;
+
+constexpr CharSet SetOf(std::string_view members, bool letters = false, bool digits = false) {
+  CharSet set{};
+  for (char c : members) set[static_cast<uint8_t>(c)] = true;
+  for (int c = 0; c < 256; ++c) {
+    if (letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_')) set[c] = true;
+    if (digits && c >= '0' && c <= '9') set[c] = true;
+  }
+  return set;
+}
+
+constexpr CharSet kWordChars = SetOf("", true, true);
+constexpr CharSet kDigits = SetOf("0123456789");
+constexpr CharSet kHexDigits = SetOf("0123456789ABCDEFabcdef");
+constexpr CharSet kOctalDigits = SetOf("01234567");
+constexpr CharSet kBinaryDigits = SetOf("01");
+constexpr CharSet kBlanks = SetOf(" \t");
+constexpr CharSet kWhite = SetOf(" \t\r\n");
+constexpr CharSet kLineBody = [] {
+  CharSet set = SetOf("\r\n\x1a");
+  for (bool& in : set) in = !in;
+  return set;
+}();
+
+// The symbols of two characters, by their first and second.
+constexpr auto kTwoCharSymbols = [] {
+  std::array<std::array<bool, 256>, 256> pairs{};
+  for (std::string_view pair :
+       {":=", "<=", "<>", "<<", ">=", "><", ">>", "..", ".)", "(.", "+=", "-=", "*=", "**", "/="})
+    pairs[static_cast<uint8_t>(pair[0])][static_cast<uint8_t>(pair[1])] = true;
+  return pairs;
+}();
+
+constexpr auto kCapitals = [] {
+  std::array<char, 256> upper{};
+  for (int c = 0; c < 256; ++c)
+    upper[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return upper;
+}();
+
+bool In(const CharSet& set, char c) {
+  return set[static_cast<uint8_t>(c)];
+}
+
+// The digits that follow a base sign ("$" hexadecimal, "%" binary, "&" octal), or null.
+const CharSet* DigitsOf(char sign) {
+  return sign == '$'   ? &kHexDigits
+         : sign == '%' ? &kBinaryDigits
+         : sign == '&' ? &kOctalDigits
+                       : nullptr;
+}
+
+// "#" with these two characters after it begins a character code.
+bool OpensCharCode(char first, char second) {
+  if (In(kDigits, first)) return true;
+  const CharSet* digits = DigitsOf(first);
+  return digits != nullptr && In(*digits, second);
+}
+
+// What FastTokens keeps readable beyond the current character: the longest word or number
+// it takes is shorter than half of it, so that 16 characters at a time may be read past it.
+constexpr size_t kMargin = 96;
+
+#if defined(__SSE2__)
+// The bytes among 16 that lie in [low, low + span], as bits.
+int InRange16(__m128i v, char low, char span) {
+  __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(low));
+  __m128i limit = _mm_set1_epi8(span);
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(t, limit), limit));
+}
+
+__m128i Load16(const char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+#endif
+
+// The word characters from `at` on, up to kMargin / 2 (then at least that many).
+size_t WordLength(const char* at) {
+#if defined(__SSE2__)
+  for (size_t done = 0; done < kMargin / 2; done += 16) {
+    __m128i v = Load16(at + done);
+    int word = InRange16(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 25) | InRange16(v, '0', 9) |
+               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+    if (word != 0xFFFF)
+      return done + static_cast<size_t>(std::countr_one(static_cast<unsigned>(word)));
+  }
+  return kMargin / 2;
+#else
+  size_t n = 0;
+  while (n < kMargin / 2 && In(kWordChars, at[n])) ++n;
+  return n;
+#endif
+}
+
+size_t DigitLength(const char* at) {
+  size_t n = 0;
+  while (n < kMargin / 2 && In(kDigits, at[n])) ++n;
+  return n;
+}
+
+// The blanks and tabs from `at` on, up to kMargin / 2.
+size_t BlankLength(const char* at) {
+#if defined(__SSE2__)
+  for (size_t done = 0; done < kMargin / 2; done += 16) {
+    __m128i v = Load16(at + done);
+    int blank = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8('\t'))));
+    if (blank != 0xFFFF)
+      return done + static_cast<size_t>(std::countr_one(static_cast<unsigned>(blank)));
+  }
+  return kMargin / 2;
+#else
+  size_t n = 0;
+  while (n < kMargin / 2 && (at[n] == ' ' || at[n] == '\t')) ++n;
+  return n;
+#endif
+}
+
+// Writes the `length` characters at `from` in capitals to `to`, which has room for 16 more;
+// `from` must be readable up to the next multiple of 16.
+void CopyCapitals(char* to, const char* from, size_t length) {
+#if defined(__SSE2__)
+  for (size_t done = 0; done < length; done += 16) {
+    __m128i v = Load16(from + done);
+    __m128i t = _mm_sub_epi8(v, _mm_set1_epi8('a'));
+    __m128i limit = _mm_set1_epi8(25);
+    __m128i lower = _mm_cmpeq_epi8(_mm_max_epu8(t, limit), limit);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done),
+                     _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+  }
+#else
+  for (size_t i = 0; i < length; ++i) to[i] = kCapitals[static_cast<uint8_t>(from[i])];
+#endif
+}
+
+// A growing byte string whose front is consumed: the canonical text of one side, from the
+// first byte not yet compared.
+class CanonicalText {
+ public:
+  size_t size() const { return end_ - begin_; }
+  const char* data() const { return bytes_.data() + begin_; }
+  void Consume(size_t n) { begin_ += n; }
+  // Room for `n` more bytes at the end; the caller writes them and calls Commit.
+  char* Room(size_t n) {
+    if (begin_ > 0 && begin_ == end_) begin_ = end_ = 0;
+    if (end_ + n > bytes_.size()) {
+      // The compared front gives way first.
+      std::memmove(bytes_.data(), bytes_.data() + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+      if (end_ + n > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), end_ + n));
+    }
+    return bytes_.data() + end_;
+  }
+  void Commit(char* last) { end_ = static_cast<size_t>(last - bytes_.data()); }
+  // Puts `tag` before the last bytes, from the one that size() counted when it was `at`.
+  void InsertBefore(size_t at, char tag) {
+    Room(1);
+    char* from = bytes_.data() + begin_ + at;
+    std::memmove(from + 1, from, end_ - begin_ - at);
+    *from = tag;
+    ++end_;
+  }
+
+ private:
+  std::vector<char> bytes_ = std::vector<char>(1 << 15);
+  size_t begin_ = 0;
+  size_t end_ = 0;
+};
+
+// Reads a text as the compiler does and writes its tokens in canonical form.
+class CanonicalScanner {
+ public:
+  explicit CanonicalScanner(TextWindow& window) : window_(window) {}
+
+  // Appends tokens to `out` until it holds at least `want` bytes; false once the text ended.
+  bool Fill(CanonicalText& out, size_t want);
+
+ private:
+  void FastTokens(CanonicalText& out, size_t want);
+  bool SkipWhite();  // true when it skipped any
+  void Word(CanonicalText& out, size_t prefix, bool label);
+  void NoteWord(const char* word);
+  void Number(CanonicalText& out);
+  void Symbol(CanonicalText& out);
+  void Literal(CanonicalText& out);
+  bool LiteralPart(std::string& text, bool first);
+  bool ConcatenationFollows();
+  void Comment(CanonicalText& out, size_t opener, std::string_view closer);
+  void LineComment(CanonicalText& out);
+  void Token(CanonicalText& out, char c, bool label);
+  void Spelled(CanonicalText& out, Tag tag, size_t length);
+  void Counted(CanonicalText& out, Tag tag, std::string_view text);
+
+  TextWindow& window_;
+  bool in_asm_ = false;
+  bool after_at_ = false;
+  bool closed_asm_ = false;
+  bool break_pending_ = false;
+  std::string text_;  // a literal's characters
+};
+
+bool CanonicalScanner::Fill(CanonicalText& out, size_t want) {
+  for (;;) {
+    if (window_.Readable() > kMargin) FastTokens(out, want);
+    if (out.size() >= want) return true;
+    // One blank and then no further white space is the commonest gap by far.
+    bool blanks;
+    char c = window_.Peek();
+    if (c == ' ' && !In(kWhite, window_.Peek(1))) {
+      window_.Skip(1);
+      blanks = true;
+    } else {
+      blanks = In(kWhite, c) && SkipWhite();
+    }
+    c = window_.Peek();
+    if (c == kCtrlZ) return false;
+    window_.Mark();
+    bool label = after_at_ && !blanks;
+    after_at_ = false;
+    closed_asm_ = false;
+    size_t start = out.size();
+    Token(out, c, label);
+    if (break_pending_) [[unlikely]] {
+      break_pending_ = false;
+      // The line break before an ASM block's END is free.
+      if (!closed_asm_) out.InsertBefore(start, kBreakTag);
+    }
+  }
+}
+
+// The commonest tokens (words, plain symbols, plain numbers) and the white space between
+// them, read by pointer while at least kMargin characters are readable beyond the current
+// one; any other token, or one that might run to the margin, is left to Fill.
+void CanonicalScanner::FastTokens(CanonicalText& out, size_t want) {
+  const char* const begin = window_.Here();
+  const char* const stop = begin + window_.Readable() - kMargin;
+  const char* p = begin;
+  // No token written here takes more than kMargin bytes, with its line break and the 16
+  // bytes that CopyCapitals may write beyond it.
+  size_t wanted = want - out.size();
+  char* o = out.Room(wanted + kMargin);
+  char* const enough = o + wanted;
+  while (p < stop && o < enough) {
+    bool blanks = false;
+    for (;;) {
+      CharClass white = kClasses[static_cast<uint8_t>(*p)];
+      if (white == kBlank) {
+        p += BlankLength(p);
+      } else if (white == kLineEnd) {
+        break_pending_ = break_pending_ || in_asm_;
+        ++p;
+      } else {
+        break;
+      }
+      blanks = true;
+      if (p >= stop) break;
+    }
+    bool label = after_at_ && !blanks;
+    char c = *p;
+    CharClass kind = kClasses[static_cast<uint8_t>(c)];
+    size_t length = 0;
+    if (p < stop && kind == kLetter) {
+      length = WordLength(p);
+    } else if (p < stop && kind == kDigit) {
+      length = DigitLength(p);
+      char after = p[length];
+      if (after == '.' || after == 'E' || after == 'e') length = 0;
+    }
+    if (p >= stop || kind == kMaybe || kind == kEnd || (kind != kSymbolStart && length == 0) ||
+        length >= kMargin / 2) {
+      // Fill goes on from here, with the gap read: a label needs its "@" directly before it.
+      after_at_ = label;
+      break;
+    }
+    after_at_ = false;
+    closed_asm_ = false;
+    char* start = o;
+    if (kind == kSymbolStart) {
+      bool pair = kTwoCharSymbols[static_cast<uint8_t>(c)][static_cast<uint8_t>(p[1])];
+      o[0] = pair ? kSymbol2Tag : kSymbol1Tag;
+      o[1] = c;
+      o[2] = p[1];
+      o += pair ? 3 : 2;
+      p += pair ? 2 : 1;
+      after_at_ = c == '@';
+    } else {
+      if (kind == kLetter && length == 3 && !label) NoteWord(p);
+      *o = kind == kLetter ? kWordTag : kNumberTag;
+      CopyCapitals(o + 1, p, length);
+      o += 1 + length;
+      p += length;
+    }
+    if (break_pending_) [[unlikely]] {
+      break_pending_ = false;
+      if (!closed_asm_) {
+        std::memmove(start + 1, start, static_cast<size_t>(o - start));
+        *start = kBreakTag;
+        ++o;
+      }
+    }
+  }
+  out.Commit(o);
+  window_.Skip(static_cast<size_t>(p - begin));
+  window_.Mark();  // what lies before is no longer needed
+}
+
+bool CanonicalScanner::SkipWhite() {
+  bool any = false;
+  for (;;) {
+    char c = window_.Peek();
+    if (c == ' ' || c == '\t') {
+      window_.Skip(window_.BlankRun(kBlanks.data()));
+    } else if (c == '\r' || c == '\n') {
+      break_pending_ = break_pending_ || in_asm_;
+      window_.Skip(1);
+    } else {
+      return any;
+    }
+    any = true;
+  }
+}
+
+void CanonicalScanner::Token(CanonicalText& out, char c, bool label) {
+  switch (kClasses[static_cast<uint8_t>(c)]) {
+    case kLetter:
+      return Word(out, 0, label);
+    case kDigit:
+      return Number(out);
+    case kMaybe:
+      break;
+    default:
+      return Symbol(out);
+  }
+  char next = window_.Peek(1);
+  switch (c) {
+    case '{':
+      return Comment(out, 1, "}");
+    case '(':
+      if (next == '*') return Comment(out, 2, "*)");
+      break;
+    case '/':
+      if (next == '/') return LineComment(out);
+      break;
+    case '\'':
+      return Literal(out);
+    case '#':
+      if (OpensCharCode(next, window_.Peek(2))) return Literal(out);
+      break;
+    case '&':
+      if (kClasses[static_cast<uint8_t>(next)] == kLetter) return Word(out, 1, true);
+      [[fallthrough]];
+    default:  // "$", "%", "&"
+      if (In(*DigitsOf(c), next)) return Number(out);
+      break;
+  }
+  Symbol(out);
+}
+
+// The tag and the next `length` characters in capitals.
+void CanonicalScanner::Spelled(CanonicalText& out, Tag tag, size_t length) {
+  char* at = out.Room(length + 1);
+  *at++ = tag;
+  std::string_view spelling = window_.Ahead(length);
+  for (char c : spelling) *at++ = kCapitals[static_cast<uint8_t>(c)];
+  out.Commit(at);
+  window_.Skip(length);
+}
+
+void CanonicalScanner::Counted(CanonicalText& out, Tag tag, std::string_view text) {
+  auto length = static_cast<uint32_t>(text.size());
+  char* at = out.Room(text.size() + 5);
+  *at++ = tag;
+  std::memcpy(at, &length, 4);
+  std::memcpy(at + 4, text.data(), text.size());
+  out.Commit(at + 4 + text.size());
+}
+
+// A word; one after "@" (a label) or "&" (an escaped identifier) is never ASM or END.
+void CanonicalScanner::Word(CanonicalText& out, size_t prefix, bool label) {
+  size_t length = prefix + window_.WordRun(prefix, kWordChars.data());
+  if (length == 3 && !label) NoteWord(window_.Here());
+  Spelled(out, kWordTag, length);
+}
+
+// The three letters at `word` open an ASM block, or close the one open.
+void CanonicalScanner::NoteWord(const char* word) {
+  auto is = [&](const char* w) {
+    return kCapitals[static_cast<uint8_t>(word[0])] == w[0] &&
+           kCapitals[static_cast<uint8_t>(word[1])] == w[1] &&
+           kCapitals[static_cast<uint8_t>(word[2])] == w[2];
+  };
+  if (!in_asm_ && is("ASM")) {
+    in_asm_ = true;
+  } else if (in_asm_ && is("END")) {
+    in_asm_ = false;
+    closed_asm_ = true;
+  }
+}
+
+// Digits in a base after its sign, or a decimal number with its fraction and an exponent
+// whose "E" counts only when digits follow it.
+void CanonicalScanner::Number(CanonicalText& out) {
+  size_t length;
+  if (const CharSet* digits = DigitsOf(window_.Peek())) {
+    length = 1 + window_.RunLength(digits->data(), 1);
+  } else {
+    length = window_.RunLength(kDigits.data());
+    if (window_.Peek(length) == '.' && In(kDigits, window_.Peek(length + 1)))
+      length += 1 + window_.RunLength(kDigits.data(), length + 1);
+    char e = window_.Peek(length);
+    if (e == 'E' || e == 'e') {
+      size_t sign = window_.Peek(length + 1) == '+' || window_.Peek(length + 1) == '-' ? 1 : 0;
+      if (In(kDigits, window_.Peek(length + 1 + sign)))
+        length += 1 + sign + window_.RunLength(kDigits.data(), length + 1 + sign);
+    }
+  }
+  Spelled(out, kNumberTag, length);
+}
+
+void CanonicalScanner::Symbol(CanonicalText& out) {
+  char c = window_.Peek();
+  char d = window_.Peek(1);
+  bool pair = kTwoCharSymbols[static_cast<uint8_t>(c)][static_cast<uint8_t>(d)];
+  char* at = out.Room(3);
+  at[0] = pair ? kSymbol2Tag : kSymbol1Tag;
+  at[1] = c;
+  at[2] = d;
+  out.Commit(at + (pair ? 3 : 2));
+  window_.Skip(pair ? 2 : 1);
+  after_at_ = c == '@';
+}
+
+// A string: quoted parts and character codes in a row, and after a "+" a further literal
+// (outside an ASM block, where no literal is ever cut); compared as the characters it stands
+// for.
+void CanonicalScanner::Literal(CanonicalText& out) {
+  text_.clear();
+  bool first = true;
+  do {
+    while (LiteralPart(text_, first)) first = false;
+  } while (!in_asm_ && ConcatenationFollows());
+  Counted(out, kStringTag, text_);
+}
+
+bool CanonicalScanner::LiteralPart(std::string& text, bool first) {
+  char c = window_.Peek();
+  if (c == '\'') {
+    // A doubled quote stands for one; a literal left open ends at its line end.
+    window_.Skip(1);
+    for (;;) {
+      c = window_.Peek();
+      if (c == '\r' || c == '\n' || c == kCtrlZ) return true;
+      window_.Skip(1);
+      if (c == '\'') {
+        if (window_.Peek() != '\'') return true;
+        window_.Skip(1);
+      }
+      text.push_back(c);
+    }
+  }
+  if (c == '#' && OpensCharCode(window_.Peek(1), window_.Peek(2))) {
+    window_.Skip(1);
+    const CharSet* digits = DigitsOf(window_.Peek());
+    unsigned base = digits == &kHexDigits ? 16 : digits == &kBinaryDigits ? 2 : 8;
+    if (digits != nullptr) {
+      window_.Skip(1);
+    } else {
+      digits = &kDigits;
+      base = 10;
+    }
+    unsigned value = 0;
+    for (char d = window_.Peek(); In(*digits, d); d = window_.Peek()) {
+      unsigned digit = d <= '9' ? static_cast<unsigned>(d - '0') : (d | 0x20) - 'a' + 10u;
+      value = (value * base + digit) & 0xffff;
+      window_.Skip(1);
+    }
+    text.push_back(static_cast<char>(value & 0xff));
+    return true;
+  }
+  // "^M" after a literal is a control character of the string.
+  char letter = window_.Peek(1);
+  if (c == '^' && !first &&
+      ((letter >= '@' && letter <= '_') || (letter >= 'a' && letter <= 'z'))) {
+    text.push_back(static_cast<char>(letter & 0x1f));
+    window_.Skip(2);
+    return true;
+  }
+  return false;
+}
+
+// White space, "+", white space and a literal: they continue the string, and only then is
+// anything taken.
+bool CanonicalScanner::ConcatenationFollows() {
+  size_t at = 0;
+  while (In(kWhite, window_.Peek(at))) ++at;
+  if (window_.Peek(at) != '+') return false;
+  ++at;
+  while (In(kWhite, window_.Peek(at))) ++at;
+  char c = window_.Peek(at);
+  if (c != '\'' && !(c == '#' && OpensCharCode(window_.Peek(at + 1), window_.Peek(at + 2))))
+    return false;
+  window_.Skip(at);
+  return true;
+}
+
+// A comment runs from its opener to the first closer after it ("(*)" opens one), or to the
+// end of the text; a Ctrl-Z inside ends it unclosed. A comment compares without any white
+// space (a wrap may cut it at any blank); a directive with each run of it as one blank.
+void CanonicalScanner::Comment(CanonicalText& out, size_t opener, std::string_view closer) {
+  bool directive = window_.Peek(opener) == '$';
+  size_t body = window_.DistanceTo(closer[0], opener);
+  if (closer.size() == 2)
+    while (window_.Peek(opener + body) == '*' && window_.Peek(opener + body + 1) != ')')
+      body += 1 + window_.DistanceTo('*', opener + body + 1);
+  bool closed = window_.Peek(opener + body) == closer[0];
+  std::string_view whole = window_.Ahead(opener + body);
+  if (size_t end = whole.find(kCtrlZ, opener); end != std::string_view::npos) {
+    body = end - opener;
+    closed = false;
+    whole = whole.substr(0, end);
+  }
+  std::string_view inside = whole.substr(opener);
+  // The tag, the length (filled in at the end), the opener, the body, the closer.
+  char* const first = out.Room(5 + whole.size() + closer.size());
+  char* at = first + 5;
+  std::memcpy(at, whole.data(), opener);
+  at += opener;
+  if (directive) {
+    bool blank = false;
+    for (char c : inside) {
+      if (In(kWhite, c)) {
+        blank = true;
+        continue;
+      }
+      if (blank) *at++ = ' ';
+      blank = false;
+      *at++ = c;
+    }
+    if (blank) *at++ = ' ';
+  } else {
+    for (char c : inside) {
+      *at = c;
+      at += !In(kWhite, c);
+    }
+  }
+  if (closed) {
+    std::memcpy(at, closer.data(), closer.size());
+    at += closer.size();
+  }
+  first[0] = directive ? kDirectiveTag : kCommentTag;
+  auto length = static_cast<uint32_t>(at - first - 5);
+  std::memcpy(first + 1, &length, 4);
+  out.Commit(at);
+  window_.Skip(opener + body + (closed ? closer.size() : 0));
+}
+
+// "//" to the end of its line, without white space.
+void CanonicalScanner::LineComment(CanonicalText& out) {
+  size_t length = 2 + window_.RunLength(kLineBody.data(), 2);
+  text_.clear();
+  for (char c : window_.Ahead(length))
+    if (!In(kWhite, c)) text_.push_back(c);
+  window_.Skip(length);
+  Counted(out, kCommentTag, text_);
+}
+
+constexpr size_t kBlock = 1 << 14;  // canonical bytes compared at a time
+
+// Reads both texts in step and compares their canonical forms; a read failure ends its text.
+bool SameCanonical(TextWindow& a, TextWindow& b) {
+  CanonicalScanner read_a(a);
+  CanonicalScanner read_b(b);
+  static thread_local CanonicalText x;
+  static thread_local CanonicalText y;
+  x.Consume(x.size());
+  y.Consume(y.size());
+  bool more_a = true;
+  bool more_b = true;
+  for (;;) {
+    if (more_a) more_a = read_a.Fill(x, kBlock);
+    if (more_b) more_b = read_b.Fill(y, kBlock);
+    size_t n = std::min(x.size(), y.size());
+    if (std::memcmp(x.data(), y.data(), n) != 0) return false;
+    x.Consume(n);
+    y.Consume(n);
+    // One side is compared to its end now: it must have nothing more when the other has.
+    if ((!more_a && x.size() == 0 && y.size() > 0) || (!more_b && y.size() == 0 && x.size() > 0))
+      return false;
+    if (!more_a && !more_b) return x.size() == 0 && y.size() == 0;
+  }
+}
+
 constexpr TokenOptions kFreedoms{
     .fold_concatenation = true, .drop_comment_blanks = true, .keep_spelling = false};
 
-// Reads both texts in step; the first token that differs, or one text ending before the
-// other, decides.
-TokenVerdict Compare(PascalLexer& before, PascalLexer& after) {
-  size_t line = FirstParting(before, after);
-  // A failed read ends its text early: the verdict is the failure's.
-  if (uint16_t code = before.ReadError() ? before.ReadError() : after.ReadError())
-    return {false, line, code};
-  return {line == 0, line, 0};
-}
-
 }  // namespace
 
-TokenVerdict CompareTokens(std::string_view before, std::string_view after) {
-  PascalLexer read_before(before, kFreedoms);
-  PascalLexer read_after(after, kFreedoms);
-  return Compare(read_before, read_after);
+bool SamePrograms(std::string_view before, std::string_view after) {
+  TextWindow a(before);
+  TextWindow b(after);
+  return SameCanonical(a, b);
 }
 
-TokenVerdict CompareTokens(FileHandle& before, FileHandle& after) {
+TokenVerdict CompareTokens(std::string_view before, std::string_view after) {
+  if (SamePrograms(before, after)) return {};
+  PascalLexer read_before(before, kFreedoms);
+  PascalLexer read_after(after, kFreedoms);
+  return {false, FirstParting(read_before, read_after), 0};
+}
+
+TokenVerdict CompareTokens(const TextOpener& before, const TextOpener& after,
+                           const std::function<uint16_t()>& open_failed) {
   // The windows' memory stays from file to file.
   static thread_local std::vector<char> before_buffer;
   static thread_local std::vector<char> after_buffer;
-  PascalLexer read_before(before, before_buffer, kFreedoms);
-  PascalLexer read_after(after, after_buffer, kFreedoms);
-  return Compare(read_before, read_after);
+  uint16_t read_error = 0;
+  {
+    std::unique_ptr<FileHandle> old_text = before();
+    std::unique_ptr<FileHandle> new_text = old_text ? after() : nullptr;
+    if (new_text == nullptr) return {false, 0, open_failed()};
+    TextWindow a(*old_text, before_buffer);
+    TextWindow b(*new_text, after_buffer);
+    bool same = SameCanonical(a, b);
+    read_error = a.ReadError() ? a.ReadError() : b.ReadError();
+    old_text->Close();
+    new_text->Close();
+    if (same && read_error == 0) return {};
+  }
+  // A difference, or a failed read: the exact reading names the line.
+  std::unique_ptr<FileHandle> old_text = before();
+  std::unique_ptr<FileHandle> new_text = old_text ? after() : nullptr;
+  if (new_text == nullptr) return {false, 0, read_error ? read_error : open_failed()};
+  PascalLexer read_before(*old_text, before_buffer, kFreedoms);
+  PascalLexer read_after(*new_text, after_buffer, kFreedoms);
+  size_t line = FirstParting(read_before, read_after);
+  if (uint16_t code = read_before.ReadError() ? read_before.ReadError() : read_after.ReadError())
+    read_error = code;
+  old_text->Close();
+  new_text->Close();
+  return {false, line, read_error};
+}
+
+TokenVerdict CompareTokens(FileHandle& before, FileHandle& after) {
+  // A failed read ends its text early; the verdict is then the failure's.
+  auto whole = [](FileHandle& source, std::string& text) -> uint16_t {
+    char block[1 << 14];
+    for (;;) {
+      long got = source.Read(block, sizeof block);
+      if (got < 0) return static_cast<uint16_t>(-got);
+      if (got == 0) return 0;
+      text.append(block, static_cast<size_t>(got));
+    }
+  };
+  std::string old_text;
+  std::string new_text;
+  uint16_t code = whole(before, old_text);
+  if (uint16_t other = whole(after, new_text); code == 0) code = other;
+  TokenVerdict verdict = CompareTokens(old_text, new_text);
+  if (code == 0) return verdict;
+  PascalLexer read_before(old_text, kFreedoms);
+  PascalLexer read_after(new_text, kFreedoms);
+  return {false, FirstParting(read_before, read_after), code};
 }
 
 }  // namespace korva

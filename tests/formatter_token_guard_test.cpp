@@ -6,6 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "formatter/format_file.h"
+#include "support/builtin_words.h"
+#include "support/golden.h"
+#include "support/guard_agreement.h"
+
 namespace korva {
 namespace {
 
@@ -98,6 +103,35 @@ TEST(TokenGuardReaderTest, LongTokensAndFailedReads) {
   TokenVerdict verdict = CompareTokens(failing, sound);
   EXPECT_FALSE(verdict.same);
   EXPECT_EQ(verdict.io_error, 100);
+}
+
+// The texts where the two readings could most easily part: every kind of token, the ASM
+// block's line breaks and labels, cut literals, comments left open and a Ctrl-Z inside them.
+const std::vector<std::string> kTrickyTexts = {
+    "program p;\r\nbegin\r\n  x := $1F + %101 + &17 + 1.5E-3 + 2e+ + 3.; &begin := 1;\r\nend.",
+    "asm\r\n  mov ax, 1 { a\r\n comment }\r\n\r\n  jmp @end\r\n@@l: jmp @@l\r\nend;\r\nx",
+    "s := 'ab''c' + #13#10 + #$0D + 'x'^M^j + 'y' + ^M + #%101 + #&17;",
+    "s := 'open\r\n t := 'a' +\r\n  'b'; u := 'a' + x;",
+    "{$I  a.inc} (*$R+*) (*) still *) { x\x1a } y",
+    "(* a *** b *) // line { comment\r\nx //\r\n(. .) (**) ** **= a..b x.) <> >< << >>",
+    "a\x80\xff\x01b := c; { open comment",
+    "x := 'a\x1a b'; y",
+};
+
+TEST(TokenGuardAgreementTest, BothReadingsGiveOneVerdict) {
+  const FormatOptions plain = test::WithBuiltinWords({});
+  FormatOptions wrapped = plain;
+  wrapped.LineLength = 40;
+  test::Agreement agreement;
+  for (const GuardCase& c : kCases) test::CheckAgreement(c.name, c.before, c.after, 4, &agreement);
+  for (const std::string& text : kTrickyTexts)
+    for (const FormatOptions& options : {plain, wrapped})
+      test::CheckAgreement(text.substr(0, 20), text, FormatText(text, options), 40, &agreement);
+  for (const test::GoldenCase& c : test::LoadGoldenCases(KORVA_TESTDATA_DIR))
+    test::CheckAgreement(c.name, c.input, c.golden, 8, &agreement);
+  EXPECT_GT(agreement.refusals, agreement.pairs / 4);
+  EXPECT_LT(agreement.refusals, agreement.pairs);
+  for (const std::string& problem : agreement.disagreements) ADD_FAILURE() << problem;
 }
 
 }  // namespace
