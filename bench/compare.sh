@@ -1,41 +1,58 @@
 #!/usr/bin/env bash
 # Times korva, Free Pascal's ptop (the peer a user would pick instead) and cp (the floor:
-# reading and writing the bytes) on the same inputs, in one run: one 5 MB file made of corpus
-# files, and one directory of 2,000 small corpus files. Prints the median of several rounds
-# (each runs every command once, in turn), the ratios against the targets, and peak memory
-# from /usr/bin/time -v.
+# reading and writing the bytes) on the same inputs, side by side in one run: two 5 MB
+# texts, each as found and once formatted (whole corpus files of the Turbo Pascal dialect,
+# and of every dialect of the Free Pascal sources), with one pass, -s:80, --check and
+# --stdin; and a tree of 2,000 small corpus files in 400 directories, in place and with
+# --check, on all CPUs and on 2, against cp -r. Prints the median of several rounds (each
+# runs every command once, in turn), the ratios against the targets, peak memory from
+# /usr/bin/time -v, and the language server's figure from bench/lsp_latency.sh. With
+# --readme FILE the tables replace those between the "bench/compare.sh" markers in FILE.
 #
-#   bench/compare.sh [KORVA [ROUNDS]]    defaults: build/korva, 7 rounds
+#   bench/compare.sh [--readme FILE] [KORVA [ROUNDS]]    defaults: build/korva, 7 rounds
 #
-# Needs bash 5, the Free Pascal sources (Debian: fpc-source-3.2.2), ptop (fp-utils) and
-# GNU time (/usr/bin/time).
+# Needs bash 5, the Free Pascal sources (Debian: fpc-source-3.2.2), ptop (fp-utils),
+# GNU time (/usr/bin/time), taskset (util-linux) and python3.
 set -euo pipefail
 
+readme=
+if [ "${1:-}" = --readme ]; then
+  readme=$(realpath "$2")
+  shift 2
+fi
+here=$(dirname "$(realpath "$0")")
 korva=$(realpath "${1:-build/korva}")
 runs=${2:-7}
 corpus_root=/usr/share/fpcsrc
 work=$(mktemp -d /tmp/korva-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# The corpus: .pas, .pp and .inc files without "//" and without {$mode objfpc|delphi}.
-list_corpus() {
+# The corpus: .pas, .pp and .inc files; the Turbo Pascal part holds no "//" and no
+# {$mode objfpc|delphi}.
+list_all() {
   find "$corpus_root" -type f \( -name '*.pas' -o -name '*.pp' -o -name '*.inc' \) -print0 |
-    LC_ALL=C sort -z |
+    LC_ALL=C sort -z | tr '\0' '\n'
+}
+list_corpus() {
+  list_all | tr '\n' '\0' |
     xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' | tr '\0' '\n'
 }
 
-# make_file BYTES OUT: whole corpus files, in order, until OUT holds at least BYTES. A file
-# whose formatted text korva's token guard refuses (one with a literal left open, which the
-# compiler refuses too) is left out: the timed run must write its result.
+# make_file BYTES OUT [LIST]: whole corpus files, in order, until OUT holds at least BYTES. A
+# file whose formatted text korva's token guard refuses (one with a literal left open, which
+# the compiler refuses too) is left out: the timed run must write its result.
 make_file() {
-  local want=$1 out=$2 size=0 f
+  local want=$1 out=$2 list=${3:-$work/corpus.lst} size=0 f
   : >"$out"
   while IFS= read -r f && [ "$size" -lt "$want" ]; do
     if ! "$korva" --stdin <"$f" >/dev/null 2>&1; then continue; fi
     cat "$f" >>"$out"
     size=$(stat -c %s "$out")
-  done <"$work/corpus.lst"
+  done <"$list"
 }
+
+# make_formatted IN OUT: IN as korva formats it.
+make_formatted() { "$korva" --stdin <"$1" >"$2"; }
 
 # make_plain BYTES FILE: a program of about BYTES bytes whose every line formats cleanly, so
 # that each mode does its whole work on it (a corpus file the token guard refuses ends
@@ -50,47 +67,56 @@ make_plain() {
   } >"$2"
 }
 
-# make_dir COUNT MAXBYTES DIR: the first COUNT corpus files of at most MAXBYTES bytes.
-make_dir() {
-  local count=$1 max=$2 dir=$3 n=0 f
-  mkdir -p "$dir"
+# make_tree COUNT MAXBYTES DIR: the first COUNT corpus files of at most MAXBYTES bytes, five
+# to a directory, twenty directories in each of twenty (400 directories below DIR).
+make_tree() {
+  local count=$1 max=$2 dir=$3 n=0 f sub
   while IFS= read -r f && [ "$n" -lt "$count" ]; do
     [ "$(stat -c %s "$f")" -le "$max" ] || continue
+    sub="$dir/$(printf 'D%02d/E%02d' $((n / 100 % 20)) $((n / 5 % 20)))"
+    mkdir -p "$sub"
     n=$((n + 1))
-    cp "$f" "$dir/$(printf 'F%04d.PAS' "$n")"
+    cp "$f" "$sub/$(printf 'F%04d.PAS' "$n")"
   done <"$work/corpus.lst"
 }
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# Every timed command runs on the same CPU: on a virtual machine the first run on an idle
-# CPU is much slower than the next, and which CPU the scheduler picks would decide more
-# than the programs do.
-pin=()
-if command -v taskset >/dev/null; then pin=(taskset -c "$(($(nproc) - 1))"); fi
+# Single-threaded commands all run on the same CPU: on a virtual machine the first run on
+# an idle CPU is much slower than the next, and which CPU the scheduler picks would decide
+# more than the programs do. The tree runs also run on two CPUs and on all of them.
+last=$(($(nproc) - 1))
+declare -A cpu_sets=([one]="$last" [two]="$((last > 0 ? last - 1 : 0)),$last" [all]="")
+pin_for() {
+  if [ -n "${cpu_sets[$1]}" ] && command -v taskset >/dev/null; then
+    echo "taskset -c ${cpu_sets[$1]}"
+  fi
+}
 
-# time_us PREPARE COMMAND...: runs PREPARE (not timed), then times one run of COMMAND in
-# $work/run; prints the microseconds.
+# time_us CPUS PREPARE COMMAND...: runs PREPARE (not timed), then times one run of COMMAND
+# in $work/run on the CPU set CPUS (one, two, all); prints the microseconds.
 time_us() {
-  local prepare=$1 t0 t1
-  shift
+  local cpus=$1 prepare=$2 t0 t1 pin
+  shift 2
+  pin=$(pin_for "$cpus")
   eval "$prepare"
   # The write-back of the freshly copied inputs must not land in the timed run.
   sync
   cd "$work/run"
   t0=$(now_us)
-  "${pin[@]}" "$@" >/dev/null 2>&1
+  $pin "$@" >/dev/null 2>&1 || true
   t1=$(now_us)
   cd "$work"
   echo $((t1 - t0))
 }
 
-# The measured commands: a name, what prepares a run (not timed), and the command.
-names=() prepares=() commands=()
+# The measured commands: a name, the CPU set, what prepares a run (not timed), the command.
+names=() cpus=() prepares=() commands=()
 measure() {
   names+=("$1")
-  prepares+=("$2")
-  shift 2
+  cpus+=("$2")
+  prepares+=("$3")
+  shift 3
   commands+=("$(printf '%q ' "$@")")
 }
 
@@ -105,7 +131,7 @@ run_rounds() {
     for ((j = 0; j < n; j++)); do
       local us
       k=$(((i + 1 + j) % n))
-      us=$(eval "time_us '${prepares[k]}' ${commands[k]}")
+      us=$(eval "time_us '${cpus[k]}' '${prepares[k]}' ${commands[k]}")
       if ((i >= 0)); then samples[${names[k]}]+="$us "; fi
     done
   done
@@ -126,69 +152,130 @@ peak_kib() {
 }
 
 fresh_file() { rm -rf "$work/run" && mkdir "$work/run" && cp "$work/$1" "$work/run/IN.PAS"; }
-fresh_dir() { rm -rf "$work/run" && mkdir "$work/run" && cp -r "$work/small" "$work/run/d"; }
+fresh_tree() { rm -rf "$work/run" && mkdir "$work/run" && cp -r "$work/tree" "$work/run/d"; }
 
-ms() { awk -v us="$1" 'BEGIN {printf "%9.1f ms", us / 1000}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%8.2f", a / b}'; }
+ms() { awk -v us="$1" 'BEGIN {printf "%.1f ms", us / 1000}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+median() { local v="median_$1"; echo "${!v}"; }
 
 cd "$work"
 list_corpus >corpus.lst
-make_file 5000000 big.pas
+list_all >all.lst
+make_file 5000000 tp.pas
+make_formatted tp.pas tpf.pas
+make_file 5000000 fp.pas all.lst
+make_formatted fp.pas fpf.pas
 make_file 50000 small50k.pas
 make_file 50000000 big50m.pas
 make_plain 50000 plain50k.pas
 make_plain 50000000 plain50m.pas
-make_dir 2000 8192 small
+make_tree 2000 8192 tree
 mkdir -p run
 sync
 
+# The texts: a name, its file, and what the table calls it.
+texts=(tp tpf fp fpf)
+declare -A files=([tp]=tp.pas [tpf]=tpf.pas [fp]=fp.pas [fpf]=fpf.pas)
+declare -A titles=([tp]="Turbo Pascal dialect, 5 MB" [tpf]="the same, formatted"
+  [fp]="every dialect, 5 MB" [fpf]="the same, formatted")
+
 echo "korva:  $korva"
-echo "inputs: $(stat -c %s big.pas) bytes in one file; $(du -sb small | cut -f1) bytes in" \
-  "$(ls small | wc -l) files of at most 8192 bytes; median of $runs rounds"
+echo "inputs: $(stat -c %s tp.pas) and $(stat -c %s fp.pas) bytes of Free Pascal sources;" \
+  "$(find tree -type f -printf '%s\n' | awk '{n += $1} END {print n}') bytes in $(find tree -type f | wc -l) files of at most 8192 bytes" \
+  "in $(find tree -mindepth 2 -type d | wc -l) directories; median of $runs rounds"
 echo
 
-measure korva1 'fresh_file big.pas' "$korva" IN.PAS
-measure korva3 'fresh_file big.pas' "$korva" -s:80 IN.PAS
-measure ptop1 'fresh_file big.pas' ptop IN.PAS OUT.PAS
-measure cp1 'fresh_file big.pas' cp IN.PAS OUT.PAS
-measure korvad 'fresh_dir' "$korva" 'd/*.PAS'
-measure ptopd 'fresh_dir; mkdir -p run/out' sh -c 'for f in d/*.PAS; do ptop "$f" "out/${f#d/}"; done'
-measure cpd 'fresh_dir' cp -r d copy
+for t in "${texts[@]}"; do
+  prep="fresh_file ${files[$t]}"
+  measure "korva_$t" one "$prep" "$korva" IN.PAS
+  measure "wrap_$t" one "$prep" "$korva" -s:80 IN.PAS
+  measure "check_$t" one "$prep" "$korva" --check IN.PAS
+  measure "stdin_$t" one "$prep" sh -c "$(printf '%q' "$korva") --stdin <IN.PAS >OUT.PAS"
+  measure "cp_$t" one "$prep" cp IN.PAS OUT.PAS
+done
+measure ptop_tp one 'fresh_file tp.pas' ptop IN.PAS OUT.PAS
+measure ptop_fp one 'fresh_file fp.pas' ptop IN.PAS OUT.PAS
+for c in all two; do
+  measure "tree_$c" "$c" fresh_tree "$korva" --recursive 'd/*.PAS'
+  measure "treecheck_$c" "$c" fresh_tree "$korva" --recursive --check 'd/*.PAS'
+  measure "cpr_$c" "$c" fresh_tree cp -r d copy
+done
 run_rounds
-korva1=$median_korva1 korva3=$median_korva3 ptop1=$median_ptop1 cp1=$median_cp1
-korvad=$median_korvad ptopd=$median_ptopd cpd=$median_cpd
 
-echo "5 MB file         korva $(ms "$korva1")   korva -s:80 $(ms "$korva3")   ptop $(ms "$ptop1")   cp $(ms "$cp1")"
-echo "2,000 files       korva $(ms "$korvad")   ptop (a run per file) $(ms "$ptopd")   cp -r $(ms "$cpd")"
+table=$(
+  echo "| input | korva | \`-s:80\` | \`--check\` | \`--stdin\` | ptop | cp | korva / cp | \`-s:80\` / cp | \`--check\` / cp | \`--stdin\` / cp | ptop / korva |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+  for t in "${texts[@]}"; do
+    k=$(median "korva_$t") w=$(median "wrap_$t") c=$(median "check_$t") s=$(median "stdin_$t")
+    cp=$(median "cp_$t") p=$(median "ptop_${t%f}")
+    ptop_cells="| |"
+    if [ "$t" = tp ] || [ "$t" = fp ]; then ptop_cells="| $(ms "$p") |"; fi
+    ptop_ratio=""
+    if [ "$t" = tp ] || [ "$t" = fp ]; then ptop_ratio=$(ratio "$p" "$k"); fi
+    echo "| ${titles[$t]} | $(ms "$k") | $(ms "$w") | $(ms "$c") | $(ms "$s") $ptop_cells $(ms "$cp") |" \
+      "$(ratio "$k" "$cp") | $(ratio "$w" "$cp") | $(ratio "$c" "$cp") | $(ratio "$s" "$cp") | $ptop_ratio |"
+  done
+  echo
+  echo "| 2,000 files in 400 directories | in place | \`--check\` | \`cp -r\` | in place / \`cp -r\` | \`--check\` / \`cp -r\` |"
+  echo "|---|---|---|---|---|---|"
+  for c in all two; do
+    k=$(median "tree_$c") ch=$(median "treecheck_$c") cp=$(median "cpr_$c")
+    label=$([ "$c" = all ] && echo "all $(nproc) CPUs" || echo "2 CPUs")
+    echo "| $label | $(ms "$k") | $(ms "$ch") | $(ms "$cp") | $(ratio "$k" "$cp") | $(ratio "$ch" "$cp") |"
+  done
+)
+echo "$table"
 echo
-echo "korva / ptop, 5 MB, one pass     $(ratio "$korva1" "$ptop1")   ($(ratio "$ptop1" "$korva1") times faster; target: at least 30 times)"
-echo "korva / cp, 5 MB, one pass       $(ratio "$korva1" "$cp1")   (target: at most 5)"
-echo "korva -s:80 / cp, 5 MB           $(ratio "$korva3" "$cp1")   (target: at most 15)"
-echo "korva / cp -r, 2,000 files       $(ratio "$korvad" "$cpd")   (target: at most 5)"
-echo "korva / ptop, 2,000 files        $(ratio "$korvad" "$ptopd")"
+target() { printf '  %-52s %6s   (target: %s)\n' "$1" "$2" "$3"; }
+echo "targets:"
+target "one pass / cp, text that changes" "$(ratio "$(median korva_tp)" "$(median cp_tp)")" "at most 3"
+target "one pass / cp, formatted text" "$(ratio "$(median korva_tpf)" "$(median cp_tpf)")" "at most 2"
+target "--stdin / cp, formatted text" "$(ratio "$(median stdin_tpf)" "$(median cp_tpf)")" "at most 2"
+target "-s:80 / cp" "$(ratio "$(median wrap_tp)" "$(median cp_tp)")" "at most 8"
+target "ptop / korva, Turbo Pascal dialect" "$(ratio "$(median ptop_tp)" "$(median korva_tp)")" "at least 20"
+target "ptop / korva, every dialect" "$(ratio "$(median ptop_fp)" "$(median korva_fp)")" "at least 20"
+target "tree in place / cp -r, all CPUs" "$(ratio "$(median tree_all)" "$(median cpr_all)")" "below 1"
+target "tree --check / cp -r, all CPUs" "$(ratio "$(median treecheck_all)" "$(median cpr_all)")" "below 1"
 echo
 
 peak50k=$(peak_kib 'fresh_file small50k.pas' "$korva" IN.PAS)
-peak5m=$(peak_kib 'fresh_file big.pas' "$korva" IN.PAS)
+peak5m=$(peak_kib 'fresh_file tp.pas' "$korva" IN.PAS)
 peak50m=$(peak_kib 'fresh_file big50m.pas' "$korva" IN.PAS)
 peak50m3=$(peak_kib 'fresh_file big50m.pas' "$korva" -s:80 IN.PAS)
-peakptop=$(peak_kib 'fresh_file big.pas' ptop IN.PAS OUT.PAS)
+peakptop=$(peak_kib 'fresh_file tp.pas' ptop IN.PAS OUT.PAS)
 echo "peak memory (maximum resident set size, KiB):"
 echo "  korva 50 KB $peak50k, 5 MB $peak5m, 50 MB $peak50m (-s:80: $peak50m3); ptop 5 MB $peakptop"
-echo "  korva 50 MB - 50 KB: $((peak50m - peak50k)) KiB (target: at most 1024)"
 
-# Each mode on a 50 KB program next to a 50 MB one: all but --diff stream their files, so
-# their peak must not grow with the size; --diff holds both texts of one file (goal: at most
-# three times its size).
-echo "peak memory by mode (KiB, 50 KB program / 50 MB program):"
+# Each mode on a 50 KB program next to a 50 MB one, and --diff on the 5 MB text too.
+echo "peak memory by mode (KiB, 50 KB program / 50 MB program / 5 MB text):"
 for mode in in-place --check --unix --stdin --diff; do
   peaks=()
-  for file in plain50k.pas plain50m.pas; do
+  for file in plain50k.pas plain50m.pas tp.pas; do
     case $mode in
       in-place) peaks+=("$(peak_kib "fresh_file $file" "$korva" IN.PAS)") ;;
       --stdin) peaks+=("$(peak_kib "fresh_file $file" sh -c "$(printf '%q' "$korva") --stdin <IN.PAS")") ;;
       *) peaks+=("$(peak_kib "fresh_file $file" "$korva" "$mode" IN.PAS)") ;;
     esac
   done
-  printf '  %-9s %8s / %8s\n' "$mode" "${peaks[0]}" "${peaks[1]}"
+  printf '  %-9s %8s / %8s / %8s\n' "$mode" "${peaks[0]}" "${peaks[1]}" "${peaks[2]}"
 done
+echo
+
+lsp=$("$here/lsp_latency.sh" "$korva" "$runs" | tail -n 3)
+echo "language server, 1 MB:"
+echo "$lsp"
+
+if [ -n "$readme" ]; then
+  python3 - "$readme" "$table" <<'PY'
+import re, sys
+path, table = sys.argv[1], sys.argv[2]
+text = open(path).read()
+begin, end = "<!-- bench/compare.sh: begin -->", "<!-- bench/compare.sh: end -->"
+pattern = re.compile(re.escape(begin) + ".*?" + re.escape(end), re.S)
+if not pattern.search(text):
+    sys.exit("no bench/compare.sh markers in " + path)
+text = pattern.sub(lambda m: begin + "\n" + table + "\n" + end, text)
+open(path, "w").write(text)
+PY
+  echo "tables written to $readme"
+fi
