@@ -6,6 +6,15 @@ uint16_t IoErrorCode = 0;
 int16_t DosError = 0;
 bool FailureGoneOn = false;
 
+std::string TokensChangedMessage(size_t open_literal_line) {
+  std::string message(kTokensChangedMessage);
+  if (open_literal_line != 0)
+    message.append(" (a string literal opened on line ")
+        .append(std::to_string(open_literal_line))
+        .append(" does not close on its line)");
+  return message;
+}
+
 void ResetErrorCodes() {
   IoErrorCode = 0;
   DosError = 0;

@@ -1,7 +1,9 @@
 // The two global error codes of the run and the DOS codes the program uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace korva {
@@ -33,6 +35,9 @@ inline constexpr uint16_t kChangedMeanwhile = 241;
 inline constexpr uint16_t kTokensChanged = 242;
 // After "NAME(LINE): ", the line where the tokens part.
 inline constexpr std::string_view kTokensChangedMessage = "Tokens would change; nothing written";
+// kTokensChangedMessage, and its cause when a literal that opened on `open_literal_line` runs
+// on past its line end (0: no cause known).
+std::string TokensChangedMessage(size_t open_literal_line);
 
 // Set once a message was written that let the run go on: the run then ends as failed.
 extern bool FailureGoneOn;

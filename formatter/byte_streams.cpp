@@ -125,20 +125,24 @@ uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const s
   return FirstFailure(n, written, out->Close(), in->Close());
 }
 
-uint16_t WriteWithTail(DiskInterface& disk, const std::string& from, const std::string& to,
-                       const std::string& tail) {
+uint16_t WriteJoined(DiskInterface& disk, const std::string& from, const std::string& to,
+                     const std::string& notes, const std::string& tail) {
   std::unique_ptr<FileHandle> in, out;
   if (uint16_t code = OpenPair(disk, from, to, &in, &out)) return code;
   std::vector<char> chunk(kChunk);
-  char last = 0;
+  // The last character waits: before notes, the end-of-text Ctrl-Z of the passes goes.
+  std::string end;
   long n = 0;
   uint16_t written = 0;
   while (written == 0 && (n = in->Read(chunk.data(), kChunk)) > 0) {
-    last = chunk[static_cast<size_t>(n - 1)];
-    written = out->Write(chunk.data(), static_cast<size_t>(n));
+    written = out->Write(end.data(), end.size());
+    end.assign(1, chunk[static_cast<size_t>(n - 1)]);
+    if (written == 0) written = out->Write(chunk.data(), static_cast<size_t>(n - 1));
   }
   if (written == 0 && n == 0) {
-    std::string end(last == kCtrlZ ? 0 : 1, kCtrlZ);
+    if (!notes.empty() && end == std::string_view(&kCtrlZ, 1)) end.clear();
+    end += notes;
+    if (!tail.empty() && (end.empty() || end.back() != kCtrlZ)) end += kCtrlZ;
     end += tail;
     written = out->Write(end.data(), end.size());
   }

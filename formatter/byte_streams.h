@@ -16,9 +16,11 @@ uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same);
 // text stays as it is); returns 0 or the code of the failed operation.
 uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to);
 
-// Writes the text of `from` to the new file `to`, followed by a Ctrl-Z unless it ends with
-// one, and `tail`; returns 0 or the code of the failed operation.
-uint16_t WriteWithTail(DiskInterface& disk, const std::string& from, const std::string& to,
-                       const std::string& tail);
+// Writes the text of `from` to the new file `to` (without a last Ctrl-Z when notes follow),
+// followed by `notes`, then, when `tail` is not empty, a Ctrl-Z unless what went before ends
+// with one, and `tail` (as Joined does);
+// returns 0 or the code of the failed operation.
+uint16_t WriteJoined(DiskInterface& disk, const std::string& from, const std::string& to,
+                     const std::string& notes, const std::string& tail);
 
 }  // namespace korva

@@ -116,13 +116,14 @@ bool RunPasses(FormatContext& context, FormatState& s, const FormatOptions& opti
     temps.Release(temp);
     temps.Release(spare);
   }
-  if (context.UnixLineEnds && !Convert(s, temps, dir, &input, WriteUnixLineEnds)) return false;
-  // The tail joins the finished text: the runs and the line-end conversion see the program
-  // text alone.
-  auto with_tail = [&s](DiskInterface& disk, const std::string& from, const std::string& to) {
-    return WriteWithTail(disk, from, to, s.Tail);
+  // The notes and the tail join the settled text, which the runs read alone; the line-end
+  // conversion treats the notes as the rest of the text and keeps the tail.
+  auto joined = [&s](DiskInterface& disk, const std::string& from, const std::string& to) {
+    return WriteJoined(disk, from, to, s.Notes, s.Tail);
   };
-  if (!s.Tail.empty() && !Convert(s, temps, dir, &input, with_tail)) return false;
+  if ((!s.Notes.empty() || !s.Tail.empty()) && !Convert(s, temps, dir, &input, joined))
+    return false;
+  if (context.UnixLineEnds && !Convert(s, temps, dir, &input, WriteUnixLineEnds)) return false;
   *result = input;
   return true;
 }

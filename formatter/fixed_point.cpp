@@ -209,18 +209,16 @@ void SetRunBoundForTesting(int runs) {
 }
 
 SettledText FormatSettled(std::string_view text, const FormatOptions& options) {
-  // The runs read the program text alone; the tail joins the settled text.
-  if (TextParts parts = SplitAtTail(text); !parts.tail.empty()) {
-    SettledText program = FormatSettled(parts.program, options);
-    if (!program.settled) return {std::string(text), false};
-    return {WithTail(std::move(program.text), parts.tail), true};
-  }
-  std::string first = FormatOnce(text, options);
+  // The runs read the program text alone; the notes and the tail join the settled text.
+  TextParts parts = SplitText(text);
+  std::string first = FormatProgramOnce(parts.program, options);
   // Formatting is a function of the text: one that a run gives back is settled already.
-  if (first == text) return {std::move(first), true};
-  MemoryPlaces places(std::move(first));
-  if (Settle(places, options) != 0) return {std::string(text), false};
-  return {std::move(places.current()), true};
+  if (first != parts.program) {
+    MemoryPlaces places(std::move(first));
+    if (Settle(places, options) != 0) return {std::string(text), false};
+    first = std::move(places.current());
+  }
+  return {Joined(std::move(first), parts), true};
 }
 
 uint16_t SettleInPlace(DiskInterface& disk, const std::string& name, const FormatOptions& options,

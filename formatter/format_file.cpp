@@ -242,12 +242,16 @@ std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOpti
 
 // Each pass sets up the state it uses, so a fresh state per pass formats as one file does.
 // The text is read in place: a pass keeps no copy of its input.
-std::string FormatOnce(std::string_view text, const FormatOptions& options) {
-  TextParts parts = SplitAtTail(text);
-  std::string current = RunPassOnText(parts.program, options, 1);
+std::string FormatProgramOnce(std::string_view program, const FormatOptions& options) {
+  std::string current = RunPassOnText(program, options, 1);
   for (uint8_t pass_no = 2; pass_no <= PassCountOf(options); ++pass_no)
     current = RunPassOnText(current, options, pass_no);
-  return WithTail(std::move(current), parts.tail);
+  return current;
+}
+
+std::string FormatOnce(std::string_view text, const FormatOptions& options) {
+  TextParts parts = SplitText(text);
+  return Joined(FormatProgramOnce(parts.program, options), parts);
 }
 
 std::string FormatText(const std::string& text, const FormatOptions& options) {

@@ -108,6 +108,9 @@ std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOpti
 // One run of all passes of FormatFile over `text` in memory, as the rules give it.
 std::string FormatOnce(std::string_view text, const FormatOptions& options);
 
+// The same over the program part of a text (SplitText): all passes, nothing kept aside.
+std::string FormatProgramOnce(std::string_view program, const FormatOptions& options);
+
 // Formats `text` in memory as FormatFile does, repeated runs included; returns the formatted
 // text, or `text` itself when it does not settle.
 std::string FormatText(const std::string& text, const FormatOptions& options);

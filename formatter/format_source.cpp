@@ -28,7 +28,7 @@ FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndFor
     // No text leaves whose program differs from the input's.
     if (TokenVerdict verdict = CompareTokens(text, outcome.text); !verdict.same)
       return FormatOutcome{
-          false, {}, std::string(kTokensChangedMessage), verdict.line, kTokensChanged};
+          false, {}, TokensChangedMessage(verdict.open_literal_line), verdict.line, kTokensChanged};
   } catch (const std::bad_alloc&) {
     outcome = FormatOutcome{false, {}, std::string(kNotEnoughMemoryMessage), 0, kNotEnoughMemory};
   }

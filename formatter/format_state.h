@@ -81,7 +81,8 @@ struct FormatState {
   uint8_t LineLength = 255;
   const Dictionary* Words = nullptr;  // never null once configured
   std::string BackupName;
-  std::string Tail;  // what follows the program text's Ctrl-Z characters, kept as it is
+  std::string Notes;  // what follows the closing END's full stop, kept as it is
+  std::string Tail;   // what follows the program text's Ctrl-Z characters, kept as it is
 
   // Files of the running pass, and the host they live on.
   DiskInterface* Disk = nullptr;

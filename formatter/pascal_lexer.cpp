@@ -335,6 +335,7 @@ void PascalLexer::ScanQuoted(std::string& text) {
     }
     text.push_back(c);
   }
+  if (open_literal_line_ == 0) open_literal_line_ = line_;
 }
 
 void PascalLexer::ScanCharCode(std::string& text) {

@@ -75,6 +75,13 @@ class PascalLexer {
   const std::string& Decoded() const { return decoded_; }
   // The DOS code of a failed read of the source, or 0.
   uint16_t ReadError() const { return window_.ReadError(); }
+  // How many characters of the text lie before the character after the last token read.
+  size_t Offset() const { return window_.Offset(); }
+  // The last word read follows "@" directly: an assembler label.
+  bool LastWasLabel() const { return label_; }
+  // The line of the first literal read so far that its line ends before its closing quote,
+  // or 0.
+  size_t OpenLiteralLine() const { return open_literal_line_; }
 
  private:
   bool Scan(RawToken& token);
@@ -107,6 +114,7 @@ class PascalLexer {
   size_t break_line_ = 0;
   bool queued_ = false;  // `queue_` holds the token that the line break went before
   RawToken queue_;
+  size_t open_literal_line_ = 0;
   std::string decoded_;
 };
 

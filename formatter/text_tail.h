@@ -1,6 +1,9 @@
 // The text after the program text. The program text ends at its first Ctrl-Z, as the
 // compiler reads it; what follows the Ctrl-Z characters there (a leftover after the end of
-// a file) is no program text, and is kept byte for byte behind one Ctrl-Z.
+// a file) is no program text, and is kept byte for byte behind one Ctrl-Z. Nor does the
+// compiler read what follows the full stop after the program's closing END: notes there
+// (documentation, a message trailer) are kept byte for byte too, and the passes never see
+// them.
 #pragma once
 
 #include <memory>
@@ -13,23 +16,35 @@
 
 namespace korva {
 
-// A text cut where its tail begins.
+// A text cut where the passes stop reading it.
 struct TextParts {
   std::string_view program;  // what the passes read
-  std::string_view tail;     // kept as it is; empty when there is none
+  std::string_view notes;    // after the closing END's full stop: kept as it is; often empty
+  std::string_view tail;     // after the first run of Ctrl-Z: kept behind one; often empty
 };
 
 // When a character other than Ctrl-Z follows the first run of Ctrl-Z characters of `text`,
 // the program part ends after the first Ctrl-Z and the tail is what follows the run;
-// otherwise the program part is the whole text and there is no tail.
+// otherwise the program part is the whole text and there is no tail. No notes.
 TextParts SplitAtTail(std::string_view text);
+
+// SplitAtTail, and then the notes: when the program part holds a closing END (the first END
+// of program text, as the token guard's lexer reads it, followed by a lone full stop) and
+// anything but blanks, tabs and line breaks follows its full stop before the first Ctrl-Z,
+// the program part ends with that full stop and the rest of it is the notes.
+TextParts SplitText(std::string_view text);
 
 // `formatted` followed by a Ctrl-Z, unless it ends with one, and `tail`; `formatted` alone
 // when the tail is empty.
 std::string WithTail(std::string formatted, std::string_view tail);
 
+// The whole text again: `formatted` (the passes' result of `parts.program`, without the
+// Ctrl-Z they end it with when notes follow), the notes, and the tail as WithTail puts it.
+std::string Joined(std::string formatted, const TextParts& parts);
+
 // Opens `name` as the input of pass s.PassNo: the first pass reads the program text of the
-// source alone and keeps its tail in s.Tail. Failure is left pending.
+// source alone, as SplitText cuts it, and keeps its notes in s.Notes and its tail in s.Tail.
+// Failure is left pending.
 void OpenPassInput(TextFile& input, DiskInterface& disk, FormatState& s, const std::string& name);
 
 }  // namespace korva

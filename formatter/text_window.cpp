@@ -46,6 +46,7 @@ bool TextWindow::ReadMore() {
   size_t keep = filled_ - mark_;
   if (mark_ > 0) std::memmove(buffer_.data(), buffer_.data() + mark_, keep);
   pos_ -= mark_;
+  dropped_ += mark_;
   mark_ = 0;
   if (buffer_.size() < keep + kBlock) buffer_.resize(std::max(2 * buffer_.size(), keep + kBlock));
   long got = source_->Read(buffer_.data() + keep, buffer_.size() - keep);

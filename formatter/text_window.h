@@ -59,6 +59,8 @@ class TextWindow {
   std::string_view Marked() const { return {data_ + mark_, pos_ - mark_}; }
   // The DOS code of a failed read, or 0.
   uint16_t ReadError() const { return read_error_; }
+  // How many characters of the text lie before the current one.
+  size_t Offset() const { return dropped_ + pos_; }
 
  private:
   enum RunKind { kWord, kBlankOrTab };
@@ -107,6 +109,7 @@ class TextWindow {
   size_t filled_ = 0;
   size_t pos_ = 0;
   size_t mark_ = 0;
+  size_t dropped_ = 0;            // characters of the text that gave way to later blocks
   FileHandle* source_ = nullptr;  // null once everything is read, or for a text in memory
   std::vector<char>& buffer_ = own_buffer_;
   std::vector<char> own_buffer_;

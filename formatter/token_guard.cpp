@@ -657,6 +657,13 @@ bool SameCanonical(TextWindow& a, TextWindow& b) {
 constexpr TokenOptions kFreedoms{
     .fold_concatenation = true, .drop_comment_blanks = true, .keep_spelling = false};
 
+// The verdict on two texts whose tokens differ, read by both lexers up to where they part:
+// the line there, and the line where a literal of `before` ran on past its line end.
+TokenVerdict Parted(PascalLexer& before, PascalLexer& after, uint16_t read_error) {
+  size_t line = FirstParting(before, after);
+  return {false, line, read_error, line == 0 ? 0 : before.OpenLiteralLine()};
+}
+
 }  // namespace
 
 bool SamePrograms(std::string_view before, std::string_view after) {
@@ -669,7 +676,7 @@ TokenVerdict CompareTokens(std::string_view before, std::string_view after) {
   if (SamePrograms(before, after)) return {};
   PascalLexer read_before(before, kFreedoms);
   PascalLexer read_after(after, kFreedoms);
-  return {false, FirstParting(read_before, read_after), 0};
+  return Parted(read_before, read_after, 0);
 }
 
 TokenVerdict CompareTokens(const TextOpener& before, const TextOpener& after,
@@ -696,12 +703,12 @@ TokenVerdict CompareTokens(const TextOpener& before, const TextOpener& after,
   if (new_text == nullptr) return {false, 0, read_error ? read_error : open_failed()};
   PascalLexer read_before(*old_text, before_buffer, kFreedoms);
   PascalLexer read_after(*new_text, after_buffer, kFreedoms);
-  size_t line = FirstParting(read_before, read_after);
+  TokenVerdict verdict = Parted(read_before, read_after, read_error);
   if (uint16_t code = read_before.ReadError() ? read_before.ReadError() : read_after.ReadError())
-    read_error = code;
+    verdict.io_error = code;
   old_text->Close();
   new_text->Close();
-  return {false, line, read_error};
+  return verdict;
 }
 
 TokenVerdict CompareTokens(FileHandle& before, FileHandle& after) {
@@ -723,7 +730,7 @@ TokenVerdict CompareTokens(FileHandle& before, FileHandle& after) {
   if (code == 0) return verdict;
   PascalLexer read_before(old_text, kFreedoms);
   PascalLexer read_after(new_text, kFreedoms);
-  return {false, FirstParting(read_before, read_after), code};
+  return Parted(read_before, read_after, code);
 }
 
 }  // namespace korva

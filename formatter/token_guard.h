@@ -23,6 +23,9 @@ struct TokenVerdict {
   bool same = true;
   size_t line = 0;        // when not `same`: the line of `before` where the tokens part
   uint16_t io_error = 0;  // the DOS code of a failed read; `same` is then false
+  // When not `same`: the line of the first literal of `before`, up to where the tokens part,
+  // that its line ends before its closing quote (the formatter lets it run on), or 0.
+  size_t open_literal_line = 0;
 };
 
 // Compares the tokens of the two texts, each up to its first Ctrl-Z.

@@ -28,7 +28,7 @@ bool KeepsTokens(DiskInterface& disk, const std::string& name, const std::string
   TokenVerdict verdict = CompareFileTokens(disk, name, result);
   IoErrorCode = verdict.io_error;
   Report(kReportCodes);
-  if (!verdict.same) ReportRefusal(shown_name, verdict.line);
+  if (!verdict.same) ReportRefusal(shown_name, verdict.line, verdict.open_literal_line);
   return verdict.same;
 }
 

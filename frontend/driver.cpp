@@ -96,7 +96,7 @@ void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options)
   } else if (IoErrorCode == 0 && outcome == FileOutcome::kChangedMeanwhile) {
     ReportAndGoOn(kChangedMeanwhile);
   } else if (IoErrorCode == 0 && outcome == FileOutcome::kRefused) {
-    ReportRefusal(ShownName(node), verdict.line);
+    ReportRefusal(ShownName(node), verdict.line, verdict.open_literal_line);
   }
   Report(kReportCodes);
   double seconds = run.disk.TimeOfDay() - start;

@@ -127,9 +127,9 @@ void ReportAndGoOn(uint16_t code) {
   FailureGoneOn = true;
 }
 
-void ReportRefusal(const std::string& name, size_t line) {
+void ReportRefusal(const std::string& name, size_t line, size_t open_literal_line) {
   WriteLine();
-  WriteLine(name + "(" + std::to_string(line) + "): " + std::string(kTokensChangedMessage));
+  WriteLine(name + "(" + std::to_string(line) + "): " + TokensChangedMessage(open_literal_line));
   FailureGoneOn = true;
 }
 

@@ -49,9 +49,10 @@ void Report(uint16_t kind, int status = kExitFailure);
 void ReportAndGoOn(uint16_t code);
 
 // Writes the token guard's refusal of the text `name`, whose tokens the formatter would
-// change from line `line` on, after one empty line: nothing is written for that text, and
-// the run goes on but ends with the failure status.
-void ReportRefusal(const std::string& name, size_t line);
+// change from line `line` on, with its cause when a literal opened on `open_literal_line`
+// runs on (0: none known), after one empty line: nothing is written for that text, and the
+// run goes on but ends with the failure status.
+void ReportRefusal(const std::string& name, size_t line, size_t open_literal_line);
 
 // Moves the pending I/O result of `disk` into IoErrorCode and reports a nonzero one.
 void CheckIoResult(DiskInterface& disk);

@@ -72,7 +72,7 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
   IoErrorCode = verdict.io_error;
   Report(kReportCodes);
   // Standard output gets nothing rather than a text whose program changed.
-  if (!verdict.same) return ReportRefusal(kStdinName, verdict.line);
+  if (!verdict.same) return ReportRefusal(kStdinName, verdict.line, verdict.open_literal_line);
   WriteAll(out, disk, result);
   // The exit clean-up erases both private files.
 }

@@ -77,7 +77,7 @@ TEST(BufferEndsTest, OutputDoesNotDependOnWhereReadsEnd) {
   narrow.CommentColumnSet = true;
   narrow.CommentColumn = 30;
   for (const FormatOptions& options : {plain, wrapped, narrow}) {
-    std::string whole = FormatOnce(text, options);
+    std::string whole = FormatProgramOnce(text, options);
     for (size_t chunk : {1u, 2u, 7u, 61u, 4093u})
       EXPECT_EQ(FormatInChunks(text, options, chunk), whole)
           << "reads of " << chunk << ", line length " << int{options.LineLength};

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "frontend/reporter.h"
+#include "support/every_mode.h"
 #include "support/golden.h"
 #include "support/korva_run.h"
-#include "support/patch_tool.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -54,53 +54,11 @@ std::string Expected(const TailCase& c, const Args& options) {
   return (formatted.ends_with(kZ) ? formatted : formatted + kZ) + tail;
 }
 
-Args With(Args options, const std::vector<std::string>& more) {
-  options.insert(options.end(), more.begin(), more.end());
-  return options;
-}
-
-// In place (twice: the second run changes nothing), then --check, --unix, --stdin and
-// --diff with patch, each giving the same bytes.
-void CheckAllModes(const TailCase& c, const Args& options) {
-  const std::string input = c.program + c.after;
-  const std::string expected = Expected(c, options);
-  const std::string expected_unix = test::UnixForm(expected);
-  test::TempDir dir;
-  dir.WriteFile("T.PAS", input);
-  EXPECT_EQ(test::RunProgram(dir.path(), With(options, {"T"})).status, kExitSuccess);
-  EXPECT_EQ(test::FirstDifference(expected, dir.ReadFile("T.PAS")), "") << "in place";
-  if (expected != input)
-    EXPECT_EQ(dir.ReadFile("T.BAK"), input);
-  else
-    EXPECT_FALSE(dir.Exists("T.BAK"));  // a file that stays as it is gets no backup
-  EXPECT_EQ(test::RunProgram(dir.path(), With(options, {"T"})).status, kExitSuccess);
-  EXPECT_EQ(test::FirstDifference(expected, dir.ReadFile("T.PAS")), "") << "second run";
-  EXPECT_EQ(test::RunProgram(dir.path(), With(options, {"--check", "T"})).status, kExitSuccess);
-
-  dir.WriteFile("T.PAS", input);
-  EXPECT_EQ(test::RunProgram(dir.path(), With(options, {"--unix", "T"})).status, kExitSuccess);
-  EXPECT_EQ(test::FirstDifference(expected_unix, dir.ReadFile("T.PAS")), "") << "--unix";
-
-  test::ProgramResult filter =
-      test::RunProgram(dir.path(), With(options, {"--stdin"}), {.input = input});
-  EXPECT_EQ(test::FirstDifference(expected, filter.out), "") << "--stdin";
-  filter = test::RunProgram(dir.path(), With(options, {"--stdin", "--unix"}), {.input = input});
-  EXPECT_EQ(test::FirstDifference(expected_unix, filter.out), "") << "--stdin --unix";
-
-  dir.WriteFile("T.PAS", input);
-  test::ProgramResult diff = test::RunProgram(dir.path(), With(options, {"--diff", "T"}));
-  dir.WriteFile("diff", diff.out);
-  if (expected != input) {
-    ASSERT_EQ(test::RunShell("cd '" + dir.path() + "' && patch -s -p0 < diff > /dev/null"), 0);
-  }
-  EXPECT_EQ(test::FirstDifference(expected, dir.ReadFile("T.PAS")), "") << "--diff, patch";
-}
-
 TEST(CtrlZTailTest, TheTailIsKeptInEveryMode) {
   for (const TailCase& c : kTailCases) {
     for (const Args& options : {Args{}, Args{"-s:60"}, Args{"-r:u", "-k"}}) {
       SCOPED_TRACE(std::string(c.what) + " " + (options.empty() ? "" : options[0]));
-      CheckAllModes(c, options);
+      test::ExpectInEveryMode(c.program + c.after, Expected(c, options), options);
     }
   }
 }

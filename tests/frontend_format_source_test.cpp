@@ -158,6 +158,13 @@ TEST(FormatSourceTest, RefusalsComeBackAsValues) {
   EXPECT_EQ(refused.code, kTokensChanged);
   EXPECT_EQ(refused.message, "Tokens would change; nothing written");
   EXPECT_TRUE(FormatSource(StyleOf({}), damaged, LineEndForm::kUnix).ok);
+  // With its cause where a literal runs on past its line.
+  refused = FormatSource(StyleOf({}), "begin\n  f(': can't', x);\n  s := 'writeln'\nend.\n",
+                         LineEndForm::kUnix);
+  EXPECT_EQ(refused.line, 3u);
+  EXPECT_EQ(refused.message,
+            "Tokens would change; nothing written (a string literal opened on line 2 does not "
+            "close on its line)");
 
   // Every run loses one more "2": the runs never agree.
   TestPassDamage = PassDamage{1, '2', 100};

@@ -79,6 +79,23 @@ TEST_F(TokenGuardRunTest, WrapPassDamageIsCaughtToo) {
   EXPECT_NE(run.after_banner.find(kRefusal), std::string::npos) << run.after_banner;
 }
 
+// A literal that its line ends before its closing quote runs on in the formatter, which then
+// reads its later lines otherwise: the refusal names the line where it opened.
+TEST_F(TokenGuardRunTest, ARefusalNamesTheLiteralLeftOpenAsItsCause) {
+  const std::string text =
+      "begin\r\n  writeln(': can't open ', x);\r\n  s := 'writeln';\r\nend.\r\n";
+  const std::string refusal =
+      "A.PAS(3): Tokens would change; nothing written (a string literal opened on line 2 does "
+      "not close on its line)\r\n";
+  dir_.WriteFile("A.PAS", text);
+  for (const char* mode : {"", "--check", "--diff"}) {
+    test::RunResult run = Run(*mode == '\0' ? Args{"A.PAS"} : Args{mode, "A.PAS"});
+    EXPECT_EQ(run.status, 2) << mode;
+    EXPECT_NE(run.after_banner.find(refusal), std::string::npos) << mode << run.after_banner;
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"A.PAS"}) << mode;
+  }
+}
+
 TEST(TokenGuardFilterTest, StdinWritesNothingAndFails) {
   TestPassDamage = PassDamage{1, '2', 1};
   std::istringstream in(kDamaged);

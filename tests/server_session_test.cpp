@@ -163,6 +163,17 @@ TEST(LanguageServer, FormatsAsTheFilterWithTheBuffersOwnLineEnds) {
   EXPECT_EQ(FormattedThroughServer(uri, dos), classic);
 }
 
+// Notes after the closing END. stay as they are in the editor too, in both line-end forms.
+TEST(LanguageServer, KeepsTheNotesAfterTheClosingEnd) {
+  const std::string uri = "file:///nowhere/x.pas";
+  for (const std::string& eol : {std::string("\n"), std::string("\r\n")}) {
+    const std::string notes = eol + "Case doesn't matter" + eol + "  Writeln('(1) Attack');" + eol;
+    const std::string text = "begin" + eol + "x:=1" + eol + "end." + notes;
+    std::string formatted = FormattedThroughServer(uri, text);
+    EXPECT_EQ(formatted, "Begin" + eol + "  X := 1" + eol + "End." + notes);
+  }
+}
+
 TEST(LanguageServer, AGuardRefusalFailsTheRequestNamingTheLineAndChangesNothing) {
   const std::string uri = "file:///nowhere/x.pas";
   TestPassDamage = PassDamage{1, '2', 1};  // the first pass drops the "2" of line 3
