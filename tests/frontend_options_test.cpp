@@ -326,5 +326,21 @@ TEST_F(OptionsTest, ConfigurationFilesFollowTheListLineRules) {
   EXPECT_EQ(disk_.open_handles(), 0);
 }
 
+// The README's example as any editor saves it: a "#" comment on the first line hides nothing
+// after it, whatever the line ends are.
+TEST_F(OptionsTest, ACommentLineHidesNothingAfterItWhateverTheLineEnds) {
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    SetUp();
+    Config(std::string("# house style") + eol + "-r:u -d:4" + eol + "-s:78 -k   # wrap" + eol +
+           "src.pas" + eol);
+    EXPECT_EQ(Parse({"CFG"}), kReturned);
+    EXPECT_EQ(parse_->settings.ReservedCase, kUpperCase) << int{eol[0]};
+    EXPECT_EQ(parse_->settings.IndentStep, 4);
+    EXPECT_EQ(parse_->settings.LineLength, 78);
+    EXPECT_TRUE(parse_->settings.KeepCompact);
+    EXPECT_EQ(parse_->source, "src.pas");
+  }
+}
+
 }  // namespace
 }  // namespace korva

@@ -204,7 +204,7 @@ TEST(LanguageServer, TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges)
   dir.MakeDir("src/deep");
   const std::string uri = "file://" + dir.PathOf("src/deep/x.pas");
   dir.WriteFile("korva.cfg", "-r:l\n");
-  dir.WriteFile("src/korva.cfg", "# house style\r\n-r:u\r\n");  // the -c format: CR ends a line
+  dir.WriteFile("src/korva.cfg", "# house style\n-r:u\n");  // as an editor here saves it
   EXPECT_EQ(FormattedThroughServer(uri, kSample),
             FilterOutput({"--stdin", "--unix", "-r:u"}, kSample));
   // One lookup, as one server keeps it, with the file changed between two requests.

@@ -82,7 +82,7 @@ TEST_F(ListFileReaderTest, AFreshReaderHasLettersAndUnderscoreAndAWidenedOneAllW
   EXPECT_EQ(Words("my_word2x", 1), (Lines{"my_word2x"}));
 }
 
-TEST_F(ListFileReaderTest, LinesEndAtCarriageReturnsWithOptionalLineFeed) {
+TEST_F(ListFileReaderTest, LinesEndAtCrLfCrOrLf) {
   struct Case {
     std::string bytes;
     Lines lines;
@@ -94,9 +94,10 @@ TEST_F(ListFileReaderTest, LinesEndAtCarriageReturnsWithOptionalLineFeed) {
       {"one\r\ntwo", {"one", "two"}},  // last line without a line end
       {"\r\n\r\n", {"", ""}},
       {"\r\r", {"", ""}},
-      {"a\r\n\nb\r\n", {"a", "\nb"}},  // only one LF belongs to the CR
-      {"a\nb\nc\n", {"a\nb\nc\n"}},    // LF alone is no line end
-      {"\na\r", {"\na"}},              // not even at the very start
+      {"a\r\n\nb\r\n", {"a", "", "b"}},  // only one LF belongs to the CR
+      {"a\nb\nc\n", {"a", "b", "c"}},    // as files written on today's hosts end lines
+      {"\na\r", {"", "a"}},
+      {"a\n\rb\rc\r\nd\ne", {"a", "", "b", "c", "d", "e"}},  // mixed
       {"a\r\n\x1A"
        "b\r\n",
        {"a"}},  // Ctrl-Z ends the file
@@ -110,10 +111,7 @@ TEST_F(ListFileReaderTest, LongLinesAreCutTo255AndTheRestSkipped) {
   std::string long_line = std::string(255, 'a') + std::string(400, 'b');
   EXPECT_EQ(ReadAll(long_line + "\r\nnext\r\n"), (Lines{std::string(255, 'a'), "next"}));
   EXPECT_EQ(ReadAll(long_line), (Lines{std::string(255, 'a')}));
-  // A file of LF-ended lines is one line, of which only 255 characters count.
-  std::string lf_lines;
-  for (int i = 0; i < 100; ++i) lf_lines += "word\n";
-  EXPECT_EQ(ReadAll(lf_lines), (Lines{lf_lines.substr(0, 255)}));
+  EXPECT_EQ(ReadAll(long_line + "\nnext"), (Lines{std::string(255, 'a'), "next"}));
 }
 
 TEST_F(ListFileReaderTest, AFailedOpeningYieldsNoLineAndLeavesItsCode) {

@@ -57,12 +57,13 @@ bool ReadListLine(ListFile& file, std::string& line) {
     c = text.ReadChar();
   }
   file.after_cr_ = false;
-  while (c != kCr) {
+  // A LF alone ends a line too, as files written on today's hosts end them.
+  while (c != kCr && c != kLf) {
     if (line.size() < kMaxListLine) line.push_back(c);
     if (text.Eof()) return true;
     c = text.ReadChar();
   }
-  file.after_cr_ = true;
+  file.after_cr_ = c == kCr;
   return true;
 }
 

@@ -48,9 +48,9 @@ class ListFile {
   bool after_cr_ = false;
 };
 
-// Reads one line of a list file: up to a CR (a LF right after it belongs to it), at most 255
-// characters kept and the rest skipped; Ctrl-Z or the physical end ends the file, and a last
-// line without a line end still counts. Returns false when the file has no further line.
+// Reads one line of a list file: up to a CR (a LF right after it belongs to it) or a LF, at
+// most 255 characters kept and the rest skipped; Ctrl-Z or the physical end ends the file, and a
+// last line without a line end still counts. Returns false when the file has no further line.
 bool ReadListLine(ListFile& file, std::string& line);
 
 }  // namespace korva
