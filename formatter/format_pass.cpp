@@ -80,6 +80,7 @@ void FormatPass(FormatState& s) {
   s.CaseLevel = 0;
   s.LineBreaks = 0;
   s.QuoteState = kCode;
+  s.OpeningStar = false;
   s.IdentRun = false;
   s.Number = NumberState::kNone;
   s.NextWord = WordMark::kNone;
@@ -134,7 +135,11 @@ void CopyQuoted(FormatState& s, char c) {
       ++s.Column;
     }
   }
-  if (c == '*' && s.Ch == ')' && s.QuoteState == kParenStarComment) s.QuoteState = kCode;
+  // As the compiler reads it, "(*)" opens a comment: the star of "(*" closes nothing.
+  bool opening = s.OpeningStar;
+  s.OpeningStar = false;
+  if (c == '*' && s.Ch == ')' && s.QuoteState == kParenStarComment && !opening)
+    s.QuoteState = kCode;
 }
 
 }  // namespace korva

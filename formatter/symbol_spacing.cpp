@@ -128,9 +128,10 @@ void ApplySymbolRule(FormatState& s, char c, bool exponent_sign) {
       break;
     case '(':
       SpaceOpening(s);
-      if (s.Ch == '*')
+      if (s.Ch == '*') {
         s.QuoteState = kParenStarComment;
-      else
+        s.OpeningStar = true;
+      } else
         ++s.ParenDepth;
       break;
     case ')':

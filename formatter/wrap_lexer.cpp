@@ -41,9 +41,9 @@ void WrapLexer::Take(char c) {
       if (c == '}') state_ = State::kCode;
       break;
     case State::kParenOpen:
+      // As the compiler reads it, "(*)" opens a comment: the star of "(*" closes nothing.
       state_ = c == '$' ? State::kParenDirective : State::kParenStar;
-      // "(*)" is whole: the star of its opening also serves its end.
-      [[fallthrough]];
+      break;
     case State::kParenStar:
     case State::kParenDirective:
       if (c == ')' && prev_ == '*') state_ = State::kCode;

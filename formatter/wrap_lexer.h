@@ -35,7 +35,7 @@ class WrapLexer {
   bool MustJoin(char next) const;
 
  private:
-  // kParenOpen: right after "(*", where a "$" makes a directive and ")" ends "(*)".
+  // kParenOpen: right after "(*", where a "$" makes a directive; its star closes nothing.
   enum class State : uint8_t {
     kCode,
     kString,

@@ -94,10 +94,9 @@ TEST_F(RobustnessTest, RandomPascalFragments) {
   }
 }
 
-// Whole tokens only: every literal and comment is closed, so the compiler's tokens are
-// defined and formatting must keep them. "(*)" is left out on purpose: the formatter takes
-// it for a whole comment, the compiler for the start of one. A "^" stands after a name: after
-// a literal the compiler would read it as a control character ('a'^M).
+// Whole tokens only: every literal is closed, so the compiler's tokens are defined and
+// formatting must keep them ("(*)" opens a comment, as "(*" does). A "^" stands after a
+// name: after a literal the compiler would read it as a control character ('a'^M).
 const std::vector<std::string> kTokenFragments = {
     "begin",     "End",    "case",      "of",       "record",  "object",   "if",       "then",
     "else",      "while",  "do",        "repeat",   "until",   "asm",      "type",     "var",
@@ -117,7 +116,6 @@ TEST_F(RobustnessTest, RandomProgramsKeepTheirTokens) {
     for (size_t count : {5, 30, 200, 1000}) {
       std::string input;
       for (size_t i = 0; i < count; ++i) input += kTokenFragments[pick(random)];
-      if (input.find("(*)") != std::string::npos) continue;
       for (const Setting& setting : kSettings) {
         bool wraps = setting.options.LineLength != 255;
         EXPECT_EQ(FirstTokenDifference(input, FormatText(input, setting.options),

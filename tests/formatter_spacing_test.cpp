@@ -92,9 +92,9 @@ struct SectionCase {
 };
 
 const SectionCase kSectionCases[] = {
-    {"f(a);", true},  {"f(a;", false},      {"f((a);", false},  {"s := '(';", true},
-    {"{(} x;", true}, {"(* ( *) x;", true}, {"a(*c*)b;", true}, {"(*) x;", true},
-    {"(*) (", false}, {"x);", false},  // one ")" too many counts below zero
+    {"f(a);", true},    {"f(a;", false},      {"f((a);", false},  {"s := '(';", true},
+    {"{(} x;", true},   {"(* ( *) x;", true}, {"a(*c*)b;", true}, {"(*) ( *) x;", true},
+    {"(*)*) (", false}, {"x);", false},  // one ")" too many counts below zero
     {")(", true},
 };
 
