@@ -6,8 +6,9 @@
 
 namespace korva {
 
-// Whole corpus files, in path order, until at least `bytes` are together; the bundled sample
-// repeated when the corpus is not installed.
+// Corpus files, in path order, until at least `bytes` are together, each up to its closing
+// END (joined by ";" so that the passes read them all); the bundled sample repeated when the
+// corpus is not installed.
 std::string BenchText(size_t bytes);
 
 }  // namespace korva

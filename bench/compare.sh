@@ -38,15 +38,18 @@ list_corpus() {
     xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' | tr '\0' '\n'
 }
 
-# make_file BYTES OUT [LIST]: whole corpus files, in order, until OUT holds at least BYTES. A
-# file whose formatted text korva's token guard refuses (one with a literal left open, which
-# the compiler refuses too) is left out: the timed run must write its result.
+# make_file BYTES OUT [LIST]: corpus files, in order, until OUT holds at least BYTES. A file
+# whose formatted text korva's token guard refuses (one with a literal left open, which the
+# compiler refuses too) is left out: the timed run must write its result. So is one with
+# notes after its last "end.": in the joined text, what follows the first closing END. is
+# kept as notes and never formatted, so each file's last "end." becomes "end;".
 make_file() {
   local want=$1 out=$2 list=${3:-$work/corpus.lst} size=0 f
   : >"$out"
   while IFS= read -r f && [ "$size" -lt "$want" ]; do
     if ! "$korva" --stdin <"$f" >/dev/null 2>&1; then continue; fi
-    cat "$f" >>"$out"
+    perl -0777 -ne 'exit 1 unless s/\bend(\s*)\.(?=[\s\x1a]*\z)/end$1;/i; print' "$f" \
+      >>"$out" || continue
     size=$(stat -c %s "$out")
   done <"$list"
 }
