@@ -5,7 +5,7 @@
 
 #include "bench/bench_text.h"
 #include "corpus/corpus_files.h"
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
 #include "formatter/pascal_lexer.h"
 #include "formatter/token_guard.h"
 #include "support/builtin_words.h"

@@ -93,10 +93,9 @@ uint16_t OpenPair(DiskInterface& disk, const std::string& from, const std::strin
   return *out == nullptr ? PendingOr(disk, kDiskWriteError) : 0;
 }
 
-// The code of a copy from the last read's result, the write's and the two closes'.
-uint16_t FirstFailure(long last_read, uint16_t written, uint16_t closed, uint16_t read_closed) {
-  if (last_read < 0) return static_cast<uint16_t>(-last_read);
-  if (written != 0) return written;
+// The code of a copy from the copy's own and the two closes'.
+uint16_t FirstFailure(uint16_t copied, uint16_t closed, uint16_t read_closed) {
+  if (copied != 0) return copied;
   return closed != 0 ? closed : read_closed;
 }
 
@@ -113,40 +112,50 @@ uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same) {
   }
 }
 
+uint16_t CopyUnixLineEnds(FileHandle& in, FileHandle& out) {
+  UnixEndWriter writer(out);
+  std::vector<char> chunk(kChunk);
+  long n;
+  while ((n = in.Read(chunk.data(), kChunk)) > 0)
+    for (long i = 0; i < n; ++i) writer.Put(chunk[static_cast<size_t>(i)]);
+  uint16_t written = writer.Finish();
+  return n < 0 ? static_cast<uint16_t>(-n) : written;
+}
+
+uint16_t CopyJoined(FileHandle& in, FileHandle& out, std::string_view notes,
+                    std::string_view tail) {
+  std::vector<char> chunk(kChunk);
+  // The last character waits: before notes, the end-of-text Ctrl-Z of the passes goes.
+  std::string end;
+  long n = 0;
+  uint16_t written = 0;
+  while (written == 0 && (n = in.Read(chunk.data(), kChunk)) > 0) {
+    written = out.Write(end.data(), end.size());
+    end.assign(1, chunk[static_cast<size_t>(n - 1)]);
+    if (written == 0) written = out.Write(chunk.data(), static_cast<size_t>(n - 1));
+  }
+  if (n < 0) return static_cast<uint16_t>(-n);
+  if (written != 0) return written;
+  if (!notes.empty() && end == std::string_view(&kCtrlZ, 1)) end.clear();
+  end += notes;
+  if (!tail.empty() && (end.empty() || end.back() != kCtrlZ)) end += kCtrlZ;
+  end += tail;
+  return out.Write(end.data(), end.size());
+}
+
 uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to) {
   std::unique_ptr<FileHandle> in, out;
   if (uint16_t code = OpenPair(disk, from, to, &in, &out)) return code;
-  UnixEndWriter writer(*out);
-  std::vector<char> chunk(kChunk);
-  long n;
-  while ((n = in->Read(chunk.data(), kChunk)) > 0)
-    for (long i = 0; i < n; ++i) writer.Put(chunk[static_cast<size_t>(i)]);
-  uint16_t written = writer.Finish();
-  return FirstFailure(n, written, out->Close(), in->Close());
+  uint16_t copied = CopyUnixLineEnds(*in, *out);
+  return FirstFailure(copied, out->Close(), in->Close());
 }
 
 uint16_t WriteJoined(DiskInterface& disk, const std::string& from, const std::string& to,
                      const std::string& notes, const std::string& tail) {
   std::unique_ptr<FileHandle> in, out;
   if (uint16_t code = OpenPair(disk, from, to, &in, &out)) return code;
-  std::vector<char> chunk(kChunk);
-  // The last character waits: before notes, the end-of-text Ctrl-Z of the passes goes.
-  std::string end;
-  long n = 0;
-  uint16_t written = 0;
-  while (written == 0 && (n = in->Read(chunk.data(), kChunk)) > 0) {
-    written = out->Write(end.data(), end.size());
-    end.assign(1, chunk[static_cast<size_t>(n - 1)]);
-    if (written == 0) written = out->Write(chunk.data(), static_cast<size_t>(n - 1));
-  }
-  if (written == 0 && n == 0) {
-    if (!notes.empty() && end == std::string_view(&kCtrlZ, 1)) end.clear();
-    end += notes;
-    if (!tail.empty() && (end.empty() || end.back() != kCtrlZ)) end += kCtrlZ;
-    end += tail;
-    written = out->Write(end.data(), end.size());
-  }
-  return FirstFailure(n, written, out->Close(), in->Close());
+  uint16_t copied = CopyJoined(*in, *out, notes, tail);
+  return FirstFailure(copied, out->Close(), in->Close());
 }
 
 }  // namespace korva

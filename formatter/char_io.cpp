@@ -40,6 +40,7 @@ void WriteLineStart(FormatState& s) {
   s.OutputFile->WritePadded(std::string_view(kLineStart.data(), 2 + blanks));
 }
 
+#ifdef KORVA_TEST_HOOKS
 PassDamage TestPassDamage;
 
 void DamagePiece(FormatState& s) {
@@ -50,6 +51,7 @@ void DamagePiece(FormatState& s) {
   s.Line.assign(kept);
   if (--TestPassDamage.times == 0) TestPassDamage = PassDamage{};
 }
+#endif
 
 void EmitLoneCharacter(FormatState& s) {
   if (s.Ch == kEndOfFile) return;  // an empty text

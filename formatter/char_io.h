@@ -23,6 +23,7 @@ inline bool EndOfInput(FormatState& s) {
 // Writes CR LF and the indentation (or the comment column) of the line that Line begins.
 void WriteLineStart(FormatState& s);
 
+#ifdef KORVA_TEST_HOOKS
 // A fault that tests plant in one pass, to prove that the token guard catches it: the
 // first `drop` character of a piece of pass `pass` is lost, `times` times. Off by default.
 struct PassDamage {
@@ -34,14 +35,17 @@ extern PassDamage TestPassDamage;
 
 // Drops the planted character from Line.
 void DamagePiece(FormatState& s);
+#endif
 
 // Writes Line: at the end of the input with Ch appended; a piece that begins a line gets
 // CR LF and its indentation (or the comment column) in front. A failure moves into IoError,
 // which ends the pass.
 inline void EmitPiece(FormatState& s) {
   if (EndOfInput(s)) s.Line.push_back(s.Ch);
+#ifdef KORVA_TEST_HOOKS
   if (TestPassDamage.pass == s.PassNo) [[unlikely]]
     DamagePiece(s);
+#endif
   if (s.NewLine) WriteLineStart(s);
   s.OutputFile->WritePadded(s.Line);
   // Without a failure there is nothing to move or report.

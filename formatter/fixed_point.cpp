@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "common/error_codes.h"
-#include "formatter/format_file.h"
-#include "formatter/text_tail.h"
+#include "formatter/pass_run.h"
 
 namespace korva {
 
@@ -98,86 +97,20 @@ class ComparingWriter : public FileHandle {
   size_t matched_ = 0;  // bytes written so far that equal the expected text
 };
 
-// Where the texts of a repeated run live: the current text and two scratch places.
-enum Slot { kCurrent, kFirst, kSecond };
-
-class TextPlaces {
- public:
-  virtual ~TextPlaces() = default;
-  virtual std::unique_ptr<FileHandle> Read(Slot slot) = 0;
-  virtual std::unique_ptr<FileHandle> Create(Slot slot) = 0;
-  // Forgets a scratch text; returns 0 or the code of the failure.
-  virtual uint16_t Drop(Slot slot) = 0;
-  // The text of kFirst becomes the current one.
-  virtual uint16_t Advance() = 0;
-  DiskInterface& disk() { return *disk_; }
-
- protected:
-  explicit TextPlaces(DiskInterface& disk) : disk_(&disk) {}
-
- private:
-  DiskInterface* disk_;
-};
-
-class MemoryPlaces : public TextPlaces {
- public:
-  explicit MemoryPlaces(std::string current) : TextPlaces(disk_), texts_{std::move(current)} {}
-  std::unique_ptr<FileHandle> Read(Slot slot) override { return ViewReader(texts_[slot]); }
-  std::unique_ptr<FileHandle> Create(Slot slot) override {
-    texts_[slot].clear();
-    return MemoryWriter(&texts_[slot]);
-  }
-  uint16_t Drop(Slot slot) override {
-    texts_[slot] = std::string();
-    return 0;
-  }
-  uint16_t Advance() override {
-    texts_[kCurrent] = std::move(texts_[kFirst]);
-    return Drop(kFirst);
-  }
-  std::string& current() { return texts_[kCurrent]; }
-
- private:
-  MemoryOnlyDisk disk_;
-  std::array<std::string, 3> texts_;
-};
-
-class FilePlaces : public TextPlaces {
- public:
-  FilePlaces(DiskInterface& disk, std::array<std::string, 3> names)
-      : TextPlaces(disk), names_(std::move(names)) {}
-  std::unique_ptr<FileHandle> Read(Slot slot) override { return disk().OpenRead(names_[slot]); }
-  std::unique_ptr<FileHandle> Create(Slot slot) override {
-    return disk().CreateExclusive(names_[slot]);
-  }
-  uint16_t Drop(Slot slot) override {
-    disk().Erase(names_[slot]);
-    return disk().IoResult();
-  }
-  // All three are private files: the new text takes the current one's name in one step.
-  uint16_t Advance() override {
-    disk().Replace(names_[kFirst], names_[kCurrent]);
-    return disk().IoResult();
-  }
-
- private:
-  std::array<std::string, 3> names_;
-};
-
 // Runs pass `pass_no` from `from`, comparing its output with the current text; it lands in
 // kFirst only when it differs. Returns 0 or the code of a failure.
-uint16_t ComparedPass(TextPlaces& places, Slot from, const FormatOptions& options, uint8_t pass_no,
+uint16_t ComparedPass(RunTexts& places, Slot from, const FormatOptions& options, uint8_t pass_no,
                       bool* same) {
   auto sink = std::make_unique<ComparingWriter>([&] { return places.Read(kCurrent); },
                                                 [&] { return places.Create(kFirst); }, same);
   return RunPassBetween(places.disk(), places.Read(from), std::move(sink), options, pass_no);
 }
 
-// One more run of all passes over the current text; `*same` tells whether it gave the text
+// One run of all passes over the current text; `*same` tells whether it gave the text
 // back, and when not, kFirst holds the new text. The first pass usually gives its input
 // back, and then the second reads the current text itself; only the wrap pass, which
 // changes the indentation that the third pass restores, always writes its output out.
-uint16_t RunAgain(TextPlaces& places, const FormatOptions& options, bool* same) {
+uint16_t RunAgain(RunTexts& places, const FormatOptions& options, bool* same) {
   if (uint16_t code = ComparedPass(places, kCurrent, options, 1, same)) return code;
   if (PassCountOf(options) == 1) return 0;
   Slot wrap_input = *same ? kCurrent : kFirst;
@@ -189,42 +122,32 @@ uint16_t RunAgain(TextPlaces& places, const FormatOptions& options, bool* same) 
   return code;
 }
 
+#ifdef KORVA_TEST_HOOKS
 int run_bound = kMaxRuns;
-
-// Runs again until a run gives the current text back, at most up to kMaxRuns runs in all.
-uint16_t Settle(TextPlaces& places, const FormatOptions& options) {
-  for (int run = 2; run <= run_bound; ++run) {
-    bool same = false;
-    if (uint16_t code = RunAgain(places, options, &same)) return code;
-    if (same) return 0;
-    if (uint16_t code = places.Advance()) return code;
-  }
-  return kTextUnsettled;
-}
+#else
+constexpr int run_bound = kMaxRuns;
+#endif
 
 }  // namespace
 
+#ifdef KORVA_TEST_HOOKS
 void SetRunBoundForTesting(int runs) {
   run_bound = runs == 0 ? kMaxRuns : runs;
 }
+#endif
 
-SettledText FormatSettled(std::string_view text, const FormatOptions& options) {
-  // The runs read the program text alone; the notes and the tail join the settled text.
-  TextParts parts = SplitText(text);
-  std::string first = FormatProgramOnce(parts.program, options);
-  // Formatting is a function of the text: one that a run gives back is settled already.
-  if (first != parts.program) {
-    MemoryPlaces places(std::move(first));
-    if (Settle(places, options) != 0) return {std::string(text), false};
-    first = std::move(places.current());
-  }
-  return {Joined(std::move(first), parts), true};
+uint16_t RunPasses(RunTexts& texts, const FormatOptions& options, bool* given_back) {
+  return RunAgain(texts, options, given_back);
 }
 
-uint16_t SettleInPlace(DiskInterface& disk, const std::string& name, const FormatOptions& options,
-                       const std::string& temp, const std::string& spare) {
-  FilePlaces places(disk, {name, temp, spare});
-  return Settle(places, options);
+uint16_t Settle(RunTexts& texts, const FormatOptions& options) {
+  for (int run = 2; run <= run_bound; ++run) {
+    bool same = false;
+    if (uint16_t code = RunAgain(texts, options, &same)) return code;
+    if (same) return 0;
+    if (uint16_t code = texts.Advance()) return code;
+  }
+  return kTextUnsettled;
 }
 
 }  // namespace korva

@@ -1,11 +1,9 @@
 #include "formatter/format_source.h"
 
-#include <new>
-
 #include "common/error_codes.h"
-#include "formatter/fixed_point.h"
+#include "formatter/engine.h"
 #include "formatter/text_tail.h"
-#include "formatter/token_guard.h"
+#include "words/dictionary.h"
 
 namespace korva {
 
@@ -15,28 +13,32 @@ constexpr char kCtrlZ = 26;
 
 }  // namespace
 
+Outcome Format(const Style& style, std::string_view text, LineEndForm form) {
+  FormatOptions options = style.format;
+  options.Words = style.words ? style.words.get() : &NoWords();
+  return FormatWith(options, text, form);
+}
+
 FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndForm form) {
-  FormatOutcome outcome;
-  try {
-    FormatOptions options = style.format;
-    options.Words = style.words ? style.words.get() : &NoWords();
-    SettledText formatted = FormatSettled(text, options);
-    if (!formatted.settled)
+  Outcome outcome = Format(style, text, form);
+  switch (outcome.verdict) {
+    case Verdict::kSame:
+      return FormatOutcome{true, std::string(text), {}, 0, 0};
+    case Verdict::kFormatted:
+      return FormatOutcome{true, std::move(outcome.text), {}, 0, 0};
+    case Verdict::kUnsettled:
       return FormatOutcome{false, {}, std::string(kTextUnsettledMessage), 0, kTextUnsettled};
-    outcome.text =
-        form == LineEndForm::kUnix ? WithUnixLineEnds(formatted.text) : std::move(formatted.text);
-    // No text leaves whose program differs from the input's.
-    if (TokenVerdict verdict = CompareTokens(text, outcome.text); !verdict.same)
-      return FormatOutcome{
-          false, {}, TokensChangedMessage(verdict.open_literal_line), verdict.line, kTokensChanged};
-  } catch (const std::bad_alloc&) {
-    outcome = FormatOutcome{false, {}, std::string(kNotEnoughMemoryMessage), 0, kNotEnoughMemory};
+    case Verdict::kRefused:
+      return FormatOutcome{false, {}, TokensChangedMessage(outcome.open_literal_line),
+                           outcome.line, kTokensChanged};
+    case Verdict::kFailed:
+      break;
   }
-  return outcome;
+  return FormatOutcome{false, {}, std::string(kNotEnoughMemoryMessage), 0, outcome.code};
 }
 
 // A tail after the program text stays as it is, behind the Ctrl-Z that hides it.
-std::string WithUnixLineEnds(const std::string& text) {
+std::string WithUnixLineEnds(std::string_view text) {
   TextParts parts = SplitAtTail(text);
   std::string_view program = parts.program;
   std::string out;

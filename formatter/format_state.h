@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/piece_text.h"
+#include "formatter/format_options.h"
 #include "platform/text_file.h"
 #include "words/dictionary.h"
 
@@ -56,22 +57,8 @@ enum class WordMark : uint8_t { kNone, kEscaped, kLabel };
 // its exponent letter belongs to the number and gets no blanks.
 enum class NumberState : uint8_t { kNone, kIntDigits, kDot, kFracDigits, kExponent, kHex };
 
-// The settings a file is formatted with.
-struct FormatOptions {
-  bool ConvertWords = true;
-  bool Structure = true;
-  bool KeepCompact = false;
-  bool CommentColumnSet = false;
-  uint16_t CommentColumn = 1;
-  uint8_t IndentStep = 2;
-  uint8_t LineLength = 255;
-  // The builtin and own words; null: no word is converted.
-  const Dictionary* Words = nullptr;
-};
-
 struct FormatState {
   // Configuration, does not change during the file.
-  std::string SourceName;
   bool ConvertWords = true;
   bool Structure = true;
   bool KeepCompact = false;
@@ -80,9 +67,6 @@ struct FormatState {
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
   const Dictionary* Words = nullptr;  // never null once configured
-  std::string BackupName;
-  std::string Notes;  // what follows the closing END's full stop, kept as it is
-  std::string Tail;   // what follows the program text's Ctrl-Z characters, kept as it is
 
   // Files of the running pass, and the host they live on.
   DiskInterface* Disk = nullptr;
@@ -98,9 +82,8 @@ struct FormatState {
   bool NewLine = false;            // the piece in Line begins a new output line
   bool PieceOpensComment = false;  // the piece is a "(" that opens a comment in program text
 
-  // Passes.
+  // The running pass: 1 and 3 format, 2 wraps.
   uint8_t PassNo = 0;
-  uint8_t PassCount = 1;
 
   // Structure stack: entries 0 .. StackTop-1 are in use (the design's 1 .. StackTop).
   std::array<StackEntry, kStackSize> Stack{};
@@ -115,8 +98,7 @@ struct FormatState {
 
   // Program-text state of the format pass.
   uint8_t QuoteState = kCode;
-  bool OpeningStar = false;  // the next character is the star of "(*", which closes nothing
-  bool IdentRun = false;     // the character last taken belongs to an identifier
+  bool IdentRun = false;  // the character last taken belongs to an identifier
   NumberState Number = NumberState::kNone;
   uint8_t ParenDepth = 0;               // open "(" of program text; sections open only outside them
   WordMark NextWord = WordMark::kNone;  // set by the symbol right before a word
@@ -125,7 +107,7 @@ struct FormatState {
   uint16_t IoError = 0;
 
   // Sets the configuration fields from the options.
-  void Configure(const std::string& name, const FormatOptions& options);
+  void Configure(const FormatOptions& options);
   // The top entry; only while StackTop > 0.
   StackEntry& Top() { return Stack[StackTop - 1]; }
   const StackEntry& Top() const { return Stack[StackTop - 1]; }

@@ -182,14 +182,9 @@ std::string Joined(std::string formatted, const TextParts& parts) {
   return WithTail(std::move(formatted.append(parts.notes)), parts.tail);
 }
 
-void OpenPassInput(TextFile& input, DiskInterface& disk, FormatState& s, const std::string& name) {
-  if (s.PassNo != 1) return input.OpenRead(name);
-  if (disk.Pending()) return;
-  s.Notes.clear();
-  s.Tail.clear();
-  std::unique_ptr<FileHandle> source = disk.OpenRead(name);
-  if (source)
-    input.AttachReader(std::make_unique<ProgramReader>(std::move(source), &s.Notes, &s.Tail));
+std::unique_ptr<FileHandle> ProgramPart(std::unique_ptr<FileHandle> source, std::string* notes,
+                                        std::string* tail) {
+  return std::make_unique<ProgramReader>(std::move(source), notes, tail);
 }
 
 }  // namespace korva

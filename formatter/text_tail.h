@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "formatter/format_state.h"
 #include "platform/disk_interface.h"
-#include "platform/text_file.h"
 
 namespace korva {
 
@@ -42,9 +40,9 @@ std::string WithTail(std::string formatted, std::string_view tail);
 // Ctrl-Z they end it with when notes follow), the notes, and the tail as WithTail puts it.
 std::string Joined(std::string formatted, const TextParts& parts);
 
-// Opens `name` as the input of pass s.PassNo: the first pass reads the program text of the
-// source alone, as SplitText cuts it, and keeps its notes in s.Notes and its tail in s.Tail.
-// Failure is left pending.
-void OpenPassInput(TextFile& input, DiskInterface& disk, FormatState& s, const std::string& name);
+// Reads the program part of what `source` reads, as SplitText cuts it, streaming; once it has
+// handed out the program part, `*notes` and `*tail` hold the rest.
+std::unique_ptr<FileHandle> ProgramPart(std::unique_ptr<FileHandle> source, std::string* notes,
+                                        std::string* tail);
 
 }  // namespace korva

@@ -79,26 +79,39 @@ void BuildFileList(Run& run) {
   Report(kReportCodes);
 }
 
+// The plain run's emitter: the formatted text replaces the file. A text that does not settle,
+// someone else's newer text, and a text whose tokens the formatter would change stay as they
+// are; the run goes on and ends as failed.
+void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options) {
+  FileOutcome replaced = FileOutcome::kUnchanged;
+  Outcome outcome = FormatInPlace(run.context, node.Name, options, &replaced);
+  switch (outcome.verdict) {
+    case Verdict::kSame:
+      break;
+    case Verdict::kFormatted:
+      if (replaced == FileOutcome::kChangedMeanwhile) ReportAndGoOn(kChangedMeanwhile);
+      break;
+    case Verdict::kUnsettled:
+      ReportAndGoOn(kTextUnsettled);
+      break;
+    case Verdict::kRefused:
+      ReportRefusal(ShownName(node), outcome.line, outcome.open_literal_line);
+      break;
+    case Verdict::kFailed:
+      IoErrorCode = outcome.code;
+      break;
+  }
+  Report(kReportCodes);
+}
+
+// The per-file loop of every mode: name line, Format, emitter, statistics line.
 void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options) {
   WriteLine(ShownName(node));
   // The name is out before the work on it begins: a run stopped by a signal has named the
   // file it left as it was.
   Console().flush();
   double start = run.disk.TimeOfDay();
-  FileOutcome outcome;
-  TokenVerdict verdict;
-  IoErrorCode = FormatFile(run.context, node.Name, options, &outcome, &verdict);
-  // A text that does not settle, someone else's newer text, and a text whose tokens the
-  // formatter would change stay as they are; the run goes on and ends as failed.
-  if (IoErrorCode == kTextUnsettled) {
-    IoErrorCode = 0;
-    ReportAndGoOn(kTextUnsettled);
-  } else if (IoErrorCode == 0 && outcome == FileOutcome::kChangedMeanwhile) {
-    ReportAndGoOn(kChangedMeanwhile);
-  } else if (IoErrorCode == 0 && outcome == FileOutcome::kRefused) {
-    ReportRefusal(ShownName(node), verdict.line, verdict.open_literal_line);
-  }
-  Report(kReportCodes);
+  ReplaceFile(run, node, options);
   double seconds = run.disk.TimeOfDay() - start;
   if (seconds < 0) seconds += kSecondsPerDay;  // formatted across midnight
   WriteLine(StatisticsLine(node.Size, run.disk.EntrySize(node.Name), seconds));

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formatter/format_file.h"
+#include "frontend/in_place.h"
 #include "platform/disk_interface.h"
 
 namespace korva {

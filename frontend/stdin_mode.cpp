@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "common/error_codes.h"
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
+#include "formatter/temporaries.h"
 #include "frontend/options.h"
 #include "frontend/reporter.h"
 #include "frontend/style_loader.h"
@@ -18,31 +19,61 @@ constexpr const char* kStdinName = "stdin";
 
 constexpr size_t kChunk = 64 * 1024;
 
-// The text of `in` goes to a private file, so that memory stays flat whatever its size.
-std::string SaveInput(std::istream& in, DiskInterface& disk, const std::string& dir) {
-  std::string name = dir + MakeTempName();
-  std::unique_ptr<FileHandle> file = disk.CreateExclusive(name);
-  CheckIoResult(disk);
+// The input of the filter: in memory up to the bound; beyond it, in a private file, so
+// that memory stays flat whatever its size.
+struct FilterInput {
+  std::string text;
+  std::string file;  // the private file, when the input outgrew the bound
+};
+
+void WriteChunk(FileHandle& file, const char* data, size_t size) {
+  if (IoErrorCode == 0 && size > 0) IoErrorCode = file.Write(data, size);
+}
+
+FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& dir,
+                      int64_t bound) {
+  FilterInput input;
   std::vector<char> chunk(kChunk);
+  std::unique_ptr<FileHandle> file;
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     size_t got = static_cast<size_t>(in.gcount());
-    if (got > 0 && (IoErrorCode = file->Write(chunk.data(), got)) != 0) break;
+    if (file) {
+      WriteChunk(*file, chunk.data(), got);
+      continue;
+    }
+    input.text.append(chunk.data(), got);
+    if (static_cast<int64_t>(input.text.size()) <= bound) continue;
+    input.file = dir + MakeTempName();
+    file = disk.CreateExclusive(input.file);
+    CheckIoResult(disk);
+    WriteChunk(*file, input.text.data(), input.text.size());
+    input.text = std::string();
   }
   if (IoErrorCode == 0 && in.bad()) IoErrorCode = kDiskReadError;
-  if (uint16_t closed = file->Close(); IoErrorCode == 0) IoErrorCode = closed;
+  if (file)
+    if (uint16_t closed = file->Close(); IoErrorCode == 0) IoErrorCode = closed;
   Report(kReportCodes);
-  return name;
+  return input;
 }
 
-void WriteAll(std::ostream& out, DiskInterface& disk, const std::string& name) {
+void WriteFileTo(std::ostream& out, DiskInterface& disk, const std::string& name) {
   std::unique_ptr<FileHandle> file = disk.OpenRead(name);
   CheckIoResult(disk);
   std::vector<char> chunk(kChunk);
   long got;
   while ((got = file->Read(chunk.data(), chunk.size())) > 0 && out) out.write(chunk.data(), got);
-  out.flush();
   if (got < 0) IoErrorCode = static_cast<uint16_t>(-got);
+}
+
+// Writes `text`, or the file `name` when it is not empty, to `out`.
+void WriteAll(std::ostream& out, DiskInterface& disk, const std::string& text,
+              const std::string& name) {
+  if (name.empty())
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  else
+    WriteFileTo(out, disk, name);
+  out.flush();
   if (IoErrorCode == 0 && !out) IoErrorCode = kDiskWriteError;
   Report(kReportCodes);
 }
@@ -56,25 +87,37 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
   StyleOrError loaded = StyleFromWords(words, disk);
   // The screens that -a, -b and -h ask for end the run as well.
   if (!loaded.style) StyleOrEnd(std::move(loaded));
-  FormatContext context{disk, {}, long_options.Unix, disk.ScratchDir() + "/"};
-  std::string input = SaveInput(in, disk, context.ScratchDir);
+  const FormatOptions& options = loaded.style->format;
+  LineEndForm form = long_options.Unix ? LineEndForm::kUnix : LineEndForm::kDos;
+  std::string scratch = disk.ScratchDir() + "/";
+  FilterInput input = ReadInput(in, disk, scratch, InMemoryBound());
+  Outcome outcome;
   std::string result;
-  uint16_t code = FormatToTemporary(context, input, loaded.style->format, &result);
-  // A text that does not settle goes out as it came in.
-  if (code == kTextUnsettled) {
-    WriteAll(out, disk, input);
-    ReportAndGoOn(kTextUnsettled);
-    return;
+  if (input.file.empty()) {
+    outcome = FormatWith(options, input.text, form);
+  } else {
+    StreamedOutcome streamed = FormatStreamed(options, disk, input.file, scratch, form);
+    outcome = std::move(streamed.outcome);
+    result = std::move(streamed.file);
   }
-  IoErrorCode = code;
-  Report(kReportCodes);
-  TokenVerdict verdict = CompareFileTokens(disk, input, result);
-  IoErrorCode = verdict.io_error;
-  Report(kReportCodes);
-  // Standard output gets nothing rather than a text whose program changed.
-  if (!verdict.same) return ReportRefusal(kStdinName, verdict.line, verdict.open_literal_line);
-  WriteAll(out, disk, result);
-  // The exit clean-up erases both private files.
+  // The exit clean-up erases the private files.
+  switch (outcome.verdict) {
+    case Verdict::kSame:
+      return WriteAll(out, disk, input.text, input.file);
+    case Verdict::kFormatted:
+      return WriteAll(out, disk, outcome.text, result);
+    case Verdict::kUnsettled:
+      // A text that does not settle goes out as it came in.
+      WriteAll(out, disk, input.text, input.file);
+      return ReportAndGoOn(kTextUnsettled);
+    case Verdict::kRefused:
+      // Standard output gets nothing rather than a text whose program changed.
+      return ReportRefusal(kStdinName, outcome.line, outcome.open_literal_line);
+    case Verdict::kFailed:
+      IoErrorCode = outcome.code;
+      Report(kReportCodes);
+      return;
+  }
 }
 
 }  // namespace korva

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "formatter/engine.h"
 #include "formatter/fixed_point.h"
-#include "formatter/format_file.h"
+#include "formatter/pass_run.h"
 #include "formatter/token_guard.h"
 #include "fuzz/fuzz_options.h"
 #include "platform/disk_interface.h"
@@ -49,12 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korva::FormatOptions options = korva::test::WithBuiltinWords(korva::FuzzOptions(data));
   std::string text(reinterpret_cast<const char*>(data) + korva::kFuzzOptionBytes,
                    size - korva::kFuzzOptionBytes);
-  korva::SettledText result = korva::FormatSettled(text, options);
-  if (!result.settled) {
+  // The engine that every mode uses.
+  korva::Outcome result = korva::FormatWith(options, text, korva::LineEndForm::kDos);
+  if (result.verdict == korva::Verdict::kUnsettled) {
     std::fprintf(stderr, "no fixed point within %d runs\n", korva::kMaxRuns);
     std::abort();
   }
-  const std::string& output = result.text;
+  // A refused result is the guard at work; no text left to look at.
+  if (result.verdict == korva::Verdict::kRefused) return 0;
+  const std::string& output = result.verdict == korva::Verdict::kFormatted ? result.text : text;
   bool wraps = options.LineLength != 255;
   std::string lost = korva::test::LostCharacters(text, output, wraps);
   if (!lost.empty()) {

@@ -119,6 +119,11 @@ class DiskInterface {
     pending_ = 0;
     return code;
   }
+  // The same, or `fallback` when nothing was pending (a call that failed without a code).
+  uint16_t IoResultOr(uint16_t fallback) {
+    uint16_t code = IoResult();
+    return code != 0 ? code : fallback;
+  }
   // True while a failure waits to be read.
   bool Pending() const { return pending_ != 0; }
   // Records a failure; the first one stays until it is read. The text files open for

@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
+#include "formatter/pass_run.h"
 #include "support/builtin_words.h"
 #include "words/dictionary.h"
 

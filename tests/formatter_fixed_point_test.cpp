@@ -3,10 +3,12 @@
 // whose first result is stable gets exactly that result.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
+#include "formatter/engine.h"
 #include "formatter/fixed_point.h"
-#include "formatter/format_file.h"
+#include "formatter/pass_run.h"
 #include "support/faulty_disk.h"
 #include "support/temp_dir.h"
 
@@ -55,8 +57,8 @@ TEST(FixedPointTest, TextsThatMovedReachTheFixedPointInOneFormatting) {
     SCOPED_TRACE(t.cause);
     std::string once = FormatOnce(t.input, t.options);
     ASSERT_NE(FormatOnce(once, t.options), once) << "the fixture no longer moves";
-    SettledText result = FormatSettled(t.input, t.options);
-    EXPECT_TRUE(result.settled);
+    Outcome result = FormatWith(t.options, t.input, LineEndForm::kDos);
+    EXPECT_EQ(result.verdict, Verdict::kFormatted);
     EXPECT_EQ(result.text, t.settled);
     EXPECT_EQ(FormatOnce(result.text, t.options), result.text);
     EXPECT_EQ(FormatText(t.input, t.options), t.settled);
@@ -76,26 +78,25 @@ TEST(FixedPointTest, AStableFirstResultIsKeptExactly) {
   }
 }
 
-// In place, the file ends with the settled text, the backup holds the old one, and neither
-// private file stays behind.
+// A text above the in-memory bound streams through private files and settles the same way;
+// only the file with the result stays, for the caller.
 class FixedPointFileTest : public testing::Test {
  protected:
   void SetUp() override { dir_.Enter(); }
   TempDir dir_;
   FaultyDisk disk_;
-  FormatContext context_{disk_, {}, false, {}};
 };
 
-TEST_F(FixedPointFileTest, InPlaceTheFileGetsTheSettledText) {
+TEST_F(FixedPointFileTest, StreamedTheFileGetsTheSettledText) {
   for (const MovingText& t : kMovingTexts) {
     SCOPED_TRACE(t.cause);
-    context_.WrittenBackups.clear();
     dir_.WriteFile("PROG.PAS", t.input);
-    ASSERT_EQ(FormatFile(context_, "PROG.PAS", t.options), 0);
-    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), t.settled);
-    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), t.input);
-    EXPECT_EQ(dir_.List(), (std::vector<std::string>{"PROG.BAK", "PROG.PAS"}));
+    StreamedOutcome result = FormatStreamed(t.options, disk_, "PROG.PAS", "", LineEndForm::kDos);
+    ASSERT_EQ(result.outcome.verdict, Verdict::kFormatted);
+    EXPECT_EQ(dir_.ReadFile(result.file), t.settled);
+    EXPECT_EQ(dir_.List(), (std::vector<std::string>{result.file, "PROG.PAS"}));
     EXPECT_EQ(disk_.open_handles(), 0);
+    std::remove(dir_.PathOf(result.file).c_str());
   }
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
+#include "formatter/pass_run.h"
 #include "platform/disk_interface.h"
 #include "support/builtin_words.h"
 #include "support/kept_characters.h"

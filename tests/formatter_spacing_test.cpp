@@ -5,7 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
+#include "formatter/pass_run.h"
 #include "frontend/korva.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
+#include "formatter/pass_run.h"
 
 namespace korva::test {
 namespace {

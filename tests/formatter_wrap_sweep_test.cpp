@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
 #include "formatter/format_pass.h"
+#include "formatter/pass_run.h"
 #include "formatter/wrap_pass.h"
 #include "support/builtin_words.h"
 #include "support/golden.h"

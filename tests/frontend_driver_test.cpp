@@ -142,9 +142,9 @@ TEST_F(DriverTest, ThreePassesLeaveTheOriginalInTheBackup) {
     if (call.op == test::DiskOp::kReplace)
       seen.push_back("replace " + shown(call.name) + " " + shown(call.to));
   }
-  // Two passes' files, then the wrap pass's of the run that checks the result.
-  EXPECT_EQ(seen, (Names{"cd src", "erase TMP", "erase TMP", "erase TMP", "replace TMP PROG.BAK",
-                         "replace TMP PROG.PAS", "cd START", "cd START"}));
+  // The passes run in memory: the backup and the one rename are all the names that change.
+  EXPECT_EQ(seen, (Names{"cd src", "replace TMP PROG.BAK", "replace TMP PROG.PAS", "cd START",
+                         "cd START"}));
 }
 
 TEST_F(DriverTest, FilesAreFormattedInDescendingNameOrder) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/engine.h"
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
@@ -62,6 +63,9 @@ struct UnchangedCase {
   Setup setup;
   Args args;
   std::string after_banner;
+  // The failure lies in the private files between passes, which only a text above the
+  // in-memory bound has.
+  bool streamed_only = false;
 };
 
 const UnchangedCase kUnchangedCases[] = {
@@ -117,7 +121,8 @@ const UnchangedCase kUnchangedCases[] = {
      Files({{"PROG.BAK", kOldBackup}},
            [](auto&, auto& disk) { disk.Fail(DiskOp::kCreateExclusive, "*.$$$", 5, 1); }),
      {"-s:60", "PROG"},
-     kAccessDenied},
+     kAccessDenied,
+     true},
     {"disk full in a later pass",
      [](auto& dir, auto& disk) {
        dir.WriteFile("PROG.PAS", BigSource());
@@ -125,12 +130,14 @@ const UnchangedCase kUnchangedCases[] = {
        disk.FailWritesAfter(2 * BigSource().size(), 101, "*.$$$");
      },
      {"-s:60", "PROG"},
-     "\r\nPROG.PAS\r\n\r\nDisk write error\r\n"},
+     "\r\nPROG.PAS\r\n\r\nDisk write error\r\n",
+     true},
     {"Unix line ends not written",
      Files({{"PROG.BAK", kOldBackup}},
            [](auto&, auto& disk) { disk.Fail(DiskOp::kCreateExclusive, "*.$$$", 5, 1); }),
      {"--unix", "PROG"},
-     kAccessDenied},
+     kAccessDenied,
+     true},
     {"backup name taken by a directory",
      Faults([](auto& dir, auto&) { dir.MakeDir("PROG.BAK"); }),
      {"PROG"},
@@ -165,7 +172,7 @@ const UnchangedCase kUnchangedCases[] = {
      {"PROG"},
      "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
     {"read error at the very end",
-     Faults([](auto&, auto& disk) { disk.FailReadsAfter(kSource.size(), 100, "PROG.PAS"); }),
+     Faults([](auto&, auto& disk) { disk.FailReadsAfter(kSource.size() - 1, 100, "PROG.PAS"); }),
      {"PROG"},
      "\r\nPROG.PAS\r\n\r\nDisk read error\r\n"},
     {"read error at once",
@@ -188,18 +195,22 @@ const UnchangedCase kUnchangedCases[] = {
 using FailureTest = test::RunTest;
 
 TEST_F(FailureTest, FailuresLeaveEveryFileAsItWas) {
-  for (const UnchangedCase& c : kUnchangedCases) {
-    SCOPED_TRACE(c.what);
-    NewDisk();
-    c.setup(dir_, disk());
-    auto before = test::TreeOf(dir_.path());
-    test::RunResult run = Run(c.args);
-    EXPECT_EQ(run.status, kExitFailure);
-    EXPECT_EQ(run.after_banner, c.after_banner);
-    EXPECT_EQ(test::TreeOf(dir_.path()), before);
-    EXPECT_EQ(disk().open_handles(), 0);
-    ClearDir(dir_);
-  }
+  for (int64_t bound : {kInMemoryBound, int64_t{0}})
+    for (const UnchangedCase& c : kUnchangedCases) {
+      if (c.streamed_only && bound != 0) continue;
+      SCOPED_TRACE(std::string(c.what) + (bound == 0 ? ", streamed" : ""));
+      SetInMemoryBoundForTesting(bound);
+      NewDisk();
+      c.setup(dir_, disk());
+      auto before = test::TreeOf(dir_.path());
+      test::RunResult run = Run(c.args);
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_EQ(run.after_banner, c.after_banner);
+      EXPECT_EQ(test::TreeOf(dir_.path()), before);
+      EXPECT_EQ(disk().open_handles(), 0);
+      ClearDir(dir_);
+    }
+  SetInMemoryBoundForTesting(-1);
 }
 
 TEST_F(FailureTest, FilesFormattedBeforeAnErrorStayFormatted) {

@@ -15,6 +15,7 @@
 #include "common/piece_text.h"
 #include "common/small_copy.h"
 #include "platform/disk_interface.h"
+#include "words/word_cases.h"
 
 namespace korva {
 
@@ -102,15 +103,6 @@ class WordForm {
   static constexpr size_t kSizeAt = kCopySlack - 1;  // the last byte holds the length
   static_assert(kMaxDictWordLength < kSizeAt);
   std::array<char, kCopySlack> bytes_{};
-};
-
-// The letter case of each category of builtin words.
-struct WordCases {
-  CaseMode Function = kMixedCase;
-  CaseMode Procedure = kMixedCase;
-  CaseMode Reserved = kMixedCase;
-  CaseMode Type = kMixedCase;
-  CaseMode Variable = kMixedCase;
 };
 
 // Why a dictionary could not be built; both 0 when it was.

@@ -19,7 +19,8 @@
 #include <sstream>
 
 #include "common/case_routines.h"
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
+#include "formatter/pass_run.h"
 #include "frontend/korva.h"
 #include "words/dictionary.h"
 

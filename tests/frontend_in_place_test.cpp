@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "formatter/format_file.h"
+#include "formatter/temporaries.h"
+#include "frontend/in_place.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
 #include "support/sample_texts.h"
@@ -19,6 +20,13 @@ using test::DiskOp;
 using Names = std::vector<std::string>;
 
 using test::kSource;
+
+// The in-place act as a run makes it; 0 or the code of its failure.
+uint16_t FormatFile(FormatContext& context, const std::string& name, const FormatOptions& options,
+                    FileOutcome* outcome) {
+  Outcome result = FormatInPlace(context, name, options, outcome);
+  return result.verdict == Verdict::kFailed ? result.code : 0;
+}
 
 TEST(BackupNameTest, ReplacesOnlyAThreeCharacterExtension) {
   const std::pair<const char*, const char*> cases[] = {
@@ -114,16 +122,14 @@ TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
   EXPECT_EQ(Format("PROG.PAS"), 0);
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(source, options_));
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), source);
-  // Each pass reads the previous pass's private file; only the first, the test whether the
-  // first run gave its input back, the comparison at the end and the token guard read the
-  // source.
+  // The text is read once and every pass runs in memory; the source is opened again only
+  // for its last stamp check and the backup link, and the one private file is the result.
   Names reads = disk_.NamesOf(DiskOp::kOpenRead);
-  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 4);
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 2);
   EXPECT_EQ(reads.front(), "PROG.PAS");
-  // The first two passes' files go once read; the third erase is the wrap pass of the run
-  // that checks the result, which writes nothing else.
-  EXPECT_EQ(NameChanges(), (Names{"erase TMP", "erase TMP", "erase TMP", "save PROG.PAS TMP",
-                                  "replace TMP PROG.BAK", "replace TMP PROG.PAS"}));
+  EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive).size(), 1u);
+  EXPECT_EQ(NameChanges(),
+            (Names{"save PROG.PAS TMP", "replace TMP PROG.BAK", "replace TMP PROG.PAS"}));
 }
 
 TEST_F(FormatFileTest, TextThatStaysTheSameIsNotTouched) {
@@ -142,9 +148,9 @@ TEST_F(FormatFileTest, TextThatStaysTheSameIsNotTouched) {
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(dir_.ReadFile("PROG.BAK"), "older backup");
-    for (const std::string& change : NameChanges()) EXPECT_EQ(change, "erase TMP");
-    // A text that its first run gives back is settled: no checking run writes a file.
-    EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive).size() - creates, length == 255 ? 1u : 3u);
+    // A text that its first run gives back is settled, in memory: no file is written.
+    EXPECT_EQ(NameChanges(), Names{});
+    EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive).size() - creates, 0u);
   }
 }
 

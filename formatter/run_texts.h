@@ -1,0 +1,117 @@
+// Where the texts of one run live while the engine works on them: in memory, or (for a text
+// above the in-memory bound) in private files. The engine's steps are written once, against
+// this interface; each place does a step its own way.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "formatter/pass_run.h"
+#include "formatter/temporaries.h"
+#include "formatter/token_guard.h"
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+// The current text, and the two places a run writes to.
+enum Slot { kCurrent, kFirst, kSecond };
+
+class RunTexts {
+ public:
+  virtual ~RunTexts() = default;
+
+  // The first step: the program text becomes the current text; the notes after the closing
+  // END and the tail after the first Ctrl-Z characters are kept aside. Returns 0 or the code
+  // of a failed read.
+  virtual uint16_t SplitTail() = 0;
+  virtual std::unique_ptr<FileHandle> Read(Slot slot) = 0;
+  // Empties `slot` and opens it for writing; null with the code pending on failure.
+  virtual std::unique_ptr<FileHandle> Create(Slot slot) = 0;
+  // Forgets a scratch text; returns 0 or the code of the failure.
+  virtual uint16_t Drop(Slot slot) = 0;
+  // The text of kFirst becomes the current one.
+  virtual uint16_t Advance() = 0;
+  // The current text in LF form, without the Ctrl-Z characters at its end.
+  virtual uint16_t ToUnixLineEnds() = 0;
+  // The notes and the tail join the current text (the tail behind one Ctrl-Z).
+  virtual uint16_t PutTailBack() = 0;
+  // Whether the current text is the input byte for byte.
+  virtual uint16_t SameAsInput(bool* same) = 0;
+  // The token guard between the input and the current text.
+  virtual TokenVerdict Guard() = 0;
+
+  DiskInterface& disk() { return *disk_; }
+
+ protected:
+  explicit RunTexts(DiskInterface& disk) : disk_(&disk) {}
+
+ private:
+  DiskInterface* disk_;
+};
+
+// The texts of a run in memory; the input is read in place, never copied.
+class MemoryTexts : public RunTexts {
+ public:
+  explicit MemoryTexts(std::string_view input) : RunTexts(disk_), input_(input) {}
+  uint16_t SplitTail() override;
+  std::unique_ptr<FileHandle> Read(Slot slot) override;
+  std::unique_ptr<FileHandle> Create(Slot slot) override;
+  uint16_t Drop(Slot slot) override;
+  uint16_t Advance() override;
+  uint16_t ToUnixLineEnds() override;
+  uint16_t PutTailBack() override;
+  uint16_t SameAsInput(bool* same) override;
+  TokenVerdict Guard() override;
+  // The current text, moved out when the run owns it.
+  std::string TakeCurrent();
+
+ private:
+  void SetCurrent(std::string text);
+
+  MemoryOnlyDisk disk_;
+  std::string_view input_;
+  std::string_view notes_;
+  std::string_view tail_;
+  std::string_view current_;  // into input_ or owned_
+  std::string owned_;
+  std::array<std::string, 3> scratch_;  // kFirst and kSecond
+};
+
+// The texts of a run in private files of `dir`; the source file is only read.
+class FileTexts : public RunTexts {
+ public:
+  FileTexts(DiskInterface& disk, std::string source, std::string dir)
+      : RunTexts(disk), temps_(disk), source_(std::move(source)), dir_(std::move(dir)) {}
+  uint16_t SplitTail() override;
+  std::unique_ptr<FileHandle> Read(Slot slot) override;
+  std::unique_ptr<FileHandle> Create(Slot slot) override;
+  uint16_t Drop(Slot slot) override;
+  uint16_t Advance() override;
+  uint16_t ToUnixLineEnds() override;
+  uint16_t PutTailBack() override;
+  uint16_t SameAsInput(bool* same) override;
+  TokenVerdict Guard() override;
+  // The source as the first step opened it.
+  const FileStamp& stamp() const { return stamp_; }
+  // The private file of the current text, now the caller's to install or erase.
+  std::string TakeCurrent();
+
+ private:
+  // The text of `from` rewritten by `copy` becomes the current one.
+  template <typename Copy>
+  uint16_t Rewrite(Copy copy);
+
+  Temporaries temps_;
+  std::string source_;
+  std::string dir_;
+  FileStamp stamp_;
+  int64_t program_size_ = 0;  // the bytes of the source before its notes or tail
+  std::string notes_;
+  std::string tail_;
+  std::array<std::string, 3> names_;  // kCurrent is source_ until a run changes the text
+};
+
+}  // namespace korva

@@ -1,0 +1,154 @@
+#include "frontend/in_place.h"
+
+#include <utility>
+
+#include "common/error_codes.h"
+#include "formatter/temporaries.h"
+
+namespace korva {
+
+namespace {
+
+constexpr size_t kExtensionLength = 4;  // a full stop and three characters
+
+// The formatted text in a private file beside the target, so that one rename puts it there.
+uint16_t WriteResult(DiskInterface& disk, Temporaries& temps, const std::string& dir,
+                     const std::string& text, std::string* result) {
+  *result = temps.Make(dir);
+  std::unique_ptr<FileHandle> file = disk.CreateExclusive(*result);
+  if (file == nullptr) return disk.IoResultOr(kDiskWriteError);
+  uint16_t written = file->Write(text.data(), text.size());
+  uint16_t closed = file->Close();
+  return written != 0 ? written : closed;
+}
+
+// The old text gets the backup name in one step, replacing an older backup unless this run
+// wrote it (then the file stays as it is, as when an old backup cannot be erased). A file
+// with further names gets a copy: a link would be rewritten with it.
+uint16_t SaveBackup(FormatContext& context, Temporaries& temps, FileHandle& current,
+                    const std::string& backup, const FileStamp& stamp) {
+  DiskInterface& disk = context.Disk;
+  if (context.WrittenBackups.contains(backup)) return kAccessDenied;
+  std::string saved = temps.Make("");
+  disk.SaveCopy(current, saved, stamp.links <= 1);
+  if (uint16_t code = disk.IoResult()) return code;
+  disk.Replace(saved, backup);
+  if (uint16_t code = disk.IoResult()) return code;
+  temps.Release(saved);
+  context.WrittenBackups.insert(backup);
+  return 0;
+}
+
+// The one change of the source name: `result` takes the place of `target`. A file with
+// several names is rewritten in place, so that all of them see it.
+uint16_t PutInPlace(DiskInterface& disk, Temporaries& temps, const std::string& target,
+                    const std::string& result, const FileStamp& stamp) {
+  if (stamp.links > 1) {
+    disk.Overwrite(result, target);
+    return disk.IoResult();
+  }
+  disk.Replace(result, target);
+  if (uint16_t code = disk.IoResult()) return code;
+  temps.Release(result);
+  return 0;
+}
+
+}  // namespace
+
+uint16_t PlanReplacement(FormatContext& context, const std::string& name, ReplacementPlan* plan) {
+  // Through a symbolic link the file it leads to is formatted, so its text lands beside it.
+  plan->target = context.Disk.FileBehind(name);
+  if (uint16_t code = context.Disk.IoResult()) return code;
+  plan->backup = BackupNameOf(name);
+  // A directory that takes no new file may still hold a text that needs no change.
+  plan->blocked = context.Disk.CheckReplaceable(plan->target);
+  if (plan->blocked == 0 && context.WrittenBackups.contains(plan->backup))
+    plan->blocked = kAccessDenied;
+  return 0;
+}
+
+FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
+                           const FormatOptions& options, const std::string& dir) {
+  FormattedFile f;
+  LineEndForm form = context.UnixLineEnds ? LineEndForm::kUnix : LineEndForm::kDos;
+  SourceText source;
+  if (uint16_t code = ReadSource(context.Disk, plan.target, context.InMemoryBound, &source)) {
+    f.outcome = {Verdict::kFailed, {}, 0, code};
+    return f;
+  }
+  if (source.in_memory) {
+    f.outcome = FormatWith(options, source.text, form);
+    f.input = std::move(source.text);
+    f.stamp = source.stamp;
+    return f;
+  }
+  StreamedOutcome streamed = FormatStreamed(options, context.Disk, plan.target, dir, form);
+  f.outcome = std::move(streamed.outcome);
+  f.file = std::move(streamed.file);
+  f.stamp = streamed.stamp;
+  return f;
+}
+
+uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedFile& f,
+                 FileOutcome* outcome) {
+  DiskInterface& disk = context.Disk;
+  const std::string& target = plan.target;
+  *outcome = FileOutcome::kUnchanged;
+  Temporaries temps(disk);
+  std::string result = std::exchange(f.file, std::string());
+  if (!result.empty()) temps.Hold(result);
+  if (plan.blocked != 0) return plan.blocked;
+  if (result.empty())
+    if (uint16_t code = WriteResult(disk, temps, DirectoryOf(target), f.outcome.text, &result))
+      return code;
+  const FileStamp& read = f.stamp;
+  std::unique_ptr<FileHandle> current = disk.OpenRead(target);
+  if (current == nullptr) return disk.IoResultOr(kDiskReadError);
+  FileStamp now = current->Stamp();
+  *outcome = FileOutcome::kChangedMeanwhile;
+  if (!now.SameFile(read)) return 0;
+  *outcome = FileOutcome::kUnchanged;
+  // The names the file had when it was read: a name that another run links to it meanwhile
+  // (its backup) must not make this run rewrite the file in place, under that backup.
+  if (read.links <= 1) {
+    disk.CopyPermissions(target, result);
+    if (uint16_t code = disk.IoResult()) return code;
+  }
+  if (uint16_t code = SaveBackup(context, temps, *current, plan.backup, now)) return code;
+  current->Close();
+  // The last look, right before the name changes.
+  *outcome = FileOutcome::kChangedMeanwhile;
+  FileStamp last = disk.StampOf(target);
+  disk.IoResult();  // a source that is gone meanwhile is left alone like a changed one
+  if (!last.SameFile(read)) return 0;
+  *outcome = FileOutcome::kReplaced;
+  return PutInPlace(disk, temps, target, result, read);
+}
+
+Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,
+                      FileOutcome* replaced) {
+  *replaced = FileOutcome::kUnchanged;
+  ReplacementPlan plan;
+  if (uint16_t code = PlanReplacement(context, name, &plan)) return {Verdict::kFailed, {}, 0, code};
+  std::string dir = plan.blocked == 0 ? DirectoryOf(plan.target) : context.ScratchDir;
+  FormattedFile formatted = FormatTarget(context, plan, options, dir);
+  if (formatted.outcome.verdict != Verdict::kFormatted) return std::move(formatted.outcome);
+  if (uint16_t code = Install(context, plan, formatted, replaced))
+    return {Verdict::kFailed, {}, 0, code};
+  return std::move(formatted.outcome);
+}
+
+void DropFormattedFile(DiskInterface& disk, FormattedFile& f) {
+  if (f.file.empty()) return;
+  disk.Erase(f.file);
+  disk.IoResult();
+  f.file.clear();
+}
+
+std::string BackupNameOf(const std::string& name) {
+  bool has_extension =
+      name.size() >= kExtensionLength && name[name.size() - kExtensionLength] == '.';
+  return (has_extension ? name.substr(0, name.size() - kExtensionLength) : name) + ".BAK";
+}
+
+}  // namespace korva

@@ -1,0 +1,72 @@
+// In place, the emitter of the plain run: one replacement plan per file, computed once (what
+// --check predicts from as well), then the stamp checks, the backup link and one rename.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "formatter/engine.h"
+#include "platform/disk_interface.h"
+
+namespace korva {
+
+// What the files of one run share.
+struct FormatContext {
+  DiskInterface& Disk;
+  std::set<std::string> WrittenBackups;  // backups this run wrote; never erased again
+  bool UnixLineEnds = false;             // LF line breaks and no final Ctrl-Z
+  std::string ScratchDir;  // with its "/": where texts without a directory of their own go
+  int64_t InMemoryBound = korva::InMemoryBound();  // a larger text streams through private files
+};
+
+// How the old text of a file would give way to its formatted one.
+struct ReplacementPlan {
+  std::string target;    // the file the source name leads to (through a symbolic link)
+  std::string backup;    // the name the old text gets
+  uint16_t blocked = 0;  // the code that replacing would meet, known in advance (0: none)
+};
+
+// The plan for `name` of the current directory; 0 or the code of the failed look-up.
+uint16_t PlanReplacement(FormatContext& context, const std::string& name, ReplacementPlan* plan);
+
+// A file's text and its outcome: in memory, or in a private file when it streamed.
+struct FormattedFile {
+  Outcome outcome;    // kFormatted: the text is in outcome.text, or in `file`
+  std::string input;  // the text as read, unless it streamed
+  std::string file;   // the private file of a streamed text that changed; the caller's
+  FileStamp stamp;    // the file as it was read
+};
+
+// Reads and formats `plan.target`; a text above the context's bound streams through private
+// files of `dir` (with its "/").
+FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
+                           const FormatOptions& options, const std::string& dir);
+
+// How the replacement of a formatted file ended.
+enum class FileOutcome {
+  kReplaced,          // the old text is the backup, the formatted text under the name
+  kUnchanged,         // nothing was touched
+  kChangedMeanwhile,  // the file changed after it was read: left alone
+};
+
+// Puts the formatted text of `formatted` in the place of the plan's target: the backup link
+// first, then one rename. Returns 0 or the code of the failed operation; after a failure the
+// source and its backup are as they were and no private file remains.
+uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedFile& formatted,
+                 FileOutcome* outcome);
+
+// The in-place act on `name` of the current directory: plan, Format, Install. Returns the
+// outcome; a kFormatted one was installed, or left as `*replaced` says; a failure of the plan
+// or of the installation turns it into kFailed with its code.
+Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,
+                      FileOutcome* replaced);
+
+// Erases the private file of a streamed text that is not installed.
+void DropFormattedFile(DiskInterface& disk, FormattedFile& formatted);
+
+// The backup name: "TEST.PAS" gives "TEST.BAK"; a name without a three-character extension
+// keeps its whole name ("TEST.PA.BAK", "TEST.BAK" for "TEST").
+std::string BackupNameOf(const std::string& source_name);
+
+}  // namespace korva
