@@ -114,8 +114,8 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
     disk.CopyPermissions(target, result);
     if (uint16_t code = disk.IoResult()) return code;
   }
+  // The source stays open to the end: its backup holds a turn that concurrent runs wait for.
   if (uint16_t code = SaveBackup(context, temps, *current, plan.backup, now)) return code;
-  current->Close();
   // The last look, right before the name changes.
   *outcome = FileOutcome::kChangedMeanwhile;
   FileStamp last = disk.StampOf(target);

@@ -2,6 +2,7 @@
 // in-place rewrite of a file with several names, and what the run checks before.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,11 @@ void EraseAndEnd(int) {
 void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool may_link) {
   auto* file = dynamic_cast<FdFile*>(&source);
   if (file == nullptr || file->fd() < 0) return SetPending(kAccessDenied);
+  // Runs on one file take turns from here to their last step: the lock lasts while the source
+  // stays open. Another run's backup name can then never come to lead to a file this run
+  // rewrites in place (it would get the new text), nor this run's to one that run rewrites.
+  while (::flock(file->fd(), LOCK_EX) != 0 && errno == EINTR) {
+  }
   if (may_link) {
     // Noted first, so that the clean-up knows of every link that exists.
     if (temps_.Add(to) == -1) return SetPending(kTooManyOpenFiles);
