@@ -16,12 +16,14 @@ Outcome Failed(uint16_t code) {
 
 // The steps of every text, wherever it lives; `texts` holds the result when the outcome is
 // kFormatted.
-Outcome RunEngine(RunTexts& texts, const FormatOptions& options, LineEndForm form) {
+Outcome RunEngine(RunTexts& texts, const FormatOptions& options, LineEndForm form,
+                  const ChangeHook& on_change = {}) {
   if (uint16_t code = texts.SplitTail()) return Failed(code);
   // Formatting is a function of the text: one that the first run gives back is settled.
   bool given_back = false;
   if (uint16_t code = RunPasses(texts, options, &given_back)) return Failed(code);
   if (!given_back) {
+    if (on_change) on_change();
     if (uint16_t code = texts.Advance()) return Failed(code);
     if (uint16_t code = Settle(texts, options)) return Failed(code);
   }
@@ -59,10 +61,11 @@ void SetInMemoryBoundForTesting(int64_t bytes) {
 }
 #endif
 
-Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndForm form) {
+Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndForm form,
+                   const ChangeHook& on_change) {
   try {
     MemoryTexts texts(text);
-    Outcome outcome = RunEngine(texts, options, form);
+    Outcome outcome = RunEngine(texts, options, form, on_change);
     if (outcome.verdict == Verdict::kFormatted) outcome.text = texts.TakeCurrent();
     return outcome;
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,12 @@ int64_t InMemoryBound();
 void SetInMemoryBoundForTesting(int64_t bytes);
 #endif
 
+// Called once, as soon as the first run shows that the text changes.
+using ChangeHook = std::function<void()>;
+
 // Format with `options` as they stand (their Words; null: no word is converted).
-Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndForm form);
+Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndForm form,
+                   const ChangeHook& on_change = {});
 
 // The outcome of a text that streamed: a formatted text is in `file`, a private file that
 // the caller installs or erases; every other outcome leaves no file behind.

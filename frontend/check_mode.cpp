@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "common/error_codes.h"
+#include "diff/unified_diff.h"
 #include "frontend/console.h"
 #include "frontend/reporter.h"
-#include "frontend/unified_diff.h"
 
 namespace korva {
 
@@ -55,7 +55,7 @@ bool CheckFile(FormatContext& context, const std::string& name, const std::strin
       return false;
     case Verdict::kFailed:
       WriteLine(shown_name);
-      IoErrorCode = outcome.code;
+      SetFailureCode(outcome.code);
       Report(kReportCodes);
       return false;
     case Verdict::kFormatted:

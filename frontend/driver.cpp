@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
@@ -11,13 +12,13 @@
 #include "frontend/console.h"
 #include "frontend/korva.h"
 #include "frontend/long_options.h"
-#include "frontend/options.h"
 #include "frontend/recursive_search.h"
 #include "frontend/reporter.h"
-#include "frontend/settings.h"
 #include "frontend/stdin_mode.h"
-#include "frontend/style_loader.h"
 #include "platform/disk_interface.h"
+#include "style/options.h"
+#include "style/settings.h"
+#include "style/style_loader.h"
 #include "words/list_file_reader.h"
 
 namespace korva {
@@ -98,7 +99,7 @@ void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options) {
       ReportRefusal(ShownName(node), outcome.line, outcome.open_literal_line);
       break;
     case Verdict::kFailed:
-      IoErrorCode = outcome.code;
+      SetFailureCode(outcome.code);
       break;
   }
   Report(kReportCodes);
@@ -157,7 +158,7 @@ void ParseWords(Run& run, const std::vector<std::string>& words) {
   // Long options alone are no request for the usage text: the source name is missing.
   if (words.empty() && run.extras.Any()) Report(kReportUsage);
   OptionParse p(Console(), run.disk);
-  ParseCommandLine(words, p);
+  if (std::optional<int> ended = ParseCommandLine(words, p)) throw ProgramEnd{*ended};
   run.settings = p.settings;
   run.source = p.source;
 }
@@ -166,7 +167,9 @@ void MainSequence(Run& run, const std::vector<std::string>& words) {
   WriteBanner();
   ParseWords(run, words);
   if (run.settings.InfoOnly) return;
-  run.style = StyleOrEnd(StyleFromSettings(run.settings, run.disk));
+  StyleOrError loaded = StyleFromSettings(run.settings, run.disk);
+  if (!loaded.style) EndWithText(loaded.message, loaded.exit_status);
+  run.style = std::move(*loaded.style);
   SourceParts parts = SplitSourceSpec(run.source);
   run.source = parts.Name + parts.Extension;
   run.saved_dir = run.disk.GetCurrentDir();

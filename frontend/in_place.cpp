@@ -68,7 +68,7 @@ uint16_t PlanReplacement(FormatContext& context, const std::string& name, Replac
 }
 
 FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
-                           const FormatOptions& options, const std::string& dir) {
+                           const FormatOptions& options, const std::string& dir, bool reserve) {
   FormattedFile f;
   LineEndForm form = context.UnixLineEnds ? LineEndForm::kUnix : LineEndForm::kDos;
   SourceText source;
@@ -77,7 +77,18 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
     return f;
   }
   if (source.in_memory) {
-    f.outcome = FormatWith(options, source.text, form);
+    DiskInterface& disk = context.Disk;
+    // The private file that will take the text exists while the work goes on: a run stopped
+    // meanwhile is seen to leave none behind.
+    auto make_sink = [&] {
+      std::string name = dir + MakeTempName();
+      f.sink = disk.CreateExclusive(name);
+      if (f.sink == nullptr)
+        f.reserve_code = disk.IoResultOr(kDiskWriteError);
+      else
+        f.file = name;
+    };
+    f.outcome = FormatWith(options, source.text, form, reserve ? ChangeHook(make_sink) : nullptr);
     f.input = std::move(source.text);
     f.stamp = source.stamp;
     return f;
@@ -98,9 +109,16 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
   std::string result = std::exchange(f.file, std::string());
   if (!result.empty()) temps.Hold(result);
   if (plan.blocked != 0) return plan.blocked;
-  if (result.empty())
+  if (f.reserve_code != 0) return f.reserve_code;
+  if (f.sink != nullptr) {
+    uint16_t written = f.sink->Write(f.outcome.text.data(), f.outcome.text.size());
+    uint16_t closed = f.sink->Close();
+    f.sink.reset();
+    if (uint16_t code = written != 0 ? written : closed) return code;
+  } else if (result.empty()) {
     if (uint16_t code = WriteResult(disk, temps, DirectoryOf(target), f.outcome.text, &result))
       return code;
+  }
   const FileStamp& read = f.stamp;
   std::unique_ptr<FileHandle> current = disk.OpenRead(target);
   if (current == nullptr) return disk.IoResultOr(kDiskReadError);
@@ -131,14 +149,19 @@ Outcome FormatInPlace(FormatContext& context, const std::string& name, const For
   ReplacementPlan plan;
   if (uint16_t code = PlanReplacement(context, name, &plan)) return {Verdict::kFailed, {}, 0, code};
   std::string dir = plan.blocked == 0 ? DirectoryOf(plan.target) : context.ScratchDir;
-  FormattedFile formatted = FormatTarget(context, plan, options, dir);
-  if (formatted.outcome.verdict != Verdict::kFormatted) return std::move(formatted.outcome);
+  FormattedFile formatted = FormatTarget(context, plan, options, dir, plan.blocked == 0);
+  if (formatted.outcome.verdict != Verdict::kFormatted) {
+    DropFormattedFile(context.Disk, formatted);
+    return std::move(formatted.outcome);
+  }
   if (uint16_t code = Install(context, plan, formatted, replaced))
     return {Verdict::kFailed, {}, 0, code};
   return std::move(formatted.outcome);
 }
 
 void DropFormattedFile(DiskInterface& disk, FormattedFile& f) {
+  if (f.sink != nullptr) f.sink->Close();
+  f.sink.reset();
   if (f.file.empty()) return;
   disk.Erase(f.file);
   disk.IoResult();

@@ -34,14 +34,18 @@ uint16_t PlanReplacement(FormatContext& context, const std::string& name, Replac
 struct FormattedFile {
   Outcome outcome;    // kFormatted: the text is in outcome.text, or in `file`
   std::string input;  // the text as read, unless it streamed
-  std::string file;   // the private file of a streamed text that changed; the caller's
-  FileStamp stamp;    // the file as it was read
+  std::string file;  // the private file of the formatted text (streamed, or reserved); the caller's
+  std::unique_ptr<FileHandle> sink;  // the reserved file, open for the text in memory
+  uint16_t reserve_code = 0;         // why the reserved file could not be made
+  FileStamp stamp;                   // the file as it was read
 };
 
 // Reads and formats `plan.target`; a text above the context's bound streams through private
-// files of `dir` (with its "/").
+// files of `dir` (with its "/"). With `reserve`, the private file for a text in memory is
+// made in `dir` as soon as the text is known to change, before the runs that confirm it.
 FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
-                           const FormatOptions& options, const std::string& dir);
+                           const FormatOptions& options, const std::string& dir,
+                           bool reserve = false);
 
 // How the replacement of a formatted file ended.
 enum class FileOutcome {

@@ -7,27 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/messages.h"
 #include "platform/disk_interface.h"
 
 namespace korva {
-
-// Exit status of the run (0 success, 1 reserved for "would change", 2 failure).
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitChanges = 1;
-inline constexpr int kExitFailure = 2;
 
 // Thrown by Report to end the program; caught only by the main sequence, which then
 // runs the exit clean-up once.
 struct ProgramEnd {
   int status;
 };
-
-// Report kinds.
-inline constexpr uint16_t kReportCodes = 0;
-inline constexpr uint16_t kReportUsage = 1;
-inline constexpr uint16_t kReportBadOption = 2;
-inline constexpr uint16_t kReportBadInput = 3;
-inline constexpr uint16_t kReportConfigOption = 4;
 
 // Writes the message of `kind` after one empty line and ends the program with `status`
 // (kind 1 is a failure unless the user asked for the usage text). Kind 0 with neither
@@ -37,9 +26,9 @@ void Report(uint16_t kind, int status = kExitFailure);
 // The same on `out` for kinds 1 to 4: what option parsing reports where it writes.
 [[noreturn]] void Report(std::ostream& out, uint16_t kind, int status = kExitFailure);
 
-// Writes `line` on the console after one empty line and ends the program as failed: the
-// refusal of a text by the formatter.
-[[noreturn]] void ReportMessage(std::string_view line);
+// Writes `text` (a refusal's own console text) on the console and ends the program with
+// `status`.
+[[noreturn]] void EndWithText(const std::string& text, int status);
 
 // Writes the message of I/O code `code` on `out` after one empty line and ends the program.
 [[noreturn]] void ReportIo(std::ostream& out, uint16_t code);
@@ -54,11 +43,11 @@ void ReportAndGoOn(uint16_t code);
 // run goes on but ends with the failure status.
 void ReportRefusal(const std::string& name, size_t line, size_t open_literal_line);
 
+// Sets the code of a failed step for Report: running out of memory is a DOS code (as
+// everywhere), any other failure an I/O code.
+void SetFailureCode(uint16_t code);
+
 // Moves the pending I/O result of `disk` into IoErrorCode and reports a nonzero one.
 void CheckIoResult(DiskInterface& disk);
-
-// The message of an I/O code and of a DOS code, as the two tables give them.
-std::string IoMessage(uint16_t code);
-std::string DosMessage(int16_t code);
 
 }  // namespace korva

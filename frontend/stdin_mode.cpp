@@ -6,9 +6,9 @@
 #include "common/error_codes.h"
 #include "formatter/engine.h"
 #include "formatter/temporaries.h"
-#include "frontend/options.h"
 #include "frontend/reporter.h"
-#include "frontend/style_loader.h"
+#include "style/options.h"
+#include "style/style_loader.h"
 
 namespace korva {
 
@@ -86,7 +86,7 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
   if (long_options.CheckOnly() || long_options.Recursive) Report(kReportBadOption);
   StyleOrError loaded = StyleFromWords(words, disk);
   // The screens that -a, -b and -h ask for end the run as well.
-  if (!loaded.style) StyleOrEnd(std::move(loaded));
+  if (!loaded.style) EndWithText(loaded.message, loaded.exit_status);
   const FormatOptions& options = loaded.style->format;
   LineEndForm form = long_options.Unix ? LineEndForm::kUnix : LineEndForm::kDos;
   std::string scratch = disk.ScratchDir() + "/";
@@ -114,7 +114,7 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
       // Standard output gets nothing rather than a text whose program changed.
       return ReportRefusal(kStdinName, outcome.line, outcome.open_literal_line);
     case Verdict::kFailed:
-      IoErrorCode = outcome.code;
+      SetFailureCode(outcome.code);
       Report(kReportCodes);
       return;
   }

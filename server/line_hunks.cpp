@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "frontend/line_matching.h"
+#include "diff/line_matching.h"
 #include "server/line_anchors.h"
 
 namespace korva::lsp {

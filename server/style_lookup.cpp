@@ -53,12 +53,7 @@ FoundStyle StyleLookup::FromConfig(const std::string& config, const FileStamp& s
     return Found(cached->second.style, config);
   // The file's own names (an own-words file) are read from its directory, wherever the
   // editor started the server.
-  std::string saved = disk_.GetCurrentDir();
-  disk_.ChangeDir(ParentOf(config));
-  disk_.IoResult();
-  StyleOrError style = StyleFromConfigFile(config, disk_);
-  disk_.ChangeDir(saved);
-  disk_.IoResult();
+  StyleOrError style = StyleFromConfigFile(config, disk_, ParentOf(config));
   Loaded& entry = configs_.insert_or_assign(config, Loaded{stamp, std::move(style)}).first->second;
   return Found(entry.style, config);
 }

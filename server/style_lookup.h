@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "frontend/style_loader.h"
 #include "platform/disk_interface.h"
+#include "style/style_loader.h"
 
 namespace korva::lsp {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "diff/unified_diff.h"
 #include "frontend/reporter.h"
-#include "frontend/unified_diff.h"
 #include "support/faulty_disk.h"
 #include "support/golden.h"
 #include "support/korva_run.h"

@@ -10,8 +10,8 @@
 #include "formatter/char_io.h"
 #include "formatter/format_source.h"
 #include "frontend/korva.h"
-#include "frontend/style_loader.h"
 #include "platform/disk_interface.h"
+#include "style/style_loader.h"
 #include "support/temp_dir.h"
 
 namespace korva {

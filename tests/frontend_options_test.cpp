@@ -11,9 +11,9 @@
 
 #include "common/error_codes.h"
 #include "frontend/console.h"
-#include "frontend/options.h"
 #include "frontend/reporter.h"
-#include "frontend/settings.h"
+#include "style/options.h"
+#include "style/settings.h"
 #include "support/faulty_disk.h"
 #include "support/temp_dir.h"
 #include "words/dictionary.h"
@@ -24,7 +24,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-constexpr int kReturned = -1;  // ParseCommandLine came back instead of ending the program
+constexpr int kReturned = -1;  // ParseCommandLine took all words: a run follows
 const std::string kBadOption = "\r\nBad option!\r\nKORVA -h for help\r\n";
 const std::string kNotInConfig =
     "\r\nNot allowed option in the config file!\r\nKORVA -h for help\r\n";
@@ -48,12 +48,7 @@ class OptionsTest : public testing::Test {
   int Parse(Args args) {
     for (std::string& arg : args)
       if (arg == "CFG") arg = "-c:" + dir_.PathOf("korva.cfg");
-    try {
-      ParseCommandLine(args, *parse_);
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    }
-    return kReturned;
+    return ParseCommandLine(args, *parse_).value_or(kReturned);
   }
   void Config(const std::string& bytes) { dir_.WriteFile("korva.cfg", bytes); }
 

@@ -1,4 +1,4 @@
-#include "frontend/unified_diff.h"
+#include "diff/unified_diff.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // equals the filter's output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sstream>
 
 #include "formatter/char_io.h"
@@ -221,6 +223,23 @@ TEST(LanguageServer, TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges)
   ASSERT_EQ(ErrorCode(served.replies.back()), kRequestFailed);
   EXPECT_NE(served.replies.back()["error"]["message"].get<std::string>().find("src/korva.cfg"),
             std::string::npos);
+}
+
+// An own-words file named in korva.cfg is read beside it, wherever the server runs, and no
+// request changes the process's directory.
+TEST(LanguageServer, OwnWordsOfAKorvaCfgAreReadFromItsDirectory) {
+  test::TempDir dir;
+  dir.MakeDir("src");
+  dir.WriteFile("src/korva.cfg", "-o:WORDS.TXT\n");
+  dir.WriteFile("src/WORDS.TXT", "MyWord\r\n");
+  std::string before = std::filesystem::current_path().string();
+  RealDiskInterface disk;
+  StyleLookup styles(disk);
+  FoundStyle found = styles.StyleFor(dir.PathOf("src/x.pas"));
+  ASSERT_NE(found.style, nullptr) << found.message;
+  EXPECT_NE(FormatBuffer(*found.style, "begin\nmyword;\nend.\n").text.find("MyWord"),
+            std::string::npos);
+  EXPECT_EQ(std::filesystem::current_path().string(), before);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ korva_windows_sources(KORVA_TEST_SUPPORT ${CMAKE_CURRENT_SOURCE_DIR}/support/*.c
 add_library(korva_test_support STATIC ${KORVA_TEST_SUPPORT})
 target_include_directories(korva_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
 # (The language server's helpers among them need the server's layer.)
-target_link_libraries(korva_test_support PUBLIC korva_server GTest::gtest)
+target_link_libraries(korva_test_support PUBLIC korva_lib korva_server GTest::gtest)
 # The programs run under Wine, where the build tree is on drive Z:.
 target_compile_definitions(korva_test_support PUBLIC
   KORVA_TESTDATA_DIR="Z:${CMAKE_CURRENT_SOURCE_DIR}/testdata"

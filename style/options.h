@@ -2,12 +2,13 @@
 // settings and the source name of a run.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "frontend/settings.h"
 #include "platform/disk_interface.h"
+#include "style/settings.h"
 #include "words/list_file_reader.h"
 
 namespace korva {
@@ -24,19 +25,30 @@ struct OptionParse {
   ListWordReader config_words;  // splits configuration lines; widened by the first one read
 };
 
-// Walks the (already re-split) command-line words into `p`, or writes a complaint on p.out
-// and ends the program (ProgramEnd). On return without InfoOnly, p.source is not empty.
-void ParseCommandLine(const std::vector<std::string>& args, OptionParse& p);
+// How a parse ends before its words are done: its text (a complaint, the usage text) is on
+// p.out already; the run ends with `status`. Thrown by the functions below, taken back into
+// a value by ParseCommandLine and the style loader: the parser never ends the program.
+struct ParseEnd {
+  int status;
+};
 
-// Applies one argument or configuration-file word, or ends the program as above.
+// Walks the (already re-split) command-line words into `p`. Returns nothing once all words
+// are taken (then p.source is set, unless -a or -b set InfoOnly), or the exit status when the
+// words end the run: the usage text or a complaint, written on p.out.
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args, OptionParse& p);
+
+// Applies one argument or configuration-file word, or throws ParseEnd as above.
 void ParseOption(const std::string& arg, OptionParse& p);
 
 // Applies the words of the configuration file `path` (the value of -c, cut already), or
-// ends the program as above.
+// throws ParseEnd as above.
 void ApplyConfigFile(const std::string& path, OptionParse& p);
 
+// The complaint of a bad option on p.out, and the parse's end (ParseEnd).
+[[noreturn]] void BadOption(OptionParse& p);
+
 // After all words, so that -y and -s may come in either order: a comment column beyond the
-// line length is a bad option.
+// line length is a bad option (ParseEnd).
 void CheckCommentColumn(OptionParse& p);
 
 // Writes the about screen (-a) on `out`.

@@ -1,5 +1,5 @@
-// Styles from option words and configuration files, with the refusals and messages of the
-// command line.
+// Styles from option words and configuration files: a style, or the refusal with the
+// message and exit status that the program entry prints and ends with.
 #pragma once
 
 #include <optional>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "formatter/style.h"
-#include "frontend/settings.h"
 #include "platform/disk_interface.h"
+#include "style/settings.h"
 
 namespace korva {
 
@@ -23,15 +23,14 @@ struct StyleOrError {
 // A style from option words as on the command line; a source name is a bad option.
 StyleOrError StyleFromWords(const std::vector<std::string>& words, DiskInterface& disk);
 
-// A style from the configuration file `path` (a host path, as -c:path would read it).
-StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk);
+// A style from the configuration file `path` (a host path, as -c:path would read it). With
+// `words_dir`, a relative own-words name in it is read from that directory (the file's own),
+// wherever the process runs.
+StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk,
+                                 const std::string& words_dir = "");
 
 // The style of parsed settings: its dictionary is built here (the own-words file is read
 // through `disk`). Failures come back as the message a run would print.
 StyleOrError StyleFromSettings(const SettingsRecord& settings, DiskInterface& disk);
-
-// The style, or (without one) its message written on the console and the program ended
-// with its exit status.
-Style StyleOrEnd(StyleOrError loaded);
 
 }  // namespace korva

@@ -1,4 +1,4 @@
-#include "frontend/line_matching.h"
+#include "diff/line_matching.h"
 
 #include <dtl/dtl.hpp>
 

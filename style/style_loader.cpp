@@ -1,12 +1,11 @@
-#include "frontend/style_loader.h"
+#include "style/style_loader.h"
 
 #include <new>
 #include <sstream>
 
 #include "common/error_codes.h"
-#include "frontend/console.h"
-#include "frontend/options.h"
-#include "frontend/reporter.h"
+#include "common/messages.h"
+#include "style/options.h"
 #include "words/list_file_reader.h"
 
 namespace korva {
@@ -26,7 +25,7 @@ StyleOrError ParseStyle(DiskInterface& disk, Parse parse) {
   try {
     parse(p);
     CheckCommentColumn(p);
-  } catch (const ProgramEnd& end) {
+  } catch (const ParseEnd& end) {
     return StyleOrError{std::nullopt, screens.str(), end.status};
   } catch (const std::bad_alloc&) {
     return NoMemory();
@@ -67,9 +66,17 @@ StyleOrError BuildStyle(const SettingsRecord& settings, DiskInterface& disk) {
   return StyleOrError{std::move(style), {}, kExitSuccess};
 }
 
+// `name` as seen from `dir`: a relative name is taken from there (nothing changes without a
+// directory, for an absolute name, or one with a drive that the host refuses anyway).
+std::string Beside(const std::string& dir, const std::string& name) {
+  if (dir.empty() || name.empty() || name[0] == '/' || name[0] == '\\' || HasDrivePrefix(name))
+    return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
 // A style formats no file: a source name among the words is a bad option.
 void RefuseSourceName(OptionParse& p) {
-  if (!p.source.empty()) Report(p.out, kReportBadOption);
+  if (!p.source.empty()) BadOption(p);
 }
 
 }  // namespace
@@ -83,10 +90,12 @@ StyleOrError StyleFromWords(const std::vector<std::string>& words, DiskInterface
   });
 }
 
-StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk) {
+StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk,
+                                 const std::string& words_dir) {
   return ParseStyle(disk, [&](OptionParse& p) {
     ApplyConfigFile(path, p);
     RefuseSourceName(p);
+    p.settings.OwnWordsFile = Beside(words_dir, p.settings.OwnWordsFile);
   });
 }
 
@@ -96,13 +105,6 @@ StyleOrError StyleFromSettings(const SettingsRecord& settings, DiskInterface& di
   } catch (const std::bad_alloc&) {
     return NoMemory();
   }
-}
-
-Style StyleOrEnd(StyleOrError loaded) {
-  if (loaded.style) return std::move(*loaded.style);
-  WriteText(loaded.message);
-  Console().flush();
-  throw ProgramEnd{loaded.exit_status};
 }
 
 }  // namespace korva

@@ -1,4 +1,4 @@
-#include "frontend/options.h"
+#include "style/options.h"
 
 #include <array>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "common/case_routines.h"
 #include "common/char_sets.h"
-#include "frontend/reporter.h"
+#include "common/messages.h"
 #include "words/builtin_tables.h"
 #include "words/list_file_reader.h"
 
@@ -16,8 +16,15 @@ namespace {
 
 constexpr size_t kAnyLength = std::string_view::npos;
 
-[[noreturn]] void BadOption(OptionParse& p) {
-  Report(p.out, kReportBadOption);
+// Ends the parse: `text` goes to p.out, and the caller ends the run with `status`.
+[[noreturn]] void EndParse(OptionParse& p, const std::string& text, int status) {
+  p.out << text;
+  p.out.flush();
+  throw ParseEnd{status};
+}
+
+[[noreturn]] void Refuse(OptionParse& p, uint16_t kind, int status = kExitFailure) {
+  EndParse(p, ReportText(kind), status);
 }
 
 int DigitValue(char c) {
@@ -97,7 +104,7 @@ constexpr CharSet kNotInConfigFile{"aAbBcC"};
 
 void ParseConfigWord(OptionParse& p, const std::string& word) {
   if (word.size() >= 2 && word[0] == '-' && kNotInConfigFile.Has(word[1]))
-    Report(p.out, kReportConfigOption);
+    Refuse(p, kReportConfigOption);
   ParseOption(word, p);
 }
 
@@ -107,7 +114,8 @@ void ReadConfigFile(OptionParse& p, std::string_view value) {
 
 // A failure left pending in the disk interface ends the program with its message.
 void CheckIo(OptionParse& p) {
-  if (uint16_t code = p.disk.IoResult(); code != 0) ReportIo(p.out, code);
+  if (uint16_t code = p.disk.IoResult(); code != 0)
+    EndParse(p, "\r\n" + IoMessage(code) + "\r\n", kExitFailure);
 }
 
 void SetIndentStep(OptionParse& p, std::string_view value) {
@@ -145,8 +153,7 @@ constexpr std::array<OptionRule, 15> kOptions{{
     {'C', 4, kAnyLength, ReadConfigFile},
     {'D', 4, 5, SetIndentStep},
     {'F', 4, 4, [](OptionParse& p, std::string_view v) { SetCase(p, p.settings.FunctionCase, v); }},
-    {'H', 2, 2,
-     [](OptionParse& p, std::string_view) { Report(p.out, kReportUsage, kExitSuccess); }},
+    {'H', 2, 2, [](OptionParse& p, std::string_view) { Refuse(p, kReportUsage, kExitSuccess); }},
     {'K', 2, 2, [](OptionParse& p, std::string_view) { p.settings.KeepCompact = true; }},
     {'O', 4, kAnyLength,
      [](OptionParse& p, std::string_view v) { p.settings.OwnWordsFile = std::string(v); }},
@@ -203,14 +210,23 @@ std::string Column5(size_t n) {
 
 }  // namespace
 
-void ParseCommandLine(const std::vector<std::string>& args, OptionParse& p) {
-  if (args.empty() || args[0] == "?") Report(p.out, kReportUsage, kExitSuccess);
-  p.source.clear();
-  // -a and -b do not stop the walk: every argument is still checked.
-  for (const std::string& arg : args) ParseOption(arg, p);
-  if (p.settings.InfoOnly) return;
-  if (p.source.empty()) Report(p.out, kReportUsage);
-  CheckCommentColumn(p);
+void BadOption(OptionParse& p) {
+  Refuse(p, kReportBadOption);
+}
+
+std::optional<int> ParseCommandLine(const std::vector<std::string>& args, OptionParse& p) {
+  try {
+    if (args.empty() || args[0] == "?") Refuse(p, kReportUsage, kExitSuccess);
+    p.source.clear();
+    // -a and -b do not stop the walk: every argument is still checked.
+    for (const std::string& arg : args) ParseOption(arg, p);
+    if (p.settings.InfoOnly) return std::nullopt;
+    if (p.source.empty()) Refuse(p, kReportUsage);
+    CheckCommentColumn(p);
+  } catch (const ParseEnd& end) {
+    return end.status;
+  }
+  return std::nullopt;
 }
 
 void CheckCommentColumn(OptionParse& p) {

@@ -1,4 +1,4 @@
-#include "frontend/unified_diff.h"
+#include "diff/unified_diff.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "frontend/line_matching.h"
+#include "diff/line_matching.h"
 
 namespace korva {
 
