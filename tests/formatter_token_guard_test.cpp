@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
 #include "support/builtin_words.h"
 #include "support/golden.h"
 #include "support/guard_agreement.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corpus/corpus_files.h"
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
 #include "support/builtin_words.h"
 #include "support/guard_agreement.h"
 
