@@ -98,7 +98,8 @@ struct FormatState {
 
   // Program-text state of the format pass.
   uint8_t QuoteState = kCode;
-  bool IdentRun = false;  // the character last taken belongs to an identifier
+  bool OpeningStar = false;  // the next character is the star of "(*", which closes nothing
+  bool IdentRun = false;     // the character last taken belongs to an identifier
   NumberState Number = NumberState::kNone;
   uint8_t ParenDepth = 0;               // open "(" of program text; sections open only outside them
   WordMark NextWord = WordMark::kNone;  // set by the symbol right before a word

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "formatter/format_file.h"
+#include "formatter/engine.h"
 #include "formatter/text_tail.h"
 #include "support/builtin_words.h"
 #include "support/golden.h"
