@@ -10,11 +10,16 @@
 # --readme FILE the tables replace those between the "bench/compare.sh" markers in FILE.
 #
 #   bench/compare.sh [--readme FILE] [KORVA [ROUNDS]]    defaults: build/korva, 7 rounds
+#   bench/compare.sh --costs OLD_KORVA [KORVA]           what a run costs the host, two builds
+#                                                        side by side (bench/engine_costs.sh)
 #
 # Needs bash 5, the Free Pascal sources (Debian: fpc-source-3.2.2), ptop (fp-utils),
 # GNU time (/usr/bin/time), taskset (util-linux) and python3.
 set -euo pipefail
 
+if [ "${1:-}" = --costs ]; then
+  exec "$(dirname "$(realpath "$0")")/engine_costs.sh" "$2" "${3:-build/korva}"
+fi
 readme=
 if [ "${1:-}" = --readme ]; then
   readme=$(realpath "$2")
