@@ -83,8 +83,6 @@ EOF
 }
 
 instructions() {
-  wrap="valgrind --tool=callgrind --callgrind-out-file=/dev/null"
-  "$@" 2>/dev/null
   wrap="valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=$work/cg"
   "$@"
   awk '/Collected/ { printf "%.0f M", $NF / 1e6 }' "$work/cg"
