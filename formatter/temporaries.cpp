@@ -1,11 +1,6 @@
 #include "formatter/temporaries.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 
 namespace korva {
 
@@ -29,18 +24,6 @@ bool Temporaries::Erase(const std::string& name) {
 
 void Temporaries::Release(const std::string& name) {
   std::erase(names_, name);
-}
-
-std::string MakeTempName() {
-  // The process id keeps concurrent runs apart; the counter and the clock keep the runs of
-  // one process apart. A file takes several names, so the id is asked once.
-  static std::atomic<unsigned> counter{0};
-  static const unsigned long pid = static_cast<unsigned long>(getpid());
-  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  char buffer[64];
-  snprintf(buffer, sizeof buffer, "KORVA%lX_%X%04lX.$$$", pid, counter++,
-           static_cast<unsigned long>(now) & 0xFFFFul);
-  return buffer;
 }
 
 std::string DirectoryOf(const std::string& path) {

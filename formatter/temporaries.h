@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/disk_interface.h"
+#include "platform/temp_name.h"
 
 namespace korva {
 
@@ -29,9 +30,6 @@ class Temporaries {
   DiskInterface& disk_;
   std::vector<std::string> names_;
 };
-
-// A temporary-file name unique to this run and call, in the look of "KORVA.$$$".
-std::string MakeTempName();
 
 // The directory part of `path` with its "/", or "" when it has none.
 std::string DirectoryOf(const std::string& path);
