@@ -39,6 +39,10 @@ inline constexpr std::string_view kTokensChangedMessage = "Tokens would change; 
 // on past its line end (0: no cause known).
 std::string TokensChangedMessage(size_t open_literal_line);
 
+// After "NAME: ", when the diff made for a text would not give its formatted text.
+inline constexpr std::string_view kDiffUnverifiedMessage =
+    "Diff would not rebuild the formatted text; none shown";
+
 // Set once a message was written that let the run go on: the run then ends as failed.
 extern bool FailureGoneOn;
 

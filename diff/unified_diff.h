@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace korva {
 
@@ -14,8 +16,35 @@ std::string UnifiedDiff(const std::string& old_text, const std::string& new_text
                         const std::string& name);
 
 // The same, handed to `sink` a piece at a time (the headers, then each hunk), so that the
-// whole diff is never held at once.
-void WriteUnifiedDiff(const std::string& old_text, const std::string& new_text,
+// whole diff is never held at once. The hunks are first applied to `old_text` as patch(1)
+// would; only when that gives `new_text` exactly is anything handed on (true), else nothing.
+bool WriteUnifiedDiff(const std::string& old_text, const std::string& new_text,
                       const std::string& name, const std::function<void(const std::string&)>& sink);
+
+// Applies a unified diff, fed a piece at a time, to `old_text` as patch(1) would, and tells
+// whether the result is `expected`. Reads the headers and the hunks; no fuzz, no offsets.
+class DiffReplay {
+ public:
+  DiffReplay(std::string_view old_text, std::string_view expected);
+  void Feed(std::string_view piece);
+  // True when the whole diff was well formed and rebuilt `expected` exactly.
+  bool Matches();
+
+ private:
+  void TakeLine(std::string_view line);
+  bool StartHunk(std::string_view header);
+  bool CopyOldUpTo(size_t line);
+  bool Produce(std::string_view text);
+  std::string_view OldLine(size_t line) const;
+
+  std::string_view old_text_, expected_;
+  std::vector<size_t> old_starts_;  // where each old line begins, and the text's end
+  std::string partial_;             // a line not yet complete
+  size_t header_lines_ = 0, old_at_ = 0, produced_ = 0;
+  size_t old_left_ = 0, new_left_ = 0;  // lines the current hunk still holds
+  char last_mark_ = 0;                  // of the hunk line before, for "\ No newline"
+  bool pending_lf_ = false;             // the LF of the last produced line, not yet compared
+  bool ok_ = true;
+};
 
 }  // namespace korva

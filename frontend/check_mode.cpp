@@ -28,7 +28,9 @@ void WriteDiff(DiskInterface& disk, const ReplacementPlan& plan, FormattedFile& 
   }
   // The diff keeps its own LF line ends, so that patch(1) reads the CR LF lines of the
   // texts as they are.
-  WriteUnifiedDiff(text, formatted, shown_name, [](const std::string& piece) { WriteText(piece); });
+  if (!WriteUnifiedDiff(text, formatted, shown_name,
+                        [](const std::string& piece) { WriteText(piece); }))
+    ReportUnverifiedDiff(shown_name);
 }
 
 }  // namespace

@@ -59,6 +59,11 @@ void SetFailureCode(uint16_t code) {
     IoErrorCode = code;
 }
 
+void ReportUnverifiedDiff(const std::string& name) {
+  WriteLine(name + ": " + std::string(kDiffUnverifiedMessage));
+  FailureGoneOn = true;
+}
+
 void CheckIoResult(DiskInterface& disk) {
   IoErrorCode = disk.IoResult();
   if (IoErrorCode != 0) Report(kReportCodes);

@@ -47,6 +47,10 @@ void ReportRefusal(const std::string& name, size_t line, size_t open_literal_lin
 // everywhere), any other failure an I/O code.
 void SetFailureCode(uint16_t code);
 
+// Writes that the diff of `name` would not rebuild its formatted text, so none is shown: the
+// run goes on but ends with the failure status.
+void ReportUnverifiedDiff(const std::string& name);
+
 // Moves the pending I/O result of `disk` into IoErrorCode and reports a nonzero one.
 void CheckIoResult(DiskInterface& disk);
 

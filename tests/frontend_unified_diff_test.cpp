@@ -84,5 +84,40 @@ TEST(UnifiedDiffTest, PatchAppliesEveryDiffExactly) {
   }
 }
 
+bool Replays(const std::string& old_text, const std::string& diff, const std::string& expected) {
+  DiffReplay replay(old_text, expected);
+  // Fed in two pieces cut mid-line, as the diff is written.
+  replay.Feed(std::string_view(diff).substr(0, diff.size() / 2));
+  replay.Feed(std::string_view(diff).substr(diff.size() / 2));
+  return replay.Matches();
+}
+
+// The check a diff passes before it is shown: applied as patch(1) applies it, it must give
+// the formatted text; a diff with a wrong line, count or place is caught.
+TEST(UnifiedDiffTest, ReplayAcceptsOnlyADiffThatRebuildsTheText) {
+  const std::string old_text = "a\nb\nc\n", expected = "a\nB\nc\n";
+  const std::string head = "--- N\n+++ N\n";
+  struct Case {
+    std::string diff;
+    bool matches;
+  } cases[] = {
+      {head + "@@ -2 +2 @@\n-b\n+B\n", true},
+      {head + "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n", true},
+      {head + "@@ -2 +2 @@\n-c\n+B\n", false},      // removes a line it does not name
+      {head + "@@ -1 +1 @@\n-a\n+B\n", false},      // the wrong place
+      {head + "@@ -2 +2 @@\n-b\n+B\n+x\n", false},  // more lines than counted
+      {head + "@@ -2,0 +3 @@\n+B\n", false},        // gives another text
+      {head + "@@ -2 +2 @@\n-b\n+B", false},        // cut short
+      {head + "@@ -2 +2 @@\n-b\n+B\n\\ No newline at end of file\n", false},
+      {"@@ -2 +2 @@\n-b\n+B\n", false},                              // no headers
+      {head + "@@ -3 +3 @@\n-c\n+c\n@@ -2 +2 @@\n-b\n+B\n", false},  // out of order
+  };
+  for (const Case& c : cases) EXPECT_EQ(Replays(old_text, c.diff, expected), c.matches) << c.diff;
+  EXPECT_TRUE(
+      Replays("a", "--- N\n+++ N\n@@ -1 +1 @@\n-a\n\\ No newline at end of file\n+a\n", "a\n"));
+  EXPECT_FALSE(
+      Replays("a\n", "--- N\n+++ N\n@@ -1 +1 @@\n-a\n\\ No newline at end of file\n+a\n", "a\n"));
+}
+
 }  // namespace
 }  // namespace korva
