@@ -11,6 +11,7 @@ namespace {
 struct Formatted {
   const std::string* old_text;
   std::string new_text;
+  std::string name;  // the document as messages name it
 };
 
 // A refusal as the console shows it; the token guard's names the document and the line
@@ -31,7 +32,7 @@ Formatted FormatRequested(Session& session, const nlohmann::json& params) {
   if (found.style == nullptr) throw LspError{kRequestFailed, found.message};
   FormatOutcome outcome = FormatBuffer(*found.style, *text);
   if (!outcome.ok) throw LspError{kRequestFailed, RefusalText(uri, outcome)};
-  return {text, std::move(outcome.text)};
+  return {text, std::move(outcome.text), PathOfFileUri(uri).value_or(uri)};
 }
 
 // The lines a range covers: one that ends at the start of a line leaves that line out, as a
@@ -45,17 +46,25 @@ LineRange LinesOf(const nlohmann::json& range) {
   return {first, last};
 }
 
+// The edits, checked: edits that would not give the formatted text are never sent.
+nlohmann::json CheckedEdits(const Formatted& formatted, std::optional<LineRange> range,
+                            PositionEncoding encoding) {
+  std::optional<nlohmann::json> edits =
+      FormattingEdits(*formatted.old_text, formatted.new_text, range, encoding);
+  if (!edits)
+    throw LspError{kRequestFailed, formatted.name + ": " + std::string(kEditsUnverifiedMessage)};
+  return std::move(*edits);
+}
+
 }  // namespace
 
 nlohmann::json Formatting(Session& session, const nlohmann::json& params) {
-  Formatted formatted = FormatRequested(session, params);
-  return FormattingEdits(*formatted.old_text, formatted.new_text, std::nullopt, session.encoding);
+  return CheckedEdits(FormatRequested(session, params), std::nullopt, session.encoding);
 }
 
 nlohmann::json RangeFormatting(Session& session, const nlohmann::json& params) {
   LineRange lines = LinesOf(params.at("range"));
-  Formatted formatted = FormatRequested(session, params);
-  return FormattingEdits(*formatted.old_text, formatted.new_text, lines, session.encoding);
+  return CheckedEdits(FormatRequested(session, params), lines, session.encoding);
 }
 
 }  // namespace korva::lsp

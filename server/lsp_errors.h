@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace korva::lsp {
 
@@ -12,6 +13,10 @@ inline constexpr int kInvalidParams = -32602;
 inline constexpr int kInternalError = -32603;
 inline constexpr int kServerNotInitialized = -32002;
 inline constexpr int kRequestFailed = -32803;
+
+// After "NAME: ", when the edits made for a document would not give its formatted text.
+inline constexpr std::string_view kEditsUnverifiedMessage =
+    "the edits would not give the formatted text; nothing is changed";
 
 // Thrown by a handler: the request is answered with this error.
 struct LspError {

@@ -1,6 +1,7 @@
 #include "server/range_cut.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/case_routines.h"
 
@@ -12,25 +13,50 @@ bool IsFree(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The formatter changes blanks, line ends and letter case; lines that agree in all else
-// hold the same text.
-bool Correspond(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
-  for (;; ++i, ++j) {
-    while (i < a.size() && IsFree(a[i])) ++i;
-    while (j < b.size() && IsFree(b[j])) ++j;
-    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-    if (UpCaseChar(a[i]) != UpCaseChar(b[j])) return false;
+// The characters of `lines` [begin, end) that formatting keeps (all but blanks and line
+// ends), upper-cased; `before[k]` counts those ahead of line begin + k.
+std::string Kept(const std::vector<std::string_view>& lines, size_t begin, size_t end,
+                 std::vector<size_t>& before) {
+  std::string kept;
+  before.clear();
+  for (size_t line = begin; line < end; ++line) {
+    before.push_back(kept.size());
+    for (char c : lines[line])
+      if (!IsFree(c)) kept += UpCaseChar(c);
   }
+  before.push_back(kept.size());
+  return kept;
 }
 
-// True when the `count` old lines from `old_at` pair off with the new lines from `new_at`.
-bool PairOff(size_t old_at, size_t new_at, size_t count,
-             const std::vector<std::string_view>& old_lines,
-             const std::vector<std::string_view>& new_lines) {
-  for (size_t k = 0; k < count; ++k)
-    if (!Correspond(old_lines[old_at + k], new_lines[new_at + k])) return false;
-  return true;
+// The new lines of `hunk` that hold exactly the old lines [first, last] of it: cut where
+// the characters before the first and after the last end a line.
+std::optional<Hunk> Cut(const Hunk& hunk, size_t first, size_t last,
+                        const std::vector<std::string_view>& old_lines,
+                        const std::vector<std::string_view>& new_lines) {
+  std::vector<size_t> old_before, new_before;
+  if (Kept(old_lines, hunk.old_begin, hunk.old_end, old_before) !=
+      Kept(new_lines, hunk.new_begin, hunk.new_end, new_before))
+    return std::nullopt;
+  auto new_line = [&](size_t old_line) -> std::optional<size_t> {
+    // Blank lines hold no kept character: the edge keeps as many of them on each side as
+    // the old lines have there.
+    size_t count = old_before[old_line - hunk.old_begin];
+    auto [old_low, old_high] = std::equal_range(old_before.begin(), old_before.end(), count);
+    auto [new_low, new_high] = std::equal_range(new_before.begin(), new_before.end(), count);
+    if (new_low == new_high) return std::nullopt;  // the edge falls inside a new line
+    size_t blanks_before =
+        old_line - hunk.old_begin - static_cast<size_t>(old_low - old_before.begin());
+    size_t blanks_after =
+        static_cast<size_t>(old_high - old_before.begin()) - 1 - (old_line - hunk.old_begin);
+    size_t room = static_cast<size_t>(new_high - new_low) - 1;
+    size_t at = static_cast<size_t>(new_low - new_before.begin()) +
+                (blanks_after >= room ? 0 : room - blanks_after);
+    at = std::min(at, static_cast<size_t>(new_low - new_before.begin()) + blanks_before);
+    return hunk.new_begin + at;
+  };
+  std::optional<size_t> begin = new_line(first), end = new_line(last + 1);
+  if (!begin || !end || *end < *begin) return std::nullopt;
+  return Hunk{first, last + 1, *begin, *end};
 }
 
 }  // namespace
@@ -39,19 +65,25 @@ std::vector<Hunk> CutToRange(const std::vector<Hunk>& hunks, LineRange range,
                              const std::vector<std::string_view>& old_lines,
                              const std::vector<std::string_view>& new_lines) {
   std::vector<Hunk> kept;
-  for (Hunk hunk : hunks) {
+  for (const Hunk& hunk : hunks) {
     // An insertion between two lines belongs to the range when both neighbours do.
-    size_t touched_last = hunk.old_end > hunk.old_begin ? hunk.old_end - 1 : hunk.old_begin;
-    if (touched_last < range.first || hunk.old_begin > range.last) continue;
-    if (hunk.old_begin == hunk.old_end && hunk.old_begin == range.first && range.first > 0)
+    if (hunk.old_begin == hunk.old_end) {
+      if (hunk.old_begin > range.first && hunk.old_begin <= range.last) kept.push_back(hunk);
       continue;
-    size_t front = range.first > hunk.old_begin ? range.first - hunk.old_begin : 0;
-    size_t back = hunk.old_end > range.last + 1 ? hunk.old_end - range.last - 1 : 0;
-    if (hunk.new_end - hunk.new_begin < front + back) continue;
-    if (!PairOff(hunk.old_begin, hunk.new_begin, front, old_lines, new_lines)) continue;
-    if (!PairOff(hunk.old_end - back, hunk.new_end - back, back, old_lines, new_lines)) continue;
-    kept.push_back(
-        {hunk.old_begin + front, hunk.old_end - back, hunk.new_begin + front, hunk.new_end - back});
+    }
+    if (hunk.old_end - 1 < range.first || hunk.old_begin > range.last) continue;
+    if (hunk.old_begin >= range.first && hunk.old_end - 1 <= range.last) {
+      kept.push_back(hunk);
+      continue;
+    }
+    size_t first = std::max(range.first, hunk.old_begin);
+    size_t last = std::min(range.last, hunk.old_end - 1);
+    if (std::optional<Hunk> cut = Cut(hunk, first, last, old_lines, new_lines)) {
+      if (cut->new_end - cut->new_begin != cut->old_end - cut->old_begin ||
+          !std::equal(old_lines.begin() + cut->old_begin, old_lines.begin() + cut->old_end,
+                      new_lines.begin() + cut->new_begin))
+        kept.push_back(*cut);
+    }
   }
   return kept;
 }

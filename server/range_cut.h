@@ -13,10 +13,13 @@ struct LineRange {
   size_t first = 0, last = 0;
 };
 
-// The parts of `hunks` that change only lines of `range`. A hunk that reaches past the range
-// is cut at its edges where the old and new lines there correspond one to one (the same
-// text but for blanks and letter case, as re-indented lines are); where they do not, cutting
-// could lose or repeat text, so that hunk is left out.
+// The parts of `hunks` that change only lines of `range`. Formatting changes blanks, line
+// ends and letter case only, so within a hunk the old and new lines hold the same other
+// characters: a hunk that reaches past the range is cut at the new lines where the range's
+// first and last characters fall, wherever lines are split or joined around them. Where a
+// new line holds characters from both sides of the range's edge (a line joined or split
+// across it) the hunk cannot be cut there without losing or repeating text, so it is left
+// out.
 std::vector<Hunk> CutToRange(const std::vector<Hunk>& hunks, LineRange range,
                              const std::vector<std::string_view>& old_lines,
                              const std::vector<std::string_view>& new_lines);

@@ -31,8 +31,9 @@ std::string Joined(const std::vector<std::string_view>& lines, size_t begin, siz
   return text;
 }
 
-// A place in the old text where an edit may begin or end: not inside a UTF-8 sequence, which
-// no position can name, nor between the CR and LF of one line end.
+// A place in a text where an edit may begin or end: not inside a UTF-8 sequence, which
+// no position can name, nor between the CR and LF of one line end (a client may read the
+// lone CR left on either side as a line break of its own).
 bool Boundary(std::string_view text, size_t at) {
   if (at == 0 || at >= text.size()) return true;
   if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) return false;
@@ -53,36 +54,87 @@ Narrowed Narrow(std::string_view old_text, size_t begin, size_t end, std::string
   size_t prefix =
       std::mismatch(old_part.begin(), old_part.begin() + limit, replacement.begin()).first -
       old_part.begin();
-  while (prefix > 0 && !Boundary(old_text, begin + prefix)) --prefix;
+  while (prefix > 0 && !(Boundary(old_text, begin + prefix) && Boundary(replacement, prefix)))
+    --prefix;
   limit -= prefix;
   size_t suffix =
       std::mismatch(old_part.rbegin(), old_part.rbegin() + limit, replacement.rbegin()).first -
       old_part.rbegin();
-  while (suffix > 0 && !Boundary(old_text, end - suffix)) --suffix;
+  while (suffix > 0 &&
+         !(Boundary(old_text, end - suffix) && Boundary(replacement, replacement.size() - suffix)))
+    --suffix;
   return {begin + prefix, end - suffix,
           replacement.substr(prefix, replacement.size() - prefix - suffix)};
 }
 
+// The old lines with the hunks' new lines in their place: what the edits must give.
+std::string Intended(const std::vector<std::string_view>& old_lines,
+                     const std::vector<std::string_view>& new_lines,
+                     const std::vector<Hunk>& hunks) {
+  std::string text;
+  size_t old_at = 0;
+  for (const Hunk& hunk : hunks) {
+    text += Joined(old_lines, old_at, hunk.old_begin);
+    text += Joined(new_lines, hunk.new_begin, hunk.new_end);
+    old_at = hunk.old_end;
+  }
+  return text + Joined(old_lines, old_at, old_lines.size());
+}
+
+bool Same(Position a, Position b) {
+  return a.line == b.line && a.character == b.character;
+}
+
+bool Before(Position a, Position b) {
+  return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
 }  // namespace
 
-nlohmann::json FormattingEdits(std::string_view old_text, std::string_view new_text,
-                               std::optional<LineRange> range, PositionEncoding encoding) {
-  nlohmann::json edits = nlohmann::json::array();
-  if (old_text == new_text) return edits;
+std::optional<std::string> AppliedEdits(std::string_view text, const std::vector<TextEdit>& edits,
+                                        PositionEncoding encoding) {
+  LineIndex index(text);
+  std::string result;
+  size_t at = 0;
+  for (size_t k = 0; k < edits.size(); ++k) {
+    const TextEdit& edit = edits[k];
+    if (Before(edit.end, edit.start) || (k > 0 && Before(edit.start, edits[k - 1].end)))
+      return std::nullopt;
+    size_t begin = index.OffsetOf(edit.start, encoding), end = index.OffsetOf(edit.end, encoding);
+    // A position that the text has no place for would be moved by the client.
+    if (!Same(index.PositionOf(begin, encoding), edit.start) ||
+        !Same(index.PositionOf(end, encoding), edit.end) || begin < at)
+      return std::nullopt;
+    result.append(text.substr(at, begin - at));
+    result += edit.new_text;
+    at = end;
+  }
+  return result.append(text.substr(at));
+}
+
+std::optional<nlohmann::json> FormattingEdits(std::string_view old_text, std::string_view new_text,
+                                              std::optional<LineRange> range,
+                                              PositionEncoding encoding) {
+  nlohmann::json json = nlohmann::json::array();
+  if (old_text == new_text) return json;
   LineIndex index(old_text);
   std::vector<std::string_view> old_lines = SplitLines(old_text, index);
   std::vector<std::string_view> new_lines = SplitLines(new_text);
   std::vector<Hunk> hunks = LineHunks(old_lines, new_lines);
   if (range) hunks = CutToRange(hunks, *range, old_lines, new_lines);
+  std::vector<TextEdit> edits;
   for (const Hunk& hunk : hunks) {
     std::string replacement = Joined(new_lines, hunk.new_begin, hunk.new_end);
     Narrowed edit = Narrow(old_text, index.LineStart(hunk.old_begin), index.LineStart(hunk.old_end),
                            replacement);
-    Position start = index.PositionOf(edit.begin, encoding);
-    Position end = index.PositionOf(edit.end, encoding);
-    edits.push_back(EditJson(start, end, edit.text));
+    edits.push_back({index.PositionOf(edit.begin, encoding), index.PositionOf(edit.end, encoding),
+                     std::string(edit.text)});
   }
-  return edits;
+  std::optional<std::string> applied = AppliedEdits(old_text, edits, encoding);
+  if (!applied || *applied != (range ? Intended(old_lines, new_lines, hunks) : new_text))
+    return std::nullopt;
+  for (const TextEdit& edit : edits) json.push_back(EditJson(edit.start, edit.end, edit.new_text));
+  return json;
 }
 
 }  // namespace korva::lsp

@@ -26,7 +26,8 @@ TEST(FormattingEdits, GiveTheNewTextWithOneEditPerChangedStretch) {
   };
   for (PositionEncoding encoding : {PositionEncoding::kUtf8, PositionEncoding::kUtf16}) {
     for (const auto& c : cases) {
-      nlohmann::json edits = FormattingEdits(c.old_text, c.new_text, std::nullopt, encoding);
+      nlohmann::json edits =
+          FormattingEdits(c.old_text, c.new_text, std::nullopt, encoding).value();
       EXPECT_EQ(edits.size(), c.edit_count) << c.old_text;
       EXPECT_EQ(ApplyEdits(c.old_text, edits, encoding), c.new_text) << c.old_text;
     }
@@ -48,22 +49,89 @@ TEST(RangeCut, AReindentedHunkIsCutAtTheRangesEdges) {
       {{0, 9}, kNew},
   };
   for (const auto& c : cases) {
-    nlohmann::json edits = FormattingEdits(kOld, kNew, c.range, PositionEncoding::kUtf16);
+    nlohmann::json edits = FormattingEdits(kOld, kNew, c.range, PositionEncoding::kUtf16).value();
     EXPECT_EQ(ApplyEdits(kOld, edits, PositionEncoding::kUtf16), c.expected)
         << c.range.first << "-" << c.range.last;
   }
 }
 
-TEST(RangeCut, AHunkWhoseLinesDoNotPairOffIsLeftOutRatherThanCut) {
-  // Line 0 is split in two: cutting it at a range that starts on line 1 would repeat "b;".
-  const char* old_text = "a; b;\nc;\n";
-  const char* new_text = "a;\nb;\n  c;\n";
-  nlohmann::json edits =
-      FormattingEdits(old_text, new_text, LineRange{1, 1}, PositionEncoding::kUtf16);
-  EXPECT_EQ(ApplyEdits(old_text, edits, PositionEncoding::kUtf16), old_text);
-  // Taken whole, the same hunk is fine.
-  edits = FormattingEdits(old_text, new_text, LineRange{0, 1}, PositionEncoding::kUtf16);
-  EXPECT_EQ(ApplyEdits(old_text, edits, PositionEncoding::kUtf16), new_text);
+// A hunk is cut where the range's text begins and ends in the new lines, whatever lines are
+// split elsewhere in it; only a new line holding text from both sides of an edge keeps the
+// hunk out.
+TEST(RangeCut, AHunkIsCutWhereTheRangesTextFallsInTheNewLines) {
+  const struct {
+    const char *old_text, *new_text;
+    LineRange range;
+    const char* expected;
+  } cases[] = {
+      // line 0 split in two, line 1 re-indented: the range takes its line's change alone
+      {"a; b;\nc;\n", "a;\nb;\n  c;\n", {1, 1}, "a; b;\n  c;\n"},
+      {"a; b;\nc;\n", "a;\nb;\n  c;\n", {0, 0}, "a;\nb;\nc;\n"},
+      // a split after the range does not drop the range's change
+      {"x;\ny;\nif a then begin\n",
+       "  x;\n  y;\n  if a then\n  begin\n",
+       {0, 1},
+       "  x;\n  y;\nif a then begin\n"},
+      // blank lines at the edge stay as they are
+      {"x;\n\ny;\n", "  x;\n\n  y;\n", {1, 2}, "x;\n\n  y;\n"},
+      // two lines joined across the edge: left out
+      {"a;\nb;\n", "a; b;\n", {0, 0}, "a;\nb;\n"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json edits =
+        FormattingEdits(c.old_text, c.new_text, c.range, PositionEncoding::kUtf16).value();
+    EXPECT_EQ(ApplyEdits(c.old_text, edits, PositionEncoding::kUtf16), c.expected) << c.old_text;
+  }
+}
+
+// The server's own applier, which checks every answer before it is sent.
+TEST(FormattingEdits, TheCheckingApplierRefusesEditsThatOverlapOrNameNoPlace) {
+  using E = std::vector<TextEdit>;
+  const std::string text = "ab\ncd\n";
+  auto applied = [&](const E& edits) {
+    return AppliedEdits(text, edits, PositionEncoding::kUtf16);
+  };
+  EXPECT_EQ(applied(E{{{0, 1}, {1, 1}, "X"}, {{1, 2}, {1, 2}, "Y"}}).value(), "aXdY\n");
+  EXPECT_FALSE(applied(E{{{0, 1}, {1, 1}, "X"}, {{1, 0}, {1, 2}, "Y"}}));  // overlap
+  EXPECT_FALSE(applied(E{{{1, 0}, {1, 1}, "X"}, {{0, 0}, {0, 1}, "Y"}}));  // out of order
+  EXPECT_FALSE(applied(E{{{0, 1}, {0, 0}, "X"}}));                         // ends before it starts
+  EXPECT_FALSE(applied(E{{{0, 5}, {0, 5}, "X"}}));                         // past the line
+  EXPECT_FALSE(applied(E{{{7, 0}, {7, 0}, "X"}}));                         // past the text
+}
+
+// No edit begins or ends between a CR and its LF, in the old text or the new: a client may
+// take the lone CR for a line break.
+TEST(FormattingEdits, NoEditCutsALineEndInTwo) {
+  const struct {
+    const char *old_text, *new_text;
+  } cases[] = {
+      {"a\r\nb\n", "a\r\nb\r\n"},
+      {"a\nb\r\n", "a\r\nb\r\n"},
+      {"a\rb\n", "a\r\nb\n"},
+      {"a\r\nb\n", "a\nb\n"},
+  };
+  for (const auto& c : cases) {
+    nlohmann::json edits =
+        FormattingEdits(c.old_text, c.new_text, std::nullopt, PositionEncoding::kUtf16).value();
+    EXPECT_EQ(ApplyEdits(c.old_text, edits, PositionEncoding::kUtf16), c.new_text);
+    LineIndex index(c.old_text);
+    std::string_view old_text = c.old_text;
+    for (const nlohmann::json& edit : edits) {
+      std::string new_text = edit.at("newText");
+      auto offset = [&](const nlohmann::json& at) {
+        return index.OffsetOf({at.at("line"), at.at("character")}, PositionEncoding::kUtf16);
+      };
+      size_t begin = offset(edit.at("range").at("start")), end = offset(edit.at("range").at("end"));
+      // The CR before the edit and the first new character, the last new character and
+      // the LF after it, the CR and LF of the old text at either place.
+      bool cr_before = old_text.substr(0, begin).ends_with('\r');
+      EXPECT_FALSE(cr_before && old_text.substr(begin).starts_with('\n')) << edits.dump();
+      EXPECT_FALSE(cr_before && new_text.starts_with('\n')) << edits.dump();
+      EXPECT_FALSE(new_text.ends_with('\r') && old_text.substr(end).starts_with('\n'));
+      EXPECT_FALSE(old_text.substr(0, end).ends_with('\r') &&
+                   old_text.substr(end).starts_with('\n'));
+    }
+  }
 }
 
 TEST(RangeCut, InsertionsBelongToTheRangeOnlyBetweenItsLines) {

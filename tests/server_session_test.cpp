@@ -176,6 +176,24 @@ TEST(LanguageServer, KeepsTheNotesAfterTheClosingEnd) {
   }
 }
 
+// A buffer of mixed line ends keeps each line's own, so that no client reads a changed line
+// end as a line break of its own; an LF buffer keeps its Ctrl-Z. A second format changes
+// nothing.
+TEST(LanguageServer, MixedLineEndsAndAFinalCtrlZStayAsTheBufferHasThem) {
+  const std::string uri = "file:///nowhere/x.pas";
+  const std::string mixed = "Program a;\r\nBegin\r\n  X := 1;\n  Y := 2;\r\nEnd.\r\n";
+  std::string formatted = FormattedThroughServer(uri, mixed);
+  EXPECT_EQ(formatted, mixed);
+  std::string unformatted = "program a;\r\nbegin\nx:=1; y:=2;\r\nend.\n";
+  formatted = FormattedThroughServer(uri, unformatted);
+  EXPECT_EQ(formatted, "Program a;\r\nBegin\n  X := 1; Y := 2;\r\nEnd.\n");
+  EXPECT_EQ(FormattedThroughServer(uri, formatted), formatted);
+  std::string with_mark = std::string(kSample) + "\x1a";
+  formatted = FormattedThroughServer(uri, with_mark);
+  EXPECT_EQ(formatted, FilterOutput({"--stdin", "--unix"}, kSample) + "\x1a");
+  EXPECT_EQ(FormattedThroughServer(uri, formatted), formatted);
+}
+
 TEST(LanguageServer, AGuardRefusalFailsTheRequestNamingTheLineAndChangesNothing) {
   const std::string uri = "file:///nowhere/x.pas";
   TestPassDamage = PassDamage{1, '2', 1};  // the first pass drops the "2" of line 3
