@@ -20,7 +20,7 @@ struct Method {
   bool after_shutdown;     // served after shutdown
 };
 
-constexpr std::array<Method, 9> kMethods{{
+constexpr std::array<Method, 10> kMethods{{
     {"initialize", Initialize, true, false},
     {"initialized", Initialized, false, false},
     {"shutdown", Shutdown, false, false},
@@ -30,6 +30,7 @@ constexpr std::array<Method, 9> kMethods{{
     {"textDocument/didClose", DidClose, false, false},
     {"textDocument/formatting", Formatting, false, false},
     {"textDocument/rangeFormatting", RangeFormatting, false, false},
+    {"textDocument/onTypeFormatting", OnTypeFormatting, false, false},
 }};
 
 const Method* FindMethod(std::string_view name) {

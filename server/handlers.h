@@ -26,6 +26,9 @@ nlohmann::json DidClose(Session& session, const nlohmann::json& params);
 
 // textDocument/formatting: the edits that format the whole document.
 nlohmann::json Formatting(Session& session, const nlohmann::json& params);
+// textDocument/onTypeFormatting: on Enter, ";" or the D of END, the indentation that whole-
+// document formatting gives the line typed (for Enter the line it ended), nothing else.
+nlohmann::json OnTypeFormatting(Session& session, const nlohmann::json& params);
 // textDocument/rangeFormatting: the edits of the whole document's formatting that fall on the
 // range's lines.
 nlohmann::json RangeFormatting(Session& session, const nlohmann::json& params);

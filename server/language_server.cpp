@@ -31,7 +31,12 @@ int RunLanguageServer(std::istream& in, std::ostream& out, DiskInterface& disk,
       WriteMessage(out, FrameError(frame.kind, max_message_bytes).dump());
       continue;
     }
-    if (std::optional<std::string> reply = Dispatch(session, frame.body)) WriteMessage(out, *reply);
+    std::optional<std::string> reply = Dispatch(session, frame.body);
+    for (const nlohmann::json& notification : session.notifications)
+      WriteMessage(out,
+                   notification.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    session.notifications.clear();
+    if (reply) WriteMessage(out, *reply);
   }
   // A client that vanished without shutdown ends the server as an exit without it would.
   return session.exit_status.value_or(session.phase == Phase::kShutDown ? 0 : 1);

@@ -35,7 +35,9 @@ nlohmann::json Initialize(Session& session, const nlohmann::json& params) {
            {{"positionEncoding", session.encoding == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},
             {"textDocumentSync", {{"openClose", true}, {"change", kIncrementalSync}}},
             {"documentFormattingProvider", true},
-            {"documentRangeFormattingProvider", true}}},
+            {"documentRangeFormattingProvider", true},
+            {"documentOnTypeFormattingProvider",
+             {{"firstTriggerCharacter", "\n"}, {"moreTriggerCharacter", {";", "d", "D"}}}}}},
           {"serverInfo", {{"name", "korva"}, {"version", "1.01"}}}};
 }
 

@@ -1,7 +1,11 @@
 // What the server holds between messages.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "server/documents.h"
 #include "server/positions.h"
@@ -18,7 +22,9 @@ struct Session {
   PositionEncoding encoding = PositionEncoding::kUtf16;
   DocumentStore documents;
   StyleLookup styles;
-  std::optional<int> exit_status;  // set by "exit": the server ends with it
+  std::optional<int> exit_status;                // set by "exit": the server ends with it
+  std::vector<nlohmann::json> notifications;     // to send before the reply of the message
+  std::set<std::string, std::less<>> diagnosed;  // documents shown a refusal, not yet cleared
 };
 
 }  // namespace korva::lsp

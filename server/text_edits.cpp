@@ -137,4 +137,25 @@ std::optional<nlohmann::json> FormattingEdits(std::string_view old_text, std::st
   return json;
 }
 
+nlohmann::json IndentEdits(std::string_view old_text, std::string_view new_text, size_t line,
+                           PositionEncoding encoding) {
+  nlohmann::json json = nlohmann::json::array();
+  LineIndex index(old_text);
+  std::vector<std::string_view> old_lines = SplitLines(old_text, index);
+  std::vector<std::string_view> new_lines = SplitLines(new_text);
+  if (line >= old_lines.size()) return json;
+  std::vector<Hunk> cut =
+      CutToRange(LineHunks(old_lines, new_lines), {line, line}, old_lines, new_lines);
+  if (cut.empty() || cut[0].new_begin == cut[0].new_end) return json;
+  auto indent = [](std::string_view text) { return text.substr(0, text.find_first_not_of(" \t")); };
+  std::string_view old_indent = indent(old_lines[line]);
+  std::string_view new_indent = indent(new_lines[cut[0].new_begin]);
+  std::string_view rest = old_lines[line].substr(old_indent.size());
+  if (rest.empty() || rest[0] == '\r' || rest[0] == '\n' || old_indent == new_indent) return json;
+  size_t start = index.LineStart(line);
+  json.push_back(EditJson(index.PositionOf(start, encoding),
+                          index.PositionOf(start + old_indent.size(), encoding), new_indent));
+  return json;
+}
+
 }  // namespace korva::lsp

@@ -27,6 +27,12 @@ std::optional<nlohmann::json> FormattingEdits(std::string_view old_text, std::st
                                               std::optional<LineRange> range,
                                               PositionEncoding encoding);
 
+// The edit that gives old line `line` of `old_text` the indentation that the same line has in
+// `new_text` (its formatted form), changing nothing else; none when the line is blank, keeps
+// its indentation, or is split or joined by formatting where it starts.
+nlohmann::json IndentEdits(std::string_view old_text, std::string_view new_text, size_t line,
+                           PositionEncoding encoding);
+
 // `text` with `edits` applied, positions counted in `encoding`; nothing when the edits are
 // out of order or overlap, or a position names no place of `text`.
 std::optional<std::string> AppliedEdits(std::string_view text, const std::vector<TextEdit>& edits,

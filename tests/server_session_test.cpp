@@ -49,6 +49,7 @@ json Format(int id, const std::string& uri) {
 struct Served {
   int status;
   std::vector<json> replies;
+  std::vector<json> notifications;  // what the server sent of its own
 };
 
 // Runs the server over `input` (framed messages and raw bytes) until it ends.
@@ -58,13 +59,14 @@ Served Serve(const std::string& input, size_t limit = kMaxMessageBytes) {
   RealDiskInterface disk;
   int status = RunLanguageServer(in, out, disk, limit);
   std::istringstream replies(out.str());
-  Served served{status, {}};
+  Served served{status, {}, {}};
   for (std::string header; std::getline(replies, header);) {
     size_t length = std::stoul(header.substr(header.find(':') + 1));
     std::getline(replies, header);  // the empty line
     std::string body(length, '\0');
     replies.read(body.data(), static_cast<std::streamsize>(length));
-    served.replies.push_back(json::parse(body));
+    json message = json::parse(body);
+    (message.contains("method") ? served.notifications : served.replies).push_back(message);
   }
   return served;
 }
@@ -194,6 +196,31 @@ TEST(LanguageServer, MixedLineEndsAndAFinalCtrlZStayAsTheBufferHasThem) {
   EXPECT_EQ(FormattedThroughServer(uri, formatted), formatted);
 }
 
+// On-type formatting gives the typed line the indentation whole-document formatting gives
+// it, and changes nothing else (not the letter case, not another line).
+TEST(LanguageServer, OnTypeFormattingReindentsTheTypedLineOnly) {
+  const std::string uri = "file:///nowhere/x.pas";
+  const std::string text = "program a;\nbegin\nif a then begin\nx;\n      end;\nend.\n";
+  auto typed = [&](int id, size_t line, size_t character, const char* ch) {
+    return Request(id, "textDocument/onTypeFormatting",
+                   {{"textDocument", {{"uri", uri}}},
+                    {"position", {{"line", line}, {"character", character}}},
+                    {"ch", ch},
+                    {"options", {{"tabSize", 2}}}});
+  };
+  Served served =
+      Serve(Frames({Initialize(), DidOpen(uri, text), typed(2, 4, 9, "d"), typed(3, 3, 2, ";"),
+                    typed(4, 4, 0, "\n"), typed(5, 3, 1, "x"), typed(6, 1, 5, "d")}));
+  ASSERT_EQ(served.replies.size(), 6u);
+  EXPECT_EQ(test::ApplyEdits(text, served.replies[1]["result"], PositionEncoding::kUtf16),
+            "program a;\nbegin\nif a then begin\nx;\n  end;\nend.\n");
+  EXPECT_EQ(test::ApplyEdits(text, served.replies[2]["result"], PositionEncoding::kUtf16),
+            "program a;\nbegin\nif a then begin\n    x;\n      end;\nend.\n");
+  EXPECT_EQ(served.replies[3]["result"], served.replies[2]["result"]);  // Enter ended line 3
+  EXPECT_TRUE(served.replies[4]["result"].empty());                     // no trigger character
+  EXPECT_TRUE(served.replies[5]["result"].empty());                     // "begin" ends in no END
+}
+
 TEST(LanguageServer, AGuardRefusalFailsTheRequestNamingTheLineAndChangesNothing) {
   const std::string uri = "file:///nowhere/x.pas";
   TestPassDamage = PassDamage{1, '2', 1};  // the first pass drops the "2" of line 3
@@ -203,6 +230,26 @@ TEST(LanguageServer, AGuardRefusalFailsTheRequestNamingTheLineAndChangesNothing)
   ASSERT_EQ(ErrorCode(served.replies.back()), kRequestFailed);
   EXPECT_EQ(served.replies.back()["error"]["message"],
             "/nowhere/x.pas(3): Tokens would change; nothing written");
+}
+
+// A save path may show nothing of a failed request: the refusal also comes as a message and
+// as a diagnostic at its line, which goes once the document formats again.
+TEST(LanguageServer, ARefusalIsShownAndItsDiagnosticClearedWhenTheDocumentFormats) {
+  const std::string uri = "file:///nowhere/x.pas";
+  TestPassDamage = PassDamage{1, '2', 1};
+  Served served =
+      Serve(Frames({Initialize(), DidOpen(uri, "program a;\nbegin\n  x := 1; y := 2\nend.\n"),
+                    Format(2, uri), Format(3, uri), Format(4, uri)}));
+  TestPassDamage = PassDamage{};
+  ASSERT_EQ(served.notifications.size(), 3u);
+  EXPECT_EQ(served.notifications[0]["method"], "window/showMessage");
+  EXPECT_EQ(served.notifications[0]["params"]["message"],
+            "korva: /nowhere/x.pas(3): Tokens would change; nothing written");
+  const json& diagnostics = served.notifications[1]["params"]["diagnostics"];
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0]["range"]["start"]["line"], 2);
+  EXPECT_TRUE(served.notifications[2]["params"]["diagnostics"].empty());  // cleared, once
+  EXPECT_EQ(ErrorCode(served.replies[2]), 0);
 }
 
 TEST(LanguageServer, AnAnswerThatIsNotUtf8FailsRatherThanReplaceCharacters) {

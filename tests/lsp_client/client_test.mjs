@@ -26,7 +26,7 @@ const sample = 'program demo;\nuses crt;\nvar i:integer;\nbegin\nfor i:=1 to 3 d
 
 // The filter's output, the reference for what formatting gives.
 function filtered(text, args = ['--stdin', '--unix']) {
-  const run = spawnSync(korva, args, { input: text });
+  const run = spawnSync(korva, args, { input: text, maxBuffer: 1 << 30 });
   assert.equal(run.status, 0, run.stderr.toString());
   return run.stdout.toString();
 }
@@ -206,4 +206,87 @@ test('exit without shutdown gives status 1', async () => {
   await server.connection.sendNotification(ExitNotification.type);
   assert.equal(await server.exited, 1);
   server.connection.dispose();
+});
+
+// Real files: a unit of about 500 lines from the Free Pascal sources, and the sources that
+// make up some megabytes. Read as Latin-1 so that every byte is one character: sent as
+// UTF-8, they stand for the CP437 and Latin-1 files that editors open.
+import { readFileSync, readdirSync, existsSync } from 'node:fs';
+const fpc = '/usr/share/fpcsrc/3.2.2/packages/fcl-xml/src';
+const realUnit = existsSync(join(fpc, 'xmlconf.pp')) ? readFileSync(join(fpc, 'xmlconf.pp'), 'latin1')
+  : readFileSync(new URL('../testdata/real_program.pas', import.meta.url), 'latin1');
+function realFiles(bytes) {
+  const dir = '/usr/share/fpcsrc/3.2.2/rtl/inc';
+  if (!existsSync(dir)) return realUnit.repeat(Math.ceil(bytes / realUnit.length));
+  let text = '';
+  for (const name of readdirSync(dir).sort()) {
+    if (text.length >= bytes) break;
+    if (!/\.(pp|pas|inc)$/i.test(name)) continue;
+    const file = readFileSync(join(dir, name), 'latin1');
+    // Only files that the guard lets through: the test is about the edits.
+    if (spawnSync(korva, ['--stdin', '--unix'], { input: text + file, maxBuffer: 1 << 30 }).status === 0) text += file;
+  }
+  return text;
+}
+const lf = (text) => text.replace(/\r\n/g, '\n');
+
+// Formats `text` through the server, applies the edits with the library (which refuses
+// overlapping ones) and returns the result; a second format of it must send no edit.
+async function formattedByClient(server, text) {
+  const document = await open(server, text);
+  const edits = await server.connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams(document));
+  const result = TextDocument.applyEdits(document, edits);
+  const again = await open(server, result);
+  assert.deepEqual(await server.connection.sendRequest(DocumentFormattingRequest.type,
+    formatParams(again)), [], 'a second format changes nothing');
+  return result;
+}
+
+test('hand-over at any size: the client gets exactly the filter output', async () => {
+  const server = await initialized();
+  const mixed = 'Program a;\r\nBegin\r\n  X := 1;\n  Y := 2;\r\nEnd.\r\n';
+  const cases = [
+    ['a real unit repeated 120 times', lf(realUnit).repeat(120)],
+    ['5 MB of real files', lf(realFiles(5e6))],
+    ['CP437 and Latin-1 bytes sent as UTF-8', lf(realUnit).replace(/e/g, 'é') + '{ äöü }\n'],
+    ['UTF-8 text', 'program a;\nbegin\n  writeln(\'äöü\'); if a and\nb then x;\nend.\n'],
+    ['an LF buffer ending in Ctrl-Z', lf(sample) + '\x1a'],
+  ];
+  for (const [name, text] of cases) {
+    assert.equal(spawnSync(korva, ['--stdin'], { input: text, maxBuffer: 1 << 30 }).status, 0, name);
+    const expected = filtered(text).replace(/\x1a*$/, '') + (text.endsWith('\x1a') ? '\x1a' : '');
+    assert.equal(await formattedByClient(server, text), expected, name);
+  }
+  // Mixed line ends: each line keeps its own, so the text is already as Korva makes it.
+  assert.equal(await formattedByClient(server, mixed), mixed);
+  assert.equal(await stop(server), 0);
+});
+
+// Random mutations of real files (lines dropped, doubled, joined, re-indented): the edits
+// applied by the library give the filter output.
+test('random mutations of real files: edits give the filter output', async () => {
+  const server = await initialized();
+  let seed = 20;
+  const random = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const lines = lf(realFiles(1e6)).split('\n');
+  for (let round = 0; round < 12; ++round) {
+    const start = random(lines.length - 3000);
+    const piece = lines.slice(start, start + 200 + random(2800 * (round % 3 === 0 ? 10 : 1)));
+    for (let k = 0; k < piece.length / 20; ++k) {
+      const at = random(piece.length - 1);
+      const kind = random(4);
+      if (kind === 0) piece.splice(at, 1);
+      else if (kind === 1) piece.splice(at, 0, piece[at]);
+      else if (kind === 2) piece.splice(at, 2, piece[at] + ' ' + piece[at + 1]);
+      else piece[at] = '   ' + piece[at].trim();
+    }
+    const text = piece.join('\n') + '\n';
+    const document = await open(server, text);
+    const edits = await server.connection.sendRequest(DocumentFormattingRequest.type,
+      formatParams(document)).catch((error) => error);
+    if (edits instanceof Error) continue;  // a refusal of the guard changes nothing
+    assert.equal(TextDocument.applyEdits(document, edits), filtered(text), `round ${round}`);
+  }
+  assert.equal(await stop(server), 0);
 });
