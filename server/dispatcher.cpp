@@ -60,7 +60,11 @@ std::optional<LspError> Run(Session& session, const Method& method, const nlohma
   } catch (const LspError& error) {
     return error;
   } catch (const nlohmann::json::exception& error) {
-    return LspError{kInvalidParams, std::string("bad params: ") + error.what()};
+    // The library's text, without its own "[json.exception...]" tag.
+    std::string_view what = error.what();
+    if (what.starts_with('[') && what.find("] ") != std::string_view::npos)
+      what.remove_prefix(what.find("] ") + 2);
+    return LspError{kInvalidParams, "bad params: " + std::string(what)};
   }
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "server/message_reader.h"
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -18,7 +19,12 @@ constexpr size_t kMaxHeaderLine = 4096;
 // The header is looked for anywhere in the line: after a body shorter than its stated length
 // the next header follows the rest of it on the same line.
 std::optional<size_t> LengthIn(std::string_view line, bool& bad) {
-  size_t at = UpperCase(line).find(UpperCase(kLengthHeader));
+  std::string upper = UpperCase(line);
+  size_t at = upper.find(UpperCase(kLengthHeader));
+  // Part of a longer header name (X-Content-Length) is not the header.
+  while (at != std::string::npos && at > 0 &&
+         (std::isalnum(static_cast<unsigned char>(upper[at - 1])) || upper[at - 1] == '-'))
+    at = upper.find(UpperCase(kLengthHeader), at + 1);
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view value = line.substr(at + kLengthHeader.size());
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
@@ -91,8 +97,9 @@ std::optional<size_t> MessageReader::ReadHeaders() {
 Frame MessageReader::ReadBody(size_t length) {
   auto wanted = static_cast<std::streamsize>(length);
   if (length > max_body_bytes_) {
-    in_.ignore(wanted);
-    if (in_.gcount() < wanted) return {};
+    // Answered at once, and the body skipped by finding the next header: a claimed length
+    // far beyond what a client sends would otherwise stall the server while it waits.
+    resync_ = true;
     return {Frame::Kind::kTooLarge, ""};
   }
   std::string body(length, '\0');

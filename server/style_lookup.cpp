@@ -30,7 +30,9 @@ std::string OneLine(const std::string& console) {
 
 FoundStyle Found(const StyleOrError& loaded, const std::string& config) {
   if (loaded.style) return {&*loaded.style, ""};
-  return {nullptr, config + ": " + OneLine(loaded.message)};
+  // A missing own-words file is named, not blamed on the configuration file.
+  std::string cause = loaded.failed_file.empty() ? "" : loaded.failed_file + ": ";
+  return {nullptr, config + ": " + cause + OneLine(loaded.message)};
 }
 
 }  // namespace

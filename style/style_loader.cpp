@@ -60,7 +60,8 @@ StyleOrError BuildStyle(const SettingsRecord& settings, DiskInterface& disk) {
   auto words = std::make_shared<Dictionary>();
   DictionaryFailure failure = words->Build(disk, settings.ConvertWords, settings.OwnWordsFile,
                                            style.cases, settings.WideWordChars);
-  if (failure.Any()) return StyleOrError{std::nullopt, FailureMessage(failure), kExitFailure};
+  if (failure.Any())
+    return StyleOrError{std::nullopt, FailureMessage(failure), kExitFailure, settings.OwnWordsFile};
   style.format.Words = words.get();
   style.words = std::move(words);
   return StyleOrError{std::move(style), {}, kExitSuccess};

@@ -51,7 +51,14 @@ TEST(MessageReader, BadFramesAreReportedAndTheNextIsFound) {
        {{Kind::kBadHeader, ""}, {Kind::kMessage, "1"}}},
       {"ends in the body", "Content-Length: 10\r\n\r\n{}", {}},
       {"ends in the header", "Content-Len", {}},
-      {"ends skipping an oversized body", "Content-Length: 200\r\n\r\nxx", {}},
+      // answered before its bytes come, which may be never
+      {"an oversized body", "Content-Length: 200\r\n\r\nxx", {{Kind::kTooLarge, ""}}},
+      {"a length of a terabyte",
+       "Content-Length: 1000000000000\r\n\r\nxxContent-Length: 1\r\n\r\n1",
+       {{Kind::kTooLarge, ""}, {Kind::kMessage, "1"}}},
+      {"another header's name holds it",
+       "X-Content-Length: 3\r\n\r\n{}Content-Length: 1\r\n\r\n1",
+       {{Kind::kBadHeader, ""}, {Kind::kMessage, "1"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadAll(c.input), c.frames) << c.name;
 }

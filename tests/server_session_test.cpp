@@ -221,6 +221,20 @@ TEST(LanguageServer, OnTypeFormattingReindentsTheTypedLineOnly) {
   EXPECT_TRUE(served.replies[5]["result"].empty());                     // "begin" ends in no END
 }
 
+// Messages name what is wrong in the user's words: the missing own-words file, the missing
+// field, never the JSON library's internals.
+TEST(LanguageServer, MessagesNameTheMissingFileAndTheBadField) {
+  test::TempDir dir;
+  dir.WriteFile("korva.cfg", "-o:missing.wds\n");
+  const std::string uri = "file://" + dir.PathOf("x.pas");
+  Served served = Serve(Frames({Initialize(), DidOpen(uri, kSample), Format(2, uri),
+                                Request(3, "textDocument/formatting", {{"options", {}}})}));
+  ASSERT_EQ(served.replies.size(), 3u);
+  EXPECT_EQ(served.replies[1]["error"]["message"],
+            dir.PathOf("korva.cfg") + ": missing.wds: File not found");
+  EXPECT_EQ(served.replies[2]["error"]["message"], "bad params: key 'textDocument' not found");
+}
+
 TEST(LanguageServer, AGuardRefusalFailsTheRequestNamingTheLineAndChangesNothing) {
   const std::string uri = "file:///nowhere/x.pas";
   TestPassDamage = PassDamage{1, '2', 1};  // the first pass drops the "2" of line 3
