@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "support/golden.h"
 #include "support/korva_run.h"
 #include "support/patch_tool.h"
+#include "support/program_run.h"
 #include "support/sample_texts.h"
 #include "support/temp_dir.h"
 
@@ -163,6 +166,39 @@ void ExpectCheckMatchesInPlace(const std::string& input, const Args& options, bo
   if (in_place == input) return;
   std::string patched = test::ApplyPatch("FIXTURE.PAS", input, run.console);
   EXPECT_EQ(test::FirstDifference(in_place, patched), "");
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string WithLf(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+// Texts of megabytes with thousands of changes, where no line is unique (one real unit
+// repeated 120 times) or most are (real files one after another): the diff, applied by
+// patch, gives exactly the in-place result.
+TEST(CheckBigTextTest, DiffOfMegabytesAppliesExactly) {
+  const std::filesystem::path fpc = "/usr/share/fpcsrc/3.2.2";
+  const std::filesystem::path sources = fpc / "rtl/inc";
+  if (!std::filesystem::exists(sources)) GTEST_SKIP() << "no Free Pascal sources";
+  std::string unit = WithLf(FileBytes(fpc / "packages/fcl-xml/src/xmlconf.pp")), files;
+  std::string repeated;
+  for (int copy = 0; copy < 120; ++copy) repeated += unit;
+  std::vector<std::filesystem::path> names;
+  for (const auto& entry : std::filesystem::directory_iterator(sources)) names.push_back(entry);
+  std::sort(names.begin(), names.end());
+  for (const auto& name : names) {
+    if (files.size() > 2'000'000) break;
+    std::string file = WithLf(FileBytes(name));
+    // Only what the guard lets through: this is about the diff.
+    if (test::RunProgram(".", {"--stdin", "--unix"}, {.input = files + file}).status == 0)
+      files += file;
+  }
+  for (const std::string* text : {&repeated, &files}) ExpectCheckMatchesInPlace(*text, {}, true);
 }
 
 TEST_P(CheckGoldenTest, CheckAndDiffAgreeWithTheInPlaceRun) {
