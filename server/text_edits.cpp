@@ -81,6 +81,27 @@ std::string Intended(const std::vector<std::string_view>& old_lines,
   return text + Joined(old_lines, old_at, old_lines.size());
 }
 
+size_t LineEndLength(std::string_view line) {
+  if (line.ends_with("\r\n")) return 2;
+  return line.ends_with('\n') || line.ends_with('\r') ? 1 : 0;
+}
+
+// True when `hunk` changes lines one for one, each keeping its line end, and holds a CR
+// that a whole-stretch edit would carry.
+bool KeepsLineEnds(const std::vector<std::string_view>& old_lines,
+                   const std::vector<std::string_view>& new_lines, const Hunk& hunk,
+                   std::string_view replacement) {
+  if (replacement.find('\r') == std::string_view::npos ||
+      hunk.old_end - hunk.old_begin != hunk.new_end - hunk.new_begin)
+    return false;
+  for (size_t k = 0; k < hunk.old_end - hunk.old_begin; ++k) {
+    std::string_view a = old_lines[hunk.old_begin + k], b = new_lines[hunk.new_begin + k];
+    if (a.substr(a.size() - LineEndLength(a)) != b.substr(b.size() - LineEndLength(b)))
+      return false;
+  }
+  return true;
+}
+
 bool Same(Position a, Position b) {
   return a.line == b.line && a.character == b.character;
 }
@@ -123,12 +144,24 @@ std::optional<nlohmann::json> FormattingEdits(std::string_view old_text, std::st
   std::vector<Hunk> hunks = LineHunks(old_lines, new_lines);
   if (range) hunks = CutToRange(hunks, *range, old_lines, new_lines);
   std::vector<TextEdit> edits;
-  for (const Hunk& hunk : hunks) {
-    std::string replacement = Joined(new_lines, hunk.new_begin, hunk.new_end);
-    Narrowed edit = Narrow(old_text, index.LineStart(hunk.old_begin), index.LineStart(hunk.old_end),
-                           replacement);
+  auto add = [&](size_t begin, size_t end, std::string_view replacement) {
+    Narrowed edit = Narrow(old_text, begin, end, replacement);
     edits.push_back({index.PositionOf(edit.begin, encoding), index.PositionOf(edit.end, encoding),
                      std::string(edit.text)});
+  };
+  for (const Hunk& hunk : hunks) {
+    std::string replacement = Joined(new_lines, hunk.new_begin, hunk.new_end);
+    if (!KeepsLineEnds(old_lines, new_lines, hunk, replacement)) {
+      add(index.LineStart(hunk.old_begin), index.LineStart(hunk.old_end), replacement);
+      continue;
+    }
+    // Line by line, each up to its line end: a client that turns every CR LF of an edit into
+    // its own line end (Neovim does) cannot change the buffer's mixed line ends.
+    for (size_t k = 0; k < hunk.old_end - hunk.old_begin; ++k) {
+      std::string_view line = new_lines[hunk.new_begin + k];
+      add(index.LineStart(hunk.old_begin + k), index.LineContentEnd(hunk.old_begin + k),
+          line.substr(0, line.size() - LineEndLength(line)));
+    }
   }
   std::optional<std::string> applied = AppliedEdits(old_text, edits, encoding);
   if (!applied || *applied != (range ? Intended(old_lines, new_lines, hunks) : new_text))
