@@ -1,29 +1,10 @@
 -- korva --lsp through Neovim's built-in LSP client, headless: format and write a buffer and
 -- compare the file with the filter's output; range formatting; a korva.cfg beside the file.
--- Run: KORVA=path/to/korva WORK=scratch-dir nvim --headless --clean -c 'luafile format_test.lua'
+-- Run: HELPERS=helpers.lua KORVA=path/to/korva WORK=scratch-dir nvim --headless --clean -c 'luafile format_test.lua'
 local korva = assert(os.getenv('KORVA'), 'KORVA names the program')
 local work = assert(os.getenv('WORK'), 'WORK names a scratch directory')
-local failures = 0
-
-local function check(ok, what)
-  if not ok then
-    failures = failures + 1
-    io.stderr:write('FAILED: ' .. what .. '\n')
-  end
-end
-
-local function read(path)
-  local file = assert(io.open(path, 'rb'))
-  local bytes = file:read('*a')
-  file:close()
-  return bytes
-end
-
-local function write(path, bytes)
-  local file = assert(io.open(path, 'wb'))
-  file:write(bytes)
-  file:close()
-end
+local helpers = dofile(assert(os.getenv('HELPERS'), 'HELPERS names helpers.lua'))
+local check, read, write = helpers.check, helpers.read, helpers.write
 
 local function filtered(text, args)
   local out = vim.fn.system(vim.list_extend({ korva, '--stdin' }, args), text)
@@ -121,7 +102,7 @@ do
   close(client)
 end
 
-if failures > 0 then
+if helpers.failures > 0 then
   vim.cmd('cquit 1')
 end
 print('neovim: all checks passed')

@@ -1,31 +1,12 @@
 -- The README's Neovim 0.7 snippet itself, taken from the README, in Neovim headless: the
 -- filetype of an upper-case *.PAS, format on save (twice: the second changes nothing), a
 -- buffer of mixed line ends that never grows, :KorvaFormat on a range, on-type formatting.
--- Run: KORVA=path/to/korva README=path/to/README.md WORK=scratch-dir nvim --headless --clean
+-- Run: HELPERS=helpers.lua KORVA=path/to/korva README=path/to/README.md WORK=scratch-dir nvim --headless --clean
 --      -c 'luafile readme_snippet_test.lua'   (with korva on the PATH)
 local korva = assert(os.getenv('KORVA'), 'KORVA names the program')
 local work = assert(os.getenv('WORK'), 'WORK names a scratch directory')
-local failures = 0
-
-local function check(ok, what)
-  if not ok then
-    failures = failures + 1
-    io.stderr:write('FAILED: ' .. what .. '\n')
-  end
-end
-
-local function read(path)
-  local file = assert(io.open(path, 'rb'))
-  local bytes = file:read('*a')
-  file:close()
-  return bytes
-end
-
-local function write(path, bytes)
-  local file = assert(io.open(path, 'wb'))
-  file:write(bytes)
-  file:close()
-end
+local helpers = dofile(assert(os.getenv('HELPERS'), 'HELPERS names helpers.lua'))
+local check, read, write = helpers.check, helpers.read, helpers.write
 
 local function filtered(text)
   local out = vim.fn.system({ korva, '--stdin', '--unix' }, text)
@@ -116,7 +97,7 @@ do
     'typing ";" re-indents: ' .. vim.api.nvim_buf_get_lines(bufnr, 2, 3, true)[1])
 end
 
-if failures > 0 then
+if helpers.failures > 0 then
   vim.cmd('cquit 1')
 end
 print('neovim README snippet: all checks passed')

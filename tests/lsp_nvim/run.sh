@@ -7,6 +7,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 korva="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+export HELPERS="$here/helpers.lua"
 KORVA="$korva" WORK="$work" nvim --headless --clean -c "luafile $here/format_test.lua"
 mkdir "$work/snippet"
 PATH="$(dirname "$korva"):$PATH" KORVA="$korva" README="$here/../../README.md" \
