@@ -223,6 +223,24 @@ Pairs MatchDense(const std::vector<uint32_t>& x, const std::vector<uint32_t>& y,
   return common;
 }
 
+// The ids themselves when they are already small numbers (as callers number lines), else
+// renumbered; `id_count` bounds them.
+void Numbered(const std::vector<int>& a, const std::vector<int>& b, std::vector<uint32_t>& dense_a,
+              std::vector<uint32_t>& dense_b, size_t& id_count) {
+  size_t limit = a.size() + b.size();
+  auto small = [limit](int id) { return id >= 0 && static_cast<size_t>(id) < limit; };
+  if (std::all_of(a.begin(), a.end(), small) && std::all_of(b.begin(), b.end(), small)) {
+    dense_a.assign(a.begin(), a.end());
+    dense_b.assign(b.begin(), b.end());
+    id_count = limit;
+    return;
+  }
+  std::unordered_map<int, uint32_t> numbers;
+  dense_a = Dense(a, numbers);
+  dense_b = Dense(b, numbers);
+  id_count = numbers.size();
+}
+
 }  // namespace
 
 bool ValidCommonLines(const std::vector<int>& a, const std::vector<int>& b, const Pairs& common) {
@@ -235,14 +253,17 @@ bool ValidCommonLines(const std::vector<int>& a, const std::vector<int>& b, cons
 }
 
 Pairs CommonLineIds(const std::vector<int>& a, const std::vector<int>& b) {
-  std::unordered_map<int, uint32_t> numbers;
-  std::vector<uint32_t> dense_a = Dense(a, numbers), dense_b = Dense(b, numbers);
-  std::vector<size_t> in_a = Matchable(dense_a, Present(dense_b, numbers.size()));
-  std::vector<size_t> in_b = Matchable(dense_b, Present(dense_a, numbers.size()));
+  std::vector<uint32_t> dense_a, dense_b;
+  size_t id_count = 0;
+  Numbered(a, b, dense_a, dense_b, id_count);
+  std::vector<size_t> in_a = Matchable(dense_a, Present(dense_b, id_count));
+  std::vector<size_t> in_b = Matchable(dense_b, Present(dense_a, id_count));
   std::vector<uint32_t> x, y;
   for (size_t i : in_a) x.push_back(dense_a[i]);
   for (size_t j : in_b) y.push_back(dense_b[j]);
-  Pairs common = MatchDense(x, y, numbers.size());
+  dense_a = {};
+  dense_b = {};
+  Pairs common = MatchDense(x, y, id_count);
   for (auto& [i, j] : common) i = in_a[i], j = in_b[j];
   // The search keeps the contract by construction; a fault there must cost a larger hunk,
   // never a wrong one.

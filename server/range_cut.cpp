@@ -28,8 +28,9 @@ std::string Kept(const std::vector<std::string_view>& lines, size_t begin, size_
   return kept;
 }
 
-// The new lines of `hunk` that hold exactly the old lines [first, last] of it: cut where
-// the characters before the first and after the last end a line.
+// The new lines of `hunk` that hold exactly the old lines [first, last] of it, or of as many
+// of them as can be cut out: cut where the characters before the first and after the last
+// end a line.
 std::optional<Hunk> Cut(const Hunk& hunk, size_t first, size_t last,
                         const std::vector<std::string_view>& old_lines,
                         const std::vector<std::string_view>& new_lines) {
@@ -54,8 +55,12 @@ std::optional<Hunk> Cut(const Hunk& hunk, size_t first, size_t last,
     at = std::min(at, static_cast<size_t>(new_low - new_before.begin()) + blanks_before);
     return hunk.new_begin + at;
   };
-  std::optional<size_t> begin = new_line(first), end = new_line(last + 1);
-  if (!begin || !end || *end < *begin) return std::nullopt;
+  // An edge inside a new line (a line joined or split across it) moves inward to the next
+  // line where it can be cut: the rest of the range still gets its change.
+  std::optional<size_t> begin, end;
+  while (first <= last && !(begin = new_line(first))) ++first;
+  while (first <= last && !(end = new_line(last + 1))) --last;
+  if (first > last || !begin || !end || *end < *begin) return std::nullopt;
   return Hunk{first, last + 1, *begin, *end};
 }
 
@@ -64,6 +69,19 @@ std::optional<Hunk> Cut(const Hunk& hunk, size_t first, size_t last,
 std::vector<Hunk> CutToRange(const std::vector<Hunk>& hunks, LineRange range,
                              const std::vector<std::string_view>& old_lines,
                              const std::vector<std::string_view>& new_lines) {
+  auto changes = [&](const Hunk& cut) {
+    return cut.new_end - cut.new_begin != cut.old_end - cut.old_begin ||
+           !std::equal(old_lines.begin() + cut.old_begin, old_lines.begin() + cut.old_end,
+                       new_lines.begin() + cut.new_begin);
+  };
+  // Cut from the whole texts where they hold the same characters (the usual case): the
+  // matching of lines, which may pair a line with a like one far away, plays no part.
+  if (range.first < old_lines.size()) {
+    Hunk whole{0, old_lines.size(), 0, new_lines.size()};
+    size_t last = std::min(range.last, old_lines.size() - 1);
+    if (std::optional<Hunk> cut = Cut(whole, range.first, last, old_lines, new_lines))
+      return changes(*cut) ? std::vector<Hunk>{*cut} : std::vector<Hunk>{};
+  }
   std::vector<Hunk> kept;
   for (const Hunk& hunk : hunks) {
     // An insertion between two lines belongs to the range when both neighbours do.
@@ -78,12 +96,8 @@ std::vector<Hunk> CutToRange(const std::vector<Hunk>& hunks, LineRange range,
     }
     size_t first = std::max(range.first, hunk.old_begin);
     size_t last = std::min(range.last, hunk.old_end - 1);
-    if (std::optional<Hunk> cut = Cut(hunk, first, last, old_lines, new_lines)) {
-      if (cut->new_end - cut->new_begin != cut->old_end - cut->old_begin ||
-          !std::equal(old_lines.begin() + cut->old_begin, old_lines.begin() + cut->old_end,
-                      new_lines.begin() + cut->new_begin))
-        kept.push_back(*cut);
-    }
+    std::optional<Hunk> cut = Cut(hunk, first, last, old_lines, new_lines);
+    if (cut && changes(*cut)) kept.push_back(*cut);
   }
   return kept;
 }

@@ -76,6 +76,13 @@ TEST(RangeCut, AHunkIsCutWhereTheRangesTextFallsInTheNewLines) {
       {"x;\n\ny;\n", "  x;\n\n  y;\n", {1, 2}, "x;\n\n  y;\n"},
       // two lines joined across the edge: left out
       {"a;\nb;\n", "a; b;\n", {0, 0}, "a;\nb;\n"},
+      // a line split after the range, in a change that spans the whole text
+      {"program a;\nbegin\nx:=1;\ny:=2;\nif a then begin\nz:=3; end;\nend.\n",
+       "Program a;\nBegin\n  X := 1;\n  Y := 2;\n  If a Then Begin\n    z := 3;\n  End;\nEnd.\n",
+       {2, 3},
+       "program a;\nbegin\n  X := 1;\n  Y := 2;\nif a then begin\nz:=3; end;\nend.\n"},
+      // a joined edge moves inward: the rest of the range still changes
+      {"a;\nb;\nc;\n", "a; b;\n  c;\n", {1, 2}, "a;\nb;\n  c;\n"},
   };
   for (const auto& c : cases) {
     nlohmann::json edits =
