@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frontend/line_matching.h"
+#include "diff/line_matching.h"
 #include "server/line_hunks.h"
 
 namespace korva::lsp {
