@@ -231,7 +231,7 @@ TEST(LanguageServer, MessagesNameTheMissingFileAndTheBadField) {
                                 Request(3, "textDocument/formatting", {{"options", {}}})}));
   ASSERT_EQ(served.replies.size(), 3u);
   EXPECT_EQ(served.replies[1]["error"]["message"],
-            dir.PathOf("korva.cfg") + ": missing.wds: File not found");
+            dir.PathOf("korva.cfg") + ": " + dir.PathOf("missing.wds") + ": File not found");
   EXPECT_EQ(served.replies[2]["error"]["message"], "bad params: key 'textDocument' not found");
 }
 
