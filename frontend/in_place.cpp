@@ -140,6 +140,12 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
   disk.IoResult();  // a source that is gone meanwhile is left alone like a changed one
   if (!last.SameFile(read)) return 0;
   *outcome = FileOutcome::kReplaced;
+#ifdef _WIN32
+  // Windows gives no name a new file while a handle holds the old one open; its runs take
+  // turns by the host layer's own lock instead.
+  current->Close();
+  current.reset();
+#endif
   return PutInPlace(disk, temps, target, result, read);
 }
 

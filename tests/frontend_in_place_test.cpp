@@ -145,8 +145,11 @@ TEST_F(FormatFileTest, TextThatStaysTheSameIsNotTouched) {
     EXPECT_EQ(outcome_, FileOutcome::kUnchanged);
     ASSERT_EQ(::stat(dir_.PathOf("PROG.PAS").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+#ifndef _WIN32
+    // Where the host keeps it, the time is compared to the nanosecond.
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+#endif
     EXPECT_EQ(dir_.ReadFile("PROG.BAK"), "older backup");
     // A text that its first run gives back is settled, in memory: no file is written.
     EXPECT_EQ(NameChanges(), Names{});

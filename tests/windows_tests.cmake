@@ -23,14 +23,15 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 #   frontend_recursive_test: its trees hold symbolic links (which Windows lets only
 #     administrators make) and directories made and locked with openat and fchmod
 #     (win32/frontend_win32_run_test walks a tree on Windows);
-#   frontend_exact_names_test, frontend_safe_output_test, frontend_ctrl_z_tail_test: run the
-#     program with fork and exec, and use FIFOs, symbolic links, /dev/full, names that Windows
-#     refuses (line breaks, escapes) or patch(1).
+#   frontend_exact_names_test, frontend_safe_output_test, frontend_ctrl_z_tail_test,
+#     frontend_text_after_end_test (and support/every_mode.cpp, their loop over the modes):
+#     run the program with fork and exec, and use FIFOs, symbolic links, /dev/full, names that
+#     Windows refuses (line breaks, escapes) or patch(1).
 set(KORVA_POSIX_ONLY_TESTS
-  "/support/(temp_dir|patch_tool|program_run)\\.cpp$"
+  "/support/(temp_dir|patch_tool|program_run|every_mode)\\.cpp$"
   "/platform_(real_disk|errno_map|directories)_test\\.cpp$"
   "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|owners|recursive|unified_diff|check_mode)_test\\.cpp$"
-  "/frontend_(exact_names|safe_output|ctrl_z_tail)_test\\.cpp$")
+  "/frontend_(exact_names|safe_output|ctrl_z_tail|text_after_end)_test\\.cpp$")
 function(korva_windows_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${ARGN})
   foreach(regex ${KORVA_POSIX_ONLY_TESTS})
@@ -56,16 +57,19 @@ target_compile_definitions(korva_test_support PUBLIC
 #     without drives; on Windows it is the root of drive C (win32 tests check drives);
 #   DriverTest.FoundNameWithABackslashIsOpenedAsSpelled: a Windows name cannot hold "\";
 #   DriverTest.DirectoryPartKeepsItsLetterCase: Windows directory names ignore case;
-#   DriverTest.PrivateSourceStaysPrivate: permission bits (win32 tests check the read-only
+#   DriverTest.PrivateSourceStaysPrivate, FormatFileTest.FormattedFileKeepsThePermissionBits:
+#     permission bits (win32 tests check the read-only
 #     attribute instead);
-#   LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges: writes its
-#     document URI as "file://" and a POSIX path (win32/server_win32_uri_test reads Windows
-#     URIs).
+#   LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges,
+#   LanguageServer.MessagesNameTheMissingFileAndTheBadField: write their document URI as
+#     "file://" and a POSIX path (win32/server_win32_uri_test reads Windows URIs).
 set(KORVA_POSIX_ONLY_CASES_platform FaultyDiskTest.ForwardsRealFailuresAndDirectoryCalls)
 set(KORVA_POSIX_ONLY_CASES_frontend DriverTest.FoundNameWithABackslashIsOpenedAsSpelled
-  DriverTest.DirectoryPartKeepsItsLetterCase DriverTest.PrivateSourceStaysPrivate)
+  DriverTest.DirectoryPartKeepsItsLetterCase DriverTest.PrivateSourceStaysPrivate
+  FormatFileTest.FormattedFileKeepsThePermissionBits)
 set(KORVA_POSIX_ONLY_CASES_server
-  LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges)
+  LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges
+  LanguageServer.MessagesNameTheMissingFileAndTheBadField)
 
 foreach(layer platform frontend server)
   korva_windows_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR}/${layer}_*_test.cpp
