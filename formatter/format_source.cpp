@@ -29,8 +29,8 @@ FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndFor
     case Verdict::kUnsettled:
       return FormatOutcome{false, {}, std::string(kTextUnsettledMessage), 0, kTextUnsettled};
     case Verdict::kRefused:
-      return FormatOutcome{false, {}, TokensChangedMessage(outcome.open_literal_line),
-                           outcome.line, kTokensChanged};
+      return FormatOutcome{
+          false, {}, TokensChangedMessage(outcome.open_literal_line), outcome.line, kTokensChanged};
     case Verdict::kFailed:
       break;
   }

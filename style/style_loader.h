@@ -17,7 +17,7 @@ struct StyleOrError {
   // Without a style: what the driver writes to the console instead, byte for byte (CR LF
   // line ends, an empty line first): a complaint, or the screen that -a, -b or -h asked for.
   std::string message;
-  int exit_status = 0;      // without a style: the exit status of the driver (0 after a screen)
+  int exit_status = 0;  // without a style: the exit status of the driver (0 after a screen)
   std::string failed_file = {};  // the own-words file that could not be read, if that was the cause
 };
 
