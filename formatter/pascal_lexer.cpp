@@ -297,10 +297,27 @@ void PascalLexer::ScanExponent() {
 TokenKind PascalLexer::ScanString(std::string& text) {
   text.clear();
   bool first = true;
+  // Where the last literal taken into the string begins: its text, the window, the line.
+  size_t last_text = 0;
+  size_t last_at = 0;
+  size_t last_line = line_;
   for (;;) {
     while (ScanStringPart(text, first)) first = false;
     // Inside an ASM block no literal is ever cut, and a line break there is a token.
-    if (!options_.fold_concatenation || in_asm_ || !ContinuesConcatenation()) break;
+    if (!options_.fold_concatenation || in_asm_) break;
+    size_t at = window_.SinceMark();
+    size_t line = line_;
+    if (!ContinuesConcatenation()) break;
+    last_text = text.size();
+    last_at = at;
+    last_line = line;
+  }
+  // An index or a member binds tighter than "+": 'ab' + 'cd'[1] is 'ab' + 'c', so the last
+  // literal stays a token of its own, as the compiler reads it.
+  if (last_at != 0 && IndexFollows()) {
+    text.resize(last_text);
+    window_.BackToMark(last_at);
+    line_ = last_line;
   }
   return TokenKind::kString;
 }
@@ -371,6 +388,30 @@ bool PascalLexer::ContinuesConcatenation() {
     if (window_.Peek(i) == '\n' || window_.Peek(i) == '\r') LineBreakAt(i);
   window_.Skip(at);
   return true;
+}
+
+// An index ("[" or "(.") or a member's "." (not "..", nor ".)", the other "]") after the
+// string, with white space and comments only between them. Nothing is taken.
+bool PascalLexer::IndexFollows() {
+  size_t at = 0;
+  for (;;) {
+    char c = window_.Peek(at);
+    char next = window_.Peek(at + 1);
+    if (IsBlank(c)) {
+      ++at;
+    } else if (c == '{') {
+      at += 1 + window_.DistanceTo('}', at + 1) + 1;
+    } else if (c == '(' && next == '*') {
+      at += 2 + window_.DistanceTo('*', at + 2);
+      while (window_.Peek(at) == '*' && window_.Peek(at + 1) != ')')
+        at += 1 + window_.DistanceTo('*', at + 1);
+      at += 2;
+    } else if (c == '/' && next == '/') {
+      at += 2 + window_.RunLength(kLineBody.data(), at + 2);
+    } else {
+      return c == '[' || (c == '(' && next == '.') || (c == '.' && next != '.' && next != ')');
+    }
+  }
 }
 
 TokenKind PascalLexer::ScanComment(std::string& text, size_t opener, std::string_view closer) {

@@ -96,6 +96,7 @@ class PascalLexer {
   void ScanQuoted(std::string& text);
   void ScanCharCode(std::string& text);
   bool ContinuesConcatenation();
+  bool IndexFollows();
   TokenKind ScanComment(std::string& text, size_t opener, std::string_view closer);
   TokenKind ScanLineComment(std::string& text);
   void TakeCommentBody(std::string& text, size_t length, bool blanks);

@@ -55,6 +55,10 @@ class TextWindow {
   size_t Readable() const { return filled_ - pos_; }
   // Marks the current character as the first that must stay readable (a token's start).
   void Mark() { mark_ = pos_; }
+  // How far the current character lies past the mark, and a return to such a place (never
+  // before the mark, whose characters stay readable).
+  size_t SinceMark() const { return pos_ - mark_; }
+  void BackToMark(size_t offset) { pos_ = mark_ + offset; }
   // The characters from the mark to the current one.
   std::string_view Marked() const { return {data_ + mark_, pos_ - mark_}; }
   // The DOS code of a failed read, or 0.

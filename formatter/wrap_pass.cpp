@@ -1,5 +1,7 @@
 #include "formatter/wrap_pass.h"
 
+#include <algorithm>
+
 #include "common/char_sets.h"
 #include "formatter/char_io.h"
 #include "formatter/format_pass.h"
@@ -9,9 +11,12 @@ namespace korva {
 
 namespace {
 
+enum class Binding : uint8_t { kUnknown, kFree, kIndexed };
+
 struct WrapState {
-  bool StartInString = false;  // the current piece began inside a string literal
-  bool LineHasText = false;    // the output line holds more than blanks before the piece
+  bool StartInString = false;           // the current piece began inside a string literal
+  bool LineHasText = false;             // the output line holds more than blanks before the piece
+  Binding Literal = Binding::kUnknown;  // of the literal the last piece ended in
   WrapLexer Lexer;
 };
 
@@ -36,13 +41,102 @@ void TakeRun(FormatState& s, WrapState& w) {
   w.Lexer.TakeSpan(std::string_view(s.Line).substr(start));
 }
 
+// The text from the lookahead character on, read ahead as far as it is asked for.
+class TextAhead {
+ public:
+  TextAhead(char first, TextFile& file) : first_(first), file_(file) {}
+  // The character `i` places on; Ctrl-Z after the text's end.
+  char operator[](size_t i) {
+    if (i == 0) return first_;
+    if (i > rest_.size()) rest_ = file_.Ahead(std::max(i, 2 * rest_.size()));
+    return i <= rest_.size() ? rest_[i - 1] : kEndOfFile;
+  }
+  // Where `closer` next begins at or after `from`, or where the text ends.
+  size_t Find(std::string_view closer, size_t from) {
+    size_t i = from;
+    while ((*this)[i] != kEndOfFile &&
+           !((*this)[i] == closer[0] && (closer.size() == 1 || (*this)[i + 1] == closer[1])))
+      ++i;
+    return i;
+  }
+
+ private:
+  char first_;
+  TextFile& file_;
+  std::string_view rest_;
+};
+
+bool IsHexDigit(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Where the run of literal parts and control characters that `text` continues (from inside
+// a literal) ends: a literal ends at its closing quote or its line end.
+size_t LiteralRunEnd(TextAhead& text) {
+  size_t i = 0;
+  bool in_literal = true;
+  for (char c = text[i]; c != kEndOfFile; c = text[i]) {
+    if (in_literal) {
+      if (IsLineBreak(c)) break;
+      if (c == '\'' && text[i + 1] == '\'')
+        ++i;  // a doubled quote
+      else if (c == '\'')
+        in_literal = false;
+      ++i;
+    } else if (c == '\'') {
+      in_literal = true;
+      ++i;
+    } else if (c == '#' && (IsDigit(text[i + 1]) || text[i + 1] == '$')) {
+      for (i += 2; IsHexDigit(text[i]);) ++i;
+    } else if (c == '^' && text[i + 1] != kEndOfFile) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
+// Whether an index ("[", "(.") or a member's "." (not "..", nor ".)") follows the literal
+// that `text` continues, after its further parts and control characters, white space and
+// comments. Such a literal binds tighter than "+" and is never cut.
+bool IndexFollowsLiteral(TextAhead& text) {
+  for (size_t i = LiteralRunEnd(text);;) {
+    char c = text[i];
+    char next = text[i + 1];
+    if (c == ' ' || c == '\t' || IsLineBreak(c))
+      ++i;
+    else if (c == '{')
+      i = text.Find("}", i) + 1;
+    else if (c == '(' && next == '*')
+      i = text.Find("*)", i + 2) + 2;
+    else if (c == '/' && next == '/')
+      while (text[i] != kEndOfFile && !IsLineBreak(text[i])) ++i;
+    else
+      return c == '[' || (c == '(' && next == '.') || (c == '.' && next != '.' && next != ')');
+  }
+}
+
+// While the last piece ends inside a literal that must stay whole; decided once per literal.
+bool KeepsLiteralWhole(FormatState& s, WrapState& w) {
+  if (!w.Lexer.InString()) {
+    w.Literal = Binding::kUnknown;
+    return false;
+  }
+  if (w.Literal == Binding::kUnknown) {
+    TextAhead text(s.Ch, *s.InputFile);
+    w.Literal = IndexFollowsLiteral(text) ? Binding::kIndexed : Binding::kFree;
+  }
+  return w.Literal == Binding::kIndexed;
+}
+
 // A run of non-break characters, then the run of break characters after it; repeated where
 // a cut after it would split a token.
 void TakePiece(FormatState& s, WrapState& w) {
   do {
     if (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) TakeRun(s, w);
     while (WrapBreakChars.Has(s.Ch)) Take(s, w);
-  } while (w.Lexer.MustJoin(s.Ch) && !EndOfInput(s));
+  } while ((w.Lexer.MustJoin(s.Ch) || KeepsLiteralWhole(s, w)) && !EndOfInput(s));
 }
 
 bool HasText(std::string_view text) {

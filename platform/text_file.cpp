@@ -90,6 +90,29 @@ bool TextFile::Fill() {
   return true;
 }
 
+bool TextFile::FillMore() {
+  if (at_end_ || !handle_ || writing_ || disk_->Pending()) return false;
+  size_t keep = filled_ - pos_;
+  std::memmove(buffer_.data(), buffer_.data() + pos_, keep);
+  buffer_.resize(std::max(buffer_.size(), keep + kBufferSize + kCopySlack));
+  long n = handle_->Read(buffer_.data() + keep, kBufferSize);
+  filled_ = keep + static_cast<size_t>(std::max(n, 0L));
+  buffer_[filled_] = '\0';
+  pos_ = 0;
+  limit_ = filled_;
+  if (n > 0) return true;
+  if (n < 0) disk_->SetPending(static_cast<uint16_t>(-n));
+  at_end_ = true;
+  return false;
+}
+
+std::string_view TextFile::Ahead(size_t count) {
+  while (filled_ - pos_ < count && FillMore()) {
+  }
+  if (disk_->Pending()) return {};
+  return std::string_view(buffer_.data() + pos_, filled_ - pos_);
+}
+
 // The slow paths also run once a failure that stopped the fast paths has been read: they
 // let the fast paths go on.
 char TextFile::ReadCharSlow() {

@@ -96,6 +96,10 @@ class TextFile {
     }
     return std::nullopt;
   }
+  // The characters from the read position on, at least `count` of them unless the text ends
+  // first, read into the buffer as needed; they stay unread. Empty while a failure is
+  // pending.
+  std::string_view Ahead(size_t count);
   // Takes `count` buffered characters (at most what BufferedLine showed) as read.
   void Advance(size_t count) { pos_ += count; }
   // Buffers `text` for writing; does nothing while a failure is pending.
@@ -225,6 +229,7 @@ class TextFile {
   char ReadCharSlow();
   bool EofSlow();
   bool Fill();         // refills the read buffer; false at the end or on failure
+  bool FillMore();     // reads more behind the unread characters; false as Fill
   void ForgetInput();  // no buffered input, the zero after it in place
   void Flush();
   // Buffers `n` characters of `text`, or `n` blanks when it is null, flushing as it fills.

@@ -40,6 +40,18 @@ const std::vector<GuardCase> kCases = {
     {"a number cut", "x := 1.5E-3", "x := 1.5E - 3", 1},
     {"a token lost at the end", "a;\r\nb;\r\nc", "a;\r\nb;", 3},
     {"a token added", "a;", "a;;", 1},
+    // An index or a member binds tighter than "+": only a literal nothing binds to is free
+    // to cut, while "^J" after one is a control character of the constant.
+    {"an indexed literal cut", "c:='abcdef'[5];", "c:='abc'\r\n  +'def'[5];", 1},
+    {"an indexed literal cut, a comment before the index", "c:='abcdef' {i} [5];",
+     "c:='abc'\r\n  +'def' {i} [5];", 1},
+    {"a literal cut before the other index", "c:='abcdef'(.5.);", "c:='abc'+'def'(.5.);", 1},
+    {"a literal cut before a member", "n:='abcdef'.Length;", "n:='abc'+'def'.Length;", 1},
+    {"an indexed literal cut once more", "c:='ab'+'cdef'[5];", "c:='ab'+'cd'+'ef'[5];", 1},
+    {"the concatenation before an index kept", "c:='ab'+'cdef'[5];", "c:='a'+'b'\r\n  +'cdef'[5];",
+     0},
+    {"a literal cut before control characters", "s:='abcdef'^M^J;", "s:='abc'+'def'^M^J;", 0},
+    {"a literal cut before a range", "case c of 'ab'..'c':", "case c of 'a'+'b'..'c':", 0},
 };
 
 class TokenGuardTest : public testing::TestWithParam<GuardCase> {};

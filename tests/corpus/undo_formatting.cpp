@@ -45,6 +45,14 @@ bool IsPlus(const std::vector<Placed>& tokens, size_t i) {
          tokens[i].token.text == "+";
 }
 
+// "[", "(." or a member's "." at `i`, comments before it passed over.
+bool IndexFollows(const std::vector<Placed>& tokens, size_t i) {
+  while (i < tokens.size() && tokens[i].token.kind == TokenKind::kComment) ++i;
+  if (i == tokens.size() || tokens[i].token.kind != TokenKind::kSymbol) return false;
+  const std::string& symbol = tokens[i].token.text;
+  return symbol == "[" || symbol == "(." || symbol == ".";
+}
+
 // Extends the literal at `j` by "+ literal" while that stays a prefix of `want`; returns the
 // index after the last piece taken, or 0 when the pieces do not make up `want`. Each joint
 // taken is recorded by the index of the literal before it.
@@ -52,12 +60,15 @@ size_t TakePieces(const std::vector<Placed>& f, size_t j, const std::string& wan
                   std::vector<size_t>& joints) {
   std::string have = f[j].token.text;
   if (!want.starts_with(have)) return 0;
+  size_t first = j;
   while (have.size() < want.size() && IsPlus(f, j + 1) && IsString(f, j + 2) &&
          want.compare(have.size(), f[j + 2].token.text.size(), f[j + 2].token.text) == 0) {
     joints.push_back(j);
     have += f[j + 2].token.text;
     j += 2;
   }
+  // An index or a member after the last piece applies to that piece alone: no cut to undo.
+  if (j != first && IndexFollows(f, j + 1)) return 0;
   return have == want ? j + 1 : 0;
 }
 
