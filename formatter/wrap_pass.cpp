@@ -133,10 +133,13 @@ bool KeepsLiteralWhole(FormatState& s, WrapState& w) {
 // A run of non-break characters, then the run of break characters after it; repeated where
 // a cut after it would split a token.
 void TakePiece(FormatState& s, WrapState& w) {
-  do {
+  for (;;) {
     if (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) TakeRun(s, w);
     while (WrapBreakChars.Has(s.Ch)) Take(s, w);
-  } while ((w.Lexer.MustJoin(s.Ch) || KeepsLiteralWhole(s, w)) && !EndOfInput(s));
+    // Asked at every piece's end, so that each literal gets its own decision.
+    bool whole = KeepsLiteralWhole(s, w);
+    if (!(whole || w.Lexer.MustJoin(s.Ch)) || EndOfInput(s)) return;
+  }
 }
 
 bool HasText(std::string_view text) {
