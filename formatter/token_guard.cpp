@@ -249,6 +249,7 @@ class CanonicalScanner {
   void Literal(CanonicalText& out);
   bool LiteralPart(std::string& text, bool first);
   bool ConcatenationFollows();
+  bool IndexFollows();
   void Comment(CanonicalText& out, size_t opener, std::string_view closer);
   void LineComment(CanonicalText& out);
   void Token(CanonicalText& out, char c, bool label);
@@ -500,9 +501,21 @@ void CanonicalScanner::Symbol(CanonicalText& out) {
 void CanonicalScanner::Literal(CanonicalText& out) {
   text_.clear();
   bool first = true;
-  do {
+  // Where the last literal taken into the string begins, in the text and in the window.
+  size_t last_text = 0;
+  size_t last_at = 0;
+  for (;;) {
     while (LiteralPart(text_, first)) first = false;
-  } while (!in_asm_ && ConcatenationFollows());
+    size_t at = window_.SinceMark();
+    if (in_asm_ || !ConcatenationFollows()) break;
+    last_text = text_.size();
+    last_at = at;
+  }
+  // An index or a member binds tighter than "+": the last literal stays a string of its own.
+  if (last_at != 0 && IndexFollows()) {
+    text_.resize(last_text);
+    window_.BackToMark(last_at);
+  }
   Counted(out, kStringTag, text_);
 }
 
@@ -565,6 +578,30 @@ bool CanonicalScanner::ConcatenationFollows() {
     return false;
   window_.Skip(at);
   return true;
+}
+
+// "[", "(." or a member's "." (not "..", nor ".)") after white space and comments; nothing
+// is taken.
+bool CanonicalScanner::IndexFollows() {
+  for (size_t at = 0;;) {
+    char c = window_.Peek(at);
+    char next = window_.Peek(at + 1);
+    if (In(kWhite, c)) {
+      ++at;
+    } else if (c == '{') {
+      at += 2 + window_.DistanceTo('}', at + 1);
+    } else if (c == '(' && next == '*') {
+      at += 2 + window_.DistanceTo('*', at + 2);
+      while (window_.Peek(at) == '*' && window_.Peek(at + 1) != ')')
+        at += 1 + window_.DistanceTo('*', at + 1);
+      at += 2;
+    } else if (c == '/' && next == '/') {
+      while (window_.Peek(at) != kCtrlZ && window_.Peek(at) != '\r' && window_.Peek(at) != '\n')
+        ++at;
+    } else {
+      return c == '[' || (c == '(' && next == '.') || (c == '.' && next != '.' && next != ')');
+    }
+  }
 }
 
 // A comment runs from its opener to the first closer after it ("(*)" opens one), or to the
