@@ -136,8 +136,9 @@ void TakePiece(FormatState& s, WrapState& w) {
   for (;;) {
     if (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) TakeRun(s, w);
     while (WrapBreakChars.Has(s.Ch)) Take(s, w);
-    // Asked at every piece's end, so that each literal gets its own decision.
-    bool whole = KeepsLiteralWhole(s, w);
+    // Asked at every piece's end, so that each literal gets its own decision; a literal left
+    // open ends at its line end, which no piece takes.
+    bool whole = KeepsLiteralWhole(s, w) && !IsLineBreak(s.Ch);
     if (!(whole || w.Lexer.MustJoin(s.Ch)) || EndOfInput(s)) return;
   }
 }
