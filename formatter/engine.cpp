@@ -4,6 +4,7 @@
 
 #include "common/error_codes.h"
 #include "formatter/fixed_point.h"
+#include "formatter/kept_regions.h"
 #include "formatter/run_texts.h"
 
 namespace korva {
@@ -26,6 +27,9 @@ Outcome RunEngine(RunTexts& texts, const FormatOptions& options, LineEndForm for
     if (on_change) on_change();
     if (uint16_t code = texts.Advance()) return Failed(code);
     if (uint16_t code = Settle(texts, options)) return Failed(code);
+    // The passes read the regions left alone for the layout after them; their bytes come back
+    // only now.
+    if (uint16_t code = KeepRegions(texts, options)) return Failed(code);
   }
   // The line-end form treats the notes as the rest of the text and keeps the tail.
   if (uint16_t code = texts.PutTailBack()) return Failed(code);

@@ -1,6 +1,7 @@
 // The engine: one text from its input to its outcome. Its steps, in this order and written
 // once for texts in memory and for texts that stream through private files: the tail split,
-// the passes with the given-back test, settling, the line-end form, the tail put back, and
+// the passes with the given-back test, settling, the regions left alone given their bytes
+// back, the line-end form, the tail put back, and
 // the guard where the result differs from the input.
 #pragma once
 

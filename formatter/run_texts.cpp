@@ -7,6 +7,7 @@
 #include "common/error_codes.h"
 #include "formatter/byte_streams.h"
 #include "formatter/format_source.h"
+#include "formatter/kept_regions.h"
 #include "formatter/text_tail.h"
 
 namespace korva {
@@ -39,7 +40,8 @@ class LimitedReader : public FileHandle {
 
 uint16_t MemoryTexts::SplitTail() {
   TextParts parts = SplitText(input_);
-  current_ = parts.program;
+  current_ = program_ = parts.program;
+  may_keep_regions_ = korva::MayKeepRegions(program_);
   notes_ = parts.notes;
   tail_ = parts.tail;
   return 0;
@@ -84,6 +86,10 @@ TokenVerdict MemoryTexts::Guard() {
   return CompareTokens(input_, current_);
 }
 
+std::unique_ptr<FileHandle> MemoryTexts::ReadInput() {
+  return ViewReader(program_);
+}
+
 std::string MemoryTexts::TakeCurrent() {
   if (current_.data() == owned_.data()) return std::move(owned_);
   return std::string(current_);
@@ -103,8 +109,13 @@ uint16_t FileTexts::SplitTail() {
   // The program part is where the text begins: counting it is all the runs need.
   std::unique_ptr<FileHandle> program = ProgramPart(std::move(file), &notes_, &tail_);
   std::vector<char> chunk(kChunk);
+  RegionMarkerScan regions;
   long n;
-  while ((n = program->Read(chunk.data(), chunk.size())) > 0) program_size_ += n;
+  while ((n = program->Read(chunk.data(), chunk.size())) > 0) {
+    program_size_ += n;
+    regions.Feed(std::string_view(chunk.data(), static_cast<size_t>(n)));
+  }
+  may_keep_regions_ = regions.found();
   uint16_t closed = program->Close();
   if (n < 0) return static_cast<uint16_t>(-n);
   return closed;
@@ -179,6 +190,12 @@ TokenVerdict FileTexts::Guard() {
   return CompareTokens([this] { return disk().OpenRead(source_); },
                        [this] { return disk().OpenRead(names_[kCurrent]); },
                        [this] { return disk().IoResultOr(kDiskReadError); });
+}
+
+std::unique_ptr<FileHandle> FileTexts::ReadInput() {
+  std::unique_ptr<FileHandle> file = disk().OpenRead(source_);
+  if (file == nullptr) return file;
+  return std::make_unique<LimitedReader>(std::move(file), program_size_);
 }
 
 std::string FileTexts::TakeCurrent() {

@@ -42,11 +42,17 @@ class RunTexts {
   virtual uint16_t SameAsInput(bool* same) = 0;
   // The token guard between the input and the current text.
   virtual TokenVerdict Guard() = 0;
+  // The input's program text, as the first step cut it.
+  virtual std::unique_ptr<FileHandle> ReadInput() = 0;
 
   DiskInterface& disk() { return *disk_; }
+  // Whether the input's program text may hold a region left alone; known after SplitTail.
+  bool MayKeepRegions() const { return may_keep_regions_; }
 
  protected:
   explicit RunTexts(DiskInterface& disk) : disk_(&disk) {}
+
+  bool may_keep_regions_ = false;
 
  private:
   DiskInterface* disk_;
@@ -65,6 +71,7 @@ class MemoryTexts : public RunTexts {
   uint16_t PutTailBack() override;
   uint16_t SameAsInput(bool* same) override;
   TokenVerdict Guard() override;
+  std::unique_ptr<FileHandle> ReadInput() override;
   // The current text, moved out when the run owns it.
   std::string TakeCurrent();
 
@@ -73,6 +80,7 @@ class MemoryTexts : public RunTexts {
 
   MemoryOnlyDisk disk_;
   std::string_view input_;
+  std::string_view program_;
   std::string_view notes_;
   std::string_view tail_;
   std::string_view current_;  // into input_ or owned_
@@ -94,6 +102,7 @@ class FileTexts : public RunTexts {
   uint16_t PutTailBack() override;
   uint16_t SameAsInput(bool* same) override;
   TokenVerdict Guard() override;
+  std::unique_ptr<FileHandle> ReadInput() override;
   // The source as the first step opened it.
   const FileStamp& stamp() const { return stamp_; }
   // The private file of the current text, now the caller's to install or erase.

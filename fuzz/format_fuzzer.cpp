@@ -10,6 +10,7 @@
 
 #include "formatter/engine.h"
 #include "formatter/fixed_point.h"
+#include "formatter/kept_regions.h"
 #include "formatter/pass_run.h"
 #include "formatter/token_guard.h"
 #include "fuzz/fuzz_options.h"
@@ -65,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "characters lost: %s\n", lost.c_str());
     std::abort();
   }
-  // A plain run of all passes, without the shortcut that settling takes, keeps the result.
-  if (korva::FormatOnce(output, options) != output) {
+  // A plain run of all passes, without the shortcut that settling takes, keeps the result
+  // (with its regions left alone kept as they are).
+  if (korva::WithKeptRegions(output, korva::FormatOnce(output, options)) != output) {
     std::fprintf(stderr, "a further run changes the result\n");
     std::abort();
   }

@@ -1,0 +1,46 @@
+// Regions left alone on the paths that the golden tests do not take: a text that streams
+// through private files, and a marker that two blocks of a streamed read share.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formatter/engine.h"
+#include "formatter/kept_regions.h"
+#include "support/golden.h"
+
+namespace korva::test {
+namespace {
+
+TEST(KeptRegionsTest, AStreamedTextKeepsItsRegionsAsOneInMemory) {
+  SetInMemoryBoundForTesting(0);
+  int cases = 0;
+  for (const GoldenCase& c : LoadGoldenCases(KORVA_TESTDATA_DIR)) {
+    if (!c.name.starts_with("kept_region")) continue;
+    SCOPED_TRACE(c.name);
+    ++cases;
+    EXPECT_EQ(FirstDifference(c.golden, FormatWithKorva(c.input, c.options)), "");
+  }
+  SetInMemoryBoundForTesting(-1);
+  EXPECT_GT(cases, 0);
+}
+
+TEST(KeptRegionsTest, AMarkerIsFoundWhereverTheBlocksOfAReadMeet) {
+  const std::string text = "begin\r\n{ KORVA: off }\r\nx  :=  1\r\nend.";
+  for (size_t cut = 0; cut <= text.size(); ++cut)
+    for (size_t second = cut; second <= text.size(); ++second) {
+      RegionMarkerScan scan;
+      scan.Feed(std::string_view(text).substr(0, cut));
+      scan.Feed(std::string_view(text).substr(cut, second - cut));
+      scan.Feed(std::string_view(text).substr(second));
+      EXPECT_TRUE(scan.found()) << cut << " " << second;
+    }
+  RegionMarkerScan none;
+  for (char c : std::string("korva korva:")) {
+    EXPECT_FALSE(none.found());
+    none.Feed(std::string_view(&c, 1));
+  }
+  EXPECT_TRUE(none.found());
+}
+
+}  // namespace
+}  // namespace korva::test
