@@ -19,6 +19,7 @@
 #include "style/options.h"
 #include "style/settings.h"
 #include "style/style_loader.h"
+#include "style/style_lookup.h"
 #include "words/list_file_reader.h"
 
 namespace korva {
@@ -49,7 +50,10 @@ struct Run {
   bool changes = false;     // with --check or --diff: some file would change
   SettingsRecord settings;  // from the command line
   std::string source;       // the source name or pattern
-  Style style;              // what the files are formatted with
+  Style style;              // what the files are formatted with, unless a korva.cfg is found
+  std::optional<StyleLookup> lookup;  // finds each file's korva.cfg
+  std::string files_dir;              // with the lookup: the source's directory, absolute
+  std::string shown_config;           // with --show-config: the one named last
 };
 
 bool IsSeparator(char c) {
@@ -126,14 +130,40 @@ void EnterDirectoryOf(Run& run, const FileNode& node) {
   run.context.WrittenBackups.clear();
 }
 
+// The style of the files of `node`'s directory: its korva.cfg or the nearest above, else the
+// command line's. A file that gives no style is named and ends the run, as a bad -c file does.
+const Style& StyleOf(Run& run, const FileNode& node) {
+  if (!run.lookup) return run.style;
+  std::string dir =
+      node.Directory.empty() ? run.files_dir : PathBelow(run.files_dir, node.Directory);
+  LookedUp found = run.lookup->LookUpIn(dir);
+  std::string shown = found.config.empty() ? "none" : QuotedName(found.config);
+  if (run.extras.ShowConfig && shown != run.shown_config)
+    WriteLine(std::string(kConfigName) + ": " + shown);
+  run.shown_config = shown;
+  if (found.loaded == nullptr) return run.style;
+  const StyleOrError& loaded = *found.loaded;
+  if (loaded.style) return *loaded.style;
+  WriteLine(RefusedConfigLine(found));
+  EndWithText(loaded.message, loaded.exit_status);
+}
+
 void FormatFiles(Run& run) {
   for (const FileNode& node : run.files) {
     if (run.extras.Recursive) EnterDirectoryOf(run, node);
+    const Style& style = StyleOf(run, node);
     if (run.extras.CheckOnly())
-      run.changes |= CheckFile(run.context, node.Name, ShownName(node), run.style, run.extras);
+      run.changes |= CheckFile(run.context, node.Name, ShownName(node), style, run.extras);
     else
-      FormatOneFile(run, node, run.style.format);
+      FormatOneFile(run, node, style.format);
   }
+}
+
+// The option words that follow a found korva.cfg: the command line's, without the source
+// name, each own-words name read from where the run began.
+std::vector<std::string> WordsAfterConfig(const Run& run, std::vector<std::string> words) {
+  std::erase_if(words, [](const std::string& word) { return !word.starts_with('-'); });
+  return AnchoredWords(std::move(words), run.saved_dir);
 }
 
 void WriteBanner() {
@@ -176,6 +206,11 @@ void MainSequence(Run& run, const std::vector<std::string>& words) {
   CheckIoResult(run.disk);
   run.disk.ChangeDir(DirectoryToEnter(parts.Directory));
   CheckIoResult(run.disk);
+  if (FindsConfig(run.extras, words)) {
+    run.files_dir = run.disk.GetCurrentDir();
+    CheckIoResult(run.disk);
+    run.lookup.emplace(run.disk, WordsAfterConfig(run, words));
+  }
   BuildFileList(run);
   WriteLine();
   FormatFiles(run);
@@ -188,6 +223,9 @@ void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
   if (run.extras.Help) return ShowHelp();
   if (run.extras.Version) return WriteBanner();
   if (run.extras.Lsp) Report(kReportBadOption);  // the server takes no other word
+  // Each names what only one mode has.
+  if (!run.extras.StdinName.empty() && !run.extras.Stdin) Report(kReportBadOption);
+  if (run.extras.ShowConfig && !run.extras.CheckOnly()) Report(kReportBadOption);
   if (run.extras.Stdin) return FilterText(words, in, out, run.disk, run.extras);
   MainSequence(run, words);
 }
@@ -275,7 +313,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   SetConsole(filter ? err : out);
   ResetErrorCodes();
   FormatContext context{disk, {}, extras.Unix, disk.ScratchDir() + "/"};
-  Run run{disk, context, extras, {}, {}, {}, {}, {}, {}, {}, {}};
+  Run run{disk, context, extras, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {

@@ -15,7 +15,7 @@ struct LongOptionRule {
   bool LongOptions::*flag;
 };
 
-constexpr std::array<LongOptionRule, 8> kLongOptions{{
+constexpr std::array<LongOptionRule, 10> kLongOptions{{
     {"--check", &LongOptions::Check},
     {"--diff", &LongOptions::Diff},
     {"--stdin", &LongOptions::Stdin},
@@ -24,10 +24,15 @@ constexpr std::array<LongOptionRule, 8> kLongOptions{{
     {"--help", &LongOptions::Help},
     {"--version", &LongOptions::Version},
     {"--lsp", &LongOptions::Lsp},
+    {"--no-config", &LongOptions::NoConfig},
+    {"--show-config", &LongOptions::ShowConfig},
 }};
 
+// The one long option with a value, written "--stdin-name=PATH".
+constexpr std::string_view kStdinNamePrefix = "--stdin-name=";
+
 // In the layout of the usage text: the option padded before ": ".
-constexpr std::array<std::string_view, 13> kLongOptionHelp{
+constexpr std::array<std::string_view, 17> kLongOptionHelp{
     "long options:",
     "--check     : show the files that formatting would change, change nothing",
     "--diff      : as --check, and show each change as a unified diff",
@@ -37,6 +42,10 @@ constexpr std::array<std::string_view, 13> kLongOptionHelp{
     "--help      : this text",
     "--version   : show the version",
     "--lsp       : language server on standard input and output, alone",
+    "--no-config : with --check, --diff, --stdin, --recursive: look for no korva.cfg",
+    "--show-config : with --check or --diff: name the korva.cfg each file is formatted with",
+    "--stdin-name=PATH : with --stdin: the text's file, for its korva.cfg and messages",
+    "each file's style: the korva.cfg of its directory or the nearest above; -c:file wins",
     "exit status:",
     "  0 done (with --check or --diff: nothing would change)",
     "  1 with --check or --diff: some file would change",
@@ -53,13 +62,27 @@ const LongOptionRule* FindLongOption(const std::string& word) {
 }  // namespace
 
 bool LongOptions::Any() const {
-  return std::any_of(kLongOptions.begin(), kLongOptions.end(),
+  return !StdinName.empty() ||
+         std::any_of(kLongOptions.begin(), kLongOptions.end(),
                      [this](const LongOptionRule& rule) { return this->*rule.flag; });
+}
+
+bool FindsConfig(const LongOptions& options, const std::vector<std::string>& words) {
+  bool modern = options.Check || options.Diff || options.Stdin || options.Recursive;
+  bool config_given = std::any_of(words.begin(), words.end(), [](const std::string& word) {
+    return word.size() > 1 && word[0] == '-' && (word[1] == 'c' || word[1] == 'C');
+  });
+  return modern && !options.NoConfig && !config_given;
 }
 
 LongOptions TakeLongOptions(std::vector<std::string>& words) {
   LongOptions options;
   std::erase_if(words, [&options](const std::string& word) {
+    // An empty name names no file: the word stays, a bad option.
+    if (word.starts_with(kStdinNamePrefix) && word.size() > kStdinNamePrefix.size()) {
+      options.StdinName = word.substr(kStdinNamePrefix.size());
+      return true;
+    }
     const LongOptionRule* rule = FindLongOption(word);
     if (rule != nullptr) options.*rule->flag = true;
     return rule != nullptr;

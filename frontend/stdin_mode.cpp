@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "common/error_codes.h"
+#include "common/quoted_name.h"
 #include "formatter/engine.h"
 #include "formatter/temporaries.h"
+#include "frontend/console.h"
 #include "frontend/reporter.h"
 #include "style/options.h"
 #include "style/style_loader.h"
+#include "style/style_lookup.h"
 
 namespace korva {
 
@@ -78,13 +81,29 @@ void WriteAll(std::ostream& out, DiskInterface& disk, const std::string& text,
   Report(kReportCodes);
 }
 
+// The style of the text: the options alone, or the korva.cfg nearest to the text's file
+// (--stdin-name) or else to the current directory, with the options after it. A file that
+// gives no style is named before its message.
+StyleOrError FilterStyle(const std::vector<std::string>& words, DiskInterface& disk,
+                         const LongOptions& long_options) {
+  if (!FindsConfig(long_options, words)) return StyleFromWords(words, disk);
+  std::string here = disk.GetCurrentDir();
+  CheckIoResult(disk);
+  const std::string& name = long_options.StdinName;
+  StyleLookup lookup(disk, AnchoredWords(words, here));
+  LookedUp found = lookup.LookUpIn(name.empty() ? here : AbsoluteDirectoryOf(name, here));
+  if (found.loaded == nullptr) return StyleFromWords(words, disk);
+  if (!found.loaded->style) WriteLine(RefusedConfigLine(found));
+  return *found.loaded;
+}
+
 }  // namespace
 
 void FilterText(const std::vector<std::string>& words, std::istream& in, std::ostream& out,
                 DiskInterface& disk, const LongOptions& long_options) {
   // A filter has no files to search or to compare.
   if (long_options.CheckOnly() || long_options.Recursive) Report(kReportBadOption);
-  StyleOrError loaded = StyleFromWords(words, disk);
+  StyleOrError loaded = FilterStyle(words, disk, long_options);
   // The screens that -a, -b and -h ask for end the run as well.
   if (!loaded.style) EndWithText(loaded.message, loaded.exit_status);
   const FormatOptions& options = loaded.style->format;
@@ -112,7 +131,9 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
       return ReportAndGoOn(kTextUnsettled);
     case Verdict::kRefused:
       // Standard output gets nothing rather than a text whose program changed.
-      return ReportRefusal(kStdinName, outcome.line, outcome.open_literal_line);
+      return ReportRefusal(
+          long_options.StdinName.empty() ? kStdinName : QuotedName(long_options.StdinName),
+          outcome.line, outcome.open_literal_line);
     case Verdict::kFailed:
       SetFailureCode(outcome.code);
       Report(kReportCodes);

@@ -9,7 +9,7 @@
 
 #include "server/documents.h"
 #include "server/positions.h"
-#include "server/style_lookup.h"
+#include "style/style_lookup.h"
 
 namespace korva::lsp {
 

@@ -80,23 +80,27 @@ void RefuseSourceName(OptionParse& p) {
   if (!p.source.empty()) BadOption(p);
 }
 
+void ApplyWords(OptionParse& p, const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    ParseOption(word, p);
+    RefuseSourceName(p);
+  }
+}
+
 }  // namespace
 
 StyleOrError StyleFromWords(const std::vector<std::string>& words, DiskInterface& disk) {
-  return ParseStyle(disk, [&](OptionParse& p) {
-    for (const std::string& word : words) {
-      ParseOption(word, p);
-      RefuseSourceName(p);
-    }
-  });
+  return ParseStyle(disk, [&](OptionParse& p) { ApplyWords(p, words); });
 }
 
 StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk,
-                                 const std::string& words_dir) {
+                                 const std::string& words_dir,
+                                 const std::vector<std::string>& words) {
   return ParseStyle(disk, [&](OptionParse& p) {
     ApplyConfigFile(path, p);
     RefuseSourceName(p);
     p.settings.OwnWordsFile = Beside(words_dir, p.settings.OwnWordsFile);
+    ApplyWords(p, words);
   });
 }
 

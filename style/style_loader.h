@@ -24,11 +24,13 @@ struct StyleOrError {
 // A style from option words as on the command line; a source name is a bad option.
 StyleOrError StyleFromWords(const std::vector<std::string>& words, DiskInterface& disk);
 
-// A style from the configuration file `path` (a host path, as -c:path would read it). With
-// `words_dir`, a relative own-words name in it is read from that directory (the file's own),
-// wherever the process runs.
+// A style from the configuration file `path` (a host path, as -c:path would read it) and
+// the option `words` after it, as "-c:path WORDS" gives it. With `words_dir`, a relative
+// own-words name in the file is read from that directory (the file's own), wherever the
+// process runs.
 StyleOrError StyleFromConfigFile(const std::string& path, DiskInterface& disk,
-                                 const std::string& words_dir = "");
+                                 const std::string& words_dir = "",
+                                 const std::vector<std::string>& words = {});
 
 // The style of parsed settings: its dictionary is built here (the own-words file is read
 // through `disk`). Failures come back as the message a run would print.

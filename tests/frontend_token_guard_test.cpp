@@ -96,16 +96,21 @@ TEST_F(TokenGuardRunTest, ARefusalNamesTheLiteralLeftOpenAsItsCause) {
   }
 }
 
+// The text is named "stdin", or as --stdin-name names it.
 TEST(TokenGuardFilterTest, StdinWritesNothingAndFails) {
-  TestPassDamage = PassDamage{1, '2', 1};
-  std::istringstream in(kDamaged);
-  std::ostringstream out, err;
-  test::FaultyDisk disk;
-  int status = RunKorva({"--stdin"}, in, out, err, disk);
-  TestPassDamage = PassDamage{};
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_NE(err.str().find("stdin" + kRefusal), std::string::npos) << err.str();
+  const std::pair<Args, std::string> cases[] = {
+      {{"--stdin"}, "stdin"}, {{"--stdin", "--stdin-name=src/a b.pas"}, "src/a b.pas"}};
+  for (const auto& [args, name] : cases) {
+    TestPassDamage = PassDamage{1, '2', 1};
+    std::istringstream in(kDamaged);
+    std::ostringstream out, err;
+    test::FaultyDisk disk;
+    int status = RunKorva(args, in, out, err, disk);
+    TestPassDamage = PassDamage{};
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("\r\n" + name + kRefusal), std::string::npos) << err.str();
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "server/buffer_format.h"
 #include "server/language_server.h"
 #include "server/lsp_errors.h"
-#include "server/style_lookup.h"
+#include "style/style_lookup.h"
 #include "support/lsp_edits.h"
 #include "support/temp_dir.h"
 
