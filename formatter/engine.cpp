@@ -3,6 +3,7 @@
 #include <new>
 
 #include "common/error_codes.h"
+#include "formatter/dialect.h"
 #include "formatter/fixed_point.h"
 #include "formatter/kept_regions.h"
 #include "formatter/run_texts.h"
@@ -17,9 +18,13 @@ Outcome Failed(uint16_t code) {
 
 // The steps of every text, wherever it lives; `texts` holds the result when the outcome is
 // kFormatted.
-Outcome RunEngine(RunTexts& texts, const FormatOptions& options, LineEndForm form,
+Outcome RunEngine(RunTexts& texts, const FormatOptions& given, LineEndForm form,
                   const ChangeHook& on_change = {}) {
   if (uint16_t code = texts.SplitTail()) return Failed(code);
+  // Every run reads the text in the dialect its program is in, decided once.
+  FormatOptions options = given;
+  if (uint16_t code = DecideDialect(texts.Read(kCurrent), texts.disk(), &options))
+    return Failed(code);
   // Formatting is a function of the text: one that the first run gives back is settled.
   bool given_back = false;
   if (uint16_t code = RunPasses(texts, options, &given_back)) return Failed(code);

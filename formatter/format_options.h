@@ -7,6 +7,14 @@ namespace korva {
 
 class Dictionary;
 
+// The language a text is read in. Turbo Pascal 6.0 knows no TRY or CLASS (they may be
+// identifiers there); the later dialects of Free Pascal and Delphi lay out their blocks too.
+enum class Dialect : uint8_t {
+  kAuto,         // decided from the text itself (see IsLaterDialect)
+  kTurboPascal,  // --mode=tp
+  kLater,        // --mode=fpc or --mode=delphi
+};
+
 // The settings a file is formatted with.
 struct FormatOptions {
   bool ConvertWords = true;
@@ -16,6 +24,7 @@ struct FormatOptions {
   uint16_t CommentColumn = 1;
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
+  Dialect Mode = Dialect::kAuto;
   // The builtin and own words; null: no word is converted.
   const Dictionary* Words = nullptr;
 };

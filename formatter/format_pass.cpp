@@ -40,7 +40,11 @@ void BeginPiece(FormatState& s) {
   WordMark mark = s.NextWord;
   s.NextWord = WordMark::kNone;
   // An escaped word is an identifier as written: no conversion, no structure.
-  if (mark != WordMark::kEscaped) HandleWord(s, mark == WordMark::kLabel);
+  if (mark != WordMark::kEscaped)
+    HandleWord(s, mark == WordMark::kLabel);
+  else
+    s.LastWord = 0;
+  s.LastSymbol = kWordTaken;
   NoteWordTaken(s);
   // Word is cleared before it is used again: its text moves rather than being copied.
   s.Line.swap(s.Word);
@@ -85,6 +89,8 @@ void FormatPass(FormatState& s) {
   s.Number = NumberState::kNone;
   s.NextWord = WordMark::kNone;
   s.InAsm = false;
+  s.LastSymbol = 0;
+  s.LastWord = 0;
   s.ParenDepth = 0;  // one stray ")" must not switch off sections for later passes and files
   NextChar(s);
   bool wrote_piece = false;

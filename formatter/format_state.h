@@ -28,15 +28,34 @@ enum class Closer : uint8_t {
   kSection,         // "begin;": a TYPE, CONST or VAR section
 };
 
+// What an entry closed by END stands for, where the rules tell them apart.
+enum class EntryKind : uint8_t {
+  kPlain,     // BEGIN, CASE, ASM, and every entry not closed by END
+  kBody,      // RECORD, OBJECT, CLASS, INTERFACE: fields, members, visibility sections
+  kVariant,   // the CASE of a record's variant part: closed with the record by its END
+  kTry,       // TRY: EXCEPT and FINALLY stand at its column
+  kUnitPart,  // INITIALIZATION: FINALIZATION stands at its column
+};
+
 // One open structure.
 struct StackEntry {
   Closer closer = Closer::kEnd;
+  EntryKind kind = EntryKind::kPlain;
   uint8_t indent = 0;      // indentation of the closing word
   uint32_t pushed_at = 0;  // LineBreaks at the push; Pending once a line break came since
   uint8_t align = 0;       // THEN, DO, until;: column where the condition begins
+  // The lines inside start at `indent` itself (a case label that ends its line).
+  bool body_at_indent = false;
+  // A class or interface type with no member yet: a ";" or OF right after its heading makes
+  // it a forward or class-reference declaration, which has no END.
+  bool heading_only = false;
+  uint8_t paren_depth = 0;  // ParenDepth at the push
 };
 
 inline constexpr size_t kStackSize = 255;
+
+// LastSymbol after a word or a number.
+inline constexpr char kWordTaken = 'a';
 
 // The quote state machine of program text. From kCode, the symbol handling enters the
 // others (at an apostrophe, "{", "(" before "*"); only the quoted-character handling leaves
@@ -67,6 +86,7 @@ struct FormatState {
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
   const Dictionary* Words = nullptr;  // never null once configured
+  bool LaterDialect = false;          // the block forms of the later dialects are known
 
   // Files of the running pass, and the host they live on.
   DiskInterface* Disk = nullptr;
@@ -104,6 +124,8 @@ struct FormatState {
   uint8_t ParenDepth = 0;               // open "(" of program text; sections open only outside them
   WordMark NextWord = WordMark::kNone;  // set by the symbol right before a word
   bool InAsm = false;                   // inside an ASM block only its END acts on the stack
+  char LastSymbol = 0;   // the code symbol last taken; kWordTaken after a word or number
+  uint8_t LastWord = 0;  // the structure keyword that was the last word, 0 for another word
 
   uint16_t IoError = 0;
 

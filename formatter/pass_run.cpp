@@ -1,6 +1,8 @@
 #include "formatter/pass_run.h"
 
+#include "formatter/dialect.h"
 #include "formatter/format_pass.h"
+#include "formatter/line_end_blanks.h"
 #include "formatter/text_tail.h"
 #include "formatter/wrap_pass.h"
 
@@ -28,6 +30,7 @@ void FormatState::Configure(const FormatOptions& o) {
   IndentStep = o.IndentStep;
   LineLength = o.LineLength;
   Words = o.Words != nullptr ? o.Words : &NoWords();
+  LaterDialect = o.Mode == Dialect::kLater;
 }
 
 uint8_t PassCountOf(const FormatOptions& options) {
@@ -44,7 +47,9 @@ uint16_t RunPassBetween(DiskInterface& disk, std::unique_ptr<FileHandle> source,
   TextFile input(disk);
   TextFile output(disk);
   input.AttachReader(std::move(source));
-  output.AttachWriter(std::move(sink));
+  // The last pass of a run drops the blanks at its line ends, before a further run reads it.
+  output.AttachWriter(pass_no == PassCountOf(options) ? WithoutLineEndBlanks(std::move(sink))
+                                                      : std::move(sink));
   s.InputFile = &input;
   s.OutputFile = &output;
   if (!disk.Pending()) RunPass(s);
@@ -78,7 +83,7 @@ std::string FormatProgramOnce(std::string_view program, const FormatOptions& opt
 
 std::string FormatOnce(std::string_view text, const FormatOptions& options) {
   TextParts parts = SplitText(text);
-  return Joined(FormatProgramOnce(parts.program, options), parts);
+  return Joined(FormatProgramOnce(parts.program, DecidedFor(parts.program, options)), parts);
 }
 
 }  // namespace korva

@@ -15,10 +15,15 @@ namespace {
 // Where a pushed entry takes its closing indentation from.
 enum class IndentFrom : uint8_t { kLine, kKeywordColumn };
 
+// Which texts know a word as a structure keyword: every text, or only one in a later dialect
+// (in a Turbo Pascal 6.0 text TRY, CLASS or PUBLIC may be identifiers).
+enum class Known : uint8_t { kAlways, kLater };
+
 // The words that act on the stack: those that open an entry, in the order of
-// kStructureKeywords, then the further words that end a declaration section, then END.
+// kStructureKeywords, then the further words of kFurtherKeywords.
 enum class Keyword : uint8_t {
   kNone,
+  // Openers.
   kBegin,
   kRepeat,
   kCase,
@@ -36,51 +41,190 @@ enum class Keyword : uint8_t {
   kVar,
   kLabel,
   kUses,
+  kTry,
+  kClass,
+  kInterface,
+  kDispInterface,
+  kInitialization,
+  kFinalization,
+  kResourceString,
+  kThreadVar,
+  // Further words.
   kProcedure,
   kFunction,
   kImplementation,
   kEnd,
+  kConstructor,
+  kDestructor,
+  kOperator,
+  kOf,
+  kTo,
+  kExcept,
+  kFinally,
+  kPrivate,
+  kProtected,
+  kPublic,
+  kPublished,
+  kStrict,
 };
 
 struct StructureKeyword {
   std::string_view word;
+  Known known;
   Closer closer;
-  IndentFrom indent;
+  EntryKind kind;
+  IndentFrom indent;    // in a later dialect's text every body takes it from its line
   bool aligns;          // the entry remembers where the condition after the keyword begins
   bool outside_parens;  // opens only while no parenthesis is open
 };
 
+using enum Closer;
+using enum EntryKind;
+using enum IndentFrom;
+using enum Known;
+
 // The keywords that open an entry. Declaration sections open only outside parentheses, so
 // a VAR or CONST parameter does not start a section.
-constexpr std::array<StructureKeyword, 17> kStructureKeywords{{
-    {"BEGIN", Closer::kEnd, IndentFrom::kLine, false, false},
-    {"REPEAT", Closer::kUntil, IndentFrom::kLine, false, false},
-    {"CASE", Closer::kEnd, IndentFrom::kLine, false, false},
-    {"RECORD", Closer::kEnd, IndentFrom::kKeywordColumn, false, false},
-    {"IF", Closer::kThen, IndentFrom::kLine, true, false},
-    {"THEN", Closer::kElse, IndentFrom::kLine, false, false},
-    {"WHILE", Closer::kDo, IndentFrom::kLine, true, false},
-    {"UNTIL", Closer::kUntilSemicolon, IndentFrom::kLine, true, false},
-    {"ELSE", Closer::kElseSemicolon, IndentFrom::kLine, false, false},
-    {"DO", Closer::kDoSemicolon, IndentFrom::kLine, false, false},
-    {"OBJECT", Closer::kEnd, IndentFrom::kKeywordColumn, false, false},
-    {"ASM", Closer::kEnd, IndentFrom::kLine, false, false},
-    {"TYPE", Closer::kSection, IndentFrom::kLine, false, true},
-    {"CONST", Closer::kSection, IndentFrom::kLine, false, true},
-    {"VAR", Closer::kSection, IndentFrom::kLine, false, true},
-    {"LABEL", Closer::kLabelUses, IndentFrom::kLine, false, true},
-    {"USES", Closer::kLabelUses, IndentFrom::kLine, false, true},
+constexpr std::array<StructureKeyword, 25> kStructureKeywords{{
+    {"BEGIN", kAlways, kEnd, kPlain, kLine, false, false},
+    {"REPEAT", kAlways, kUntil, kPlain, kLine, false, false},
+    {"CASE", kAlways, kEnd, kPlain, kLine, false, false},
+    {"RECORD", kAlways, kEnd, kBody, kKeywordColumn, false, false},
+    {"IF", kAlways, kThen, kPlain, kLine, true, false},
+    {"THEN", kAlways, kElse, kPlain, kLine, false, false},
+    {"WHILE", kAlways, kDo, kPlain, kLine, true, false},
+    {"UNTIL", kAlways, kUntilSemicolon, kPlain, kLine, true, false},
+    {"ELSE", kAlways, kElseSemicolon, kPlain, kLine, false, false},
+    {"DO", kAlways, kDoSemicolon, kPlain, kLine, false, false},
+    {"OBJECT", kAlways, kEnd, kBody, kKeywordColumn, false, false},
+    {"ASM", kAlways, kEnd, kPlain, kLine, false, false},
+    {"TYPE", kAlways, kSection, kPlain, kLine, false, true},
+    {"CONST", kAlways, kSection, kPlain, kLine, false, true},
+    {"VAR", kAlways, kSection, kPlain, kLine, false, true},
+    {"LABEL", kAlways, kLabelUses, kPlain, kLine, false, true},
+    {"USES", kAlways, kLabelUses, kPlain, kLine, false, true},
+    {"TRY", kLater, kEnd, kTry, kLine, false, false},
+    {"CLASS", kLater, kEnd, kBody, kLine, false, false},
+    {"INTERFACE", kLater, kEnd, kBody, kLine, false, false},
+    {"DISPINTERFACE", kLater, kEnd, kBody, kLine, false, false},
+    {"INITIALIZATION", kLater, kEnd, kUnitPart, kLine, false, false},
+    {"FINALIZATION", kLater, kEnd, kUnitPart, kLine, false, false},
+    {"RESOURCESTRING", kLater, kSection, kPlain, kLine, false, true},
+    {"THREADVAR", kLater, kSection, kPlain, kLine, false, true},
 }};
-constexpr Keyword kLastOpener = Keyword::kUses;
+constexpr Keyword kLastOpener = Keyword::kThreadVar;
+
+struct FurtherKeyword {
+  std::string_view word;
+  Known known;
+};
 
 // The words after the openers, in the order of Keyword.
-constexpr std::array<std::string_view, 4> kFurtherKeywords{"PROCEDURE", "FUNCTION",
-                                                           "IMPLEMENTATION", "END"};
+constexpr std::array<FurtherKeyword, 16> kFurtherKeywords{{
+    {"PROCEDURE", kAlways},
+    {"FUNCTION", kAlways},
+    {"IMPLEMENTATION", kAlways},
+    {"END", kAlways},
+    {"CONSTRUCTOR", kAlways},
+    {"DESTRUCTOR", kAlways},
+    {"OPERATOR", kLater},
+    {"OF", kAlways},
+    {"TO", kLater},
+    {"EXCEPT", kLater},
+    {"FINALLY", kLater},
+    {"PRIVATE", kLater},
+    {"PROTECTED", kLater},
+    {"PUBLIC", kLater},
+    {"PUBLISHED", kLater},
+    {"STRICT", kLater},
+}};
 
-// The words that end a declaration section.
-constexpr std::array<Keyword, 8> kSectionWords{
-    Keyword::kType,      Keyword::kConst,    Keyword::kVar,  Keyword::kLabel,
-    Keyword::kProcedure, Keyword::kFunction, Keyword::kUses, Keyword::kImplementation};
+// The words that end a declaration section ("begin;"): a further section, a routine's
+// heading, the implementation part.
+constexpr std::array<Keyword, 15> kSectionWords{
+    Keyword::kType,       Keyword::kConst,          Keyword::kVar,
+    Keyword::kLabel,      Keyword::kProcedure,      Keyword::kFunction,
+    Keyword::kUses,       Keyword::kImplementation, Keyword::kConstructor,
+    Keyword::kDestructor, Keyword::kOperator,       Keyword::kResourceString,
+    Keyword::kThreadVar,  Keyword::kInitialization, Keyword::kFinalization};
+
+// The words before which ELSE, END and UNTIL-like words drop the statement entries their
+// statement leaves open.
+constexpr std::array<Keyword, 6> kStatementEnders{Keyword::kElse,    Keyword::kEnd,
+                                                  Keyword::kUntil,   Keyword::kExcept,
+                                                  Keyword::kFinally, Keyword::kFinalization};
+
+// Where a word stands, as far as the context rules below ask.
+enum class Context : uint8_t {
+  kAfterTypeMark,  // after "=" or ":", or inside parentheses: a type is written there
+  kAfterOf,        // right after OF
+  kAfterTo,        // right after TO (REFERENCE TO)
+  kAfterClass,     // right after CLASS (CLASS FUNCTION, CLASS VAR, ...)
+  kNotAsType,      // anywhere but right after "=" or ":", where a type is written
+  kInParens,       // inside parentheses
+  kInBody,         // directly inside a RECORD, OBJECT or CLASS body or its variant part
+  kInFreshBody,    // right after the heading of a CLASS or INTERFACE type
+  kInTry,          // inside a TRY
+  kInUnitPart,     // inside an INITIALIZATION part
+  kBodyMember,     // a visibility word of a body (not the PRIVATE of STRICT PRIVATE)
+};
+
+// What a word does in that context instead of what the keyword tables say.
+enum class Effect : uint8_t {
+  kNothing,        // no entry is closed or opened: the word is part of a type or a member
+  kEndsHeading,    // closes a section on top, as a routine's heading does; opens nothing
+  kOpensVariant,   // opens the variant part, closed with its record by the record's END
+  kEndsFreshBody,  // the type was a class reference: its entry goes, as no END will come
+  kStandsAtEntry,  // placed at the top entry's column, which stays open: EXCEPT, FINALLY
+  kStandsAtBody,   // closes a section inside the body, then stands at the body's column
+};
+
+struct ContextRule {
+  Keyword word;
+  Context where;
+  Effect effect;
+};
+
+// The rules that depend on where a word stands. The first row whose word and context match
+// decides; a word that no row matches acts as the keyword tables say.
+constexpr ContextRule kContextRules[] = {
+    // Procedural types (T = procedure (X: Integer); P: function: Boolean; parameters of
+    // procedural type) and method pointers (procedure ... of object, reference to procedure).
+    {Keyword::kProcedure, Context::kAfterTypeMark, Effect::kNothing},
+    {Keyword::kFunction, Context::kAfterTypeMark, Effect::kNothing},
+    {Keyword::kObject, Context::kAfterOf, Effect::kNothing},
+    {Keyword::kProcedure, Context::kAfterTo, Effect::kNothing},
+    {Keyword::kFunction, Context::kAfterTo, Effect::kNothing},
+    // A VAR or CONST parameter neither opens nor closes a section.
+    {Keyword::kVar, Context::kInParens, Effect::kNothing},
+    {Keyword::kConst, Context::kInParens, Effect::kNothing},
+    // The variant part of a record: CASE inside a RECORD or OBJECT.
+    {Keyword::kCase, Context::kInBody, Effect::kOpensVariant},
+    // TFoo = class; TFoo = class(TBase); and TFooClass = class of TFoo have no END.
+    {Keyword::kOf, Context::kInFreshBody, Effect::kEndsFreshBody},
+    // CLASS FUNCTION, CLASS VAR, CLASS OPERATOR ...: one member, heading or declaration.
+    {Keyword::kProcedure, Context::kAfterClass, Effect::kNothing},
+    {Keyword::kFunction, Context::kAfterClass, Effect::kNothing},
+    {Keyword::kConstructor, Context::kAfterClass, Effect::kNothing},
+    {Keyword::kDestructor, Context::kAfterClass, Effect::kNothing},
+    {Keyword::kOperator, Context::kAfterClass, Effect::kNothing},
+    {Keyword::kVar, Context::kAfterClass, Effect::kNothing},
+    {Keyword::kThreadVar, Context::kAfterClass, Effect::kNothing},
+    {Keyword::kClass, Context::kNotAsType, Effect::kEndsHeading},
+    // INTERFACE opens a body only as a type; the unit's INTERFACE acts on nothing.
+    {Keyword::kInterface, Context::kNotAsType, Effect::kNothing},
+    {Keyword::kDispInterface, Context::kNotAsType, Effect::kNothing},
+    // Visibility sections: the word at the body's column, the members one step deeper.
+    {Keyword::kPrivate, Context::kBodyMember, Effect::kStandsAtBody},
+    {Keyword::kProtected, Context::kBodyMember, Effect::kStandsAtBody},
+    {Keyword::kPublic, Context::kBodyMember, Effect::kStandsAtBody},
+    {Keyword::kPublished, Context::kBodyMember, Effect::kStandsAtBody},
+    {Keyword::kStrict, Context::kBodyMember, Effect::kStandsAtBody},
+    // TRY ... EXCEPT / FINALLY ... END, INITIALIZATION ... FINALIZATION ... END.
+    {Keyword::kExcept, Context::kInTry, Effect::kStandsAtEntry},
+    {Keyword::kFinally, Context::kInTry, Effect::kStandsAtEntry},
+    {Keyword::kFinalization, Context::kInUnitPart, Effect::kStandsAtEntry},
+};
 
 constexpr size_t kKeywordLength = 6;  // RECORD and OBJECT
 
@@ -92,57 +236,60 @@ class KeywordTable {
  public:
   KeywordTable() {
     for (size_t i = 0; i < kStructureKeywords.size(); ++i)
-      Place(kStructureKeywords[i].word, static_cast<Keyword>(i + 1));
+      Place(kStructureKeywords[i].word, static_cast<Keyword>(i + 1), kStructureKeywords[i].known);
     for (size_t i = 0; i < kFurtherKeywords.size(); ++i)
-      Place(kFurtherKeywords[i], static_cast<Keyword>(static_cast<size_t>(kLastOpener) + 1 + i));
+      Place(kFurtherKeywords[i].word,
+            static_cast<Keyword>(static_cast<size_t>(kLastOpener) + 1 + i),
+            kFurtherKeywords[i].known);
   }
-  // The keyword whose key is `key`, or kNone.
-  Keyword Find(const WordKey& key) const {
+  // The keyword whose key is `key`, or kNone; a later dialect's word only in such a text.
+  Keyword Find(const WordKey& key, bool later) const {
     for (size_t slot = SlotOf(key);; slot = (slot + 1) % kSlots) {
       Keyword k = slots_[slot];
-      if (k == Keyword::kNone || keys_[static_cast<size_t>(k)] == key) return k;
+      if (k == Keyword::kNone) return k;
+      size_t i = static_cast<size_t>(k);
+      if (keys_[i] == key) return later || known_[i] == kAlways ? k : Keyword::kNone;
     }
   }
 
  private:
-  static constexpr size_t kSlots = 256;  // a power of two, less than a tenth full
-  static constexpr size_t kKeywords = static_cast<size_t>(Keyword::kEnd) + 1;
+  static constexpr size_t kSlots = 256;  // a power of two, less than a fifth full
+  static constexpr size_t kKeywords = static_cast<size_t>(Keyword::kStrict) + 1;
   static size_t SlotOf(const WordKey& key) { return (key.Hash() >> 7) % kSlots; }
-  void Place(std::string_view word, Keyword keyword) {
+  void Place(std::string_view word, Keyword keyword, Known known) {
     WordKey key(word);
     size_t slot = SlotOf(key);
     while (slots_[slot] != Keyword::kNone) slot = (slot + 1) % kSlots;
     slots_[slot] = keyword;
     keys_[static_cast<size_t>(keyword)] = key;
+    known_[static_cast<size_t>(keyword)] = known;
   }
   std::array<Keyword, kSlots> slots_{};
   std::array<WordKey, kKeywords> keys_;
+  std::array<Known, kKeywords> known_{};
 };
 
 // Built before main: it depends on constants only, and a lookup then needs no test of
 // whether it was built.
 const KeywordTable kKeywordTable;
 
-Keyword KeywordOf(const WordKey& key) {
-  return kKeywordTable.Find(key);
-}
-
-bool IsSectionWord(Keyword k) {
-  return std::find(kSectionWords.begin(), kSectionWords.end(), k) != kSectionWords.end();
+template <size_t N>
+bool IsIn(const std::array<Keyword, N>& words, Keyword k) {
+  return std::find(words.begin(), words.end(), k) != words.end();
 }
 
 // The word that closes an entry of this kind; markers have none.
 Keyword CloserWord(Closer c) {
   switch (c) {
-    case Closer::kEnd:
+    case kEnd:
       return Keyword::kEnd;
-    case Closer::kUntil:
+    case kUntil:
       return Keyword::kUntil;
-    case Closer::kThen:
+    case kThen:
       return Keyword::kThen;
-    case Closer::kDo:
+    case kDo:
       return Keyword::kDo;
-    case Closer::kElse:
+    case kElse:
       return Keyword::kElse;
     default:
       return Keyword::kNone;
@@ -151,13 +298,18 @@ Keyword CloserWord(Closer c) {
 
 // Entries that end with the statement they stand in.
 bool IsStatementEntry(Closer c) {
-  return c == Closer::kElse || c == Closer::kUntilSemicolon || c == Closer::kCaseLabel ||
-         c == Closer::kElseSemicolon || c == Closer::kDoSemicolon;
+  return c == kElse || c == kUntilSemicolon || c == kCaseLabel || c == kElseSemicolon ||
+         c == kDoSemicolon;
 }
 
 // The closer of the newest entry, ignored ones first; only while StackTop > 0.
 Closer TopCloser(const FormatState& s) {
   return s.Overflow.empty() ? s.Top().closer : s.Overflow.back();
+}
+
+// The kind of the newest entry that takes part in the layout; kPlain for none.
+EntryKind TopKind(const FormatState& s) {
+  return s.StackTop == 0 || !s.Overflow.empty() ? kPlain : s.Top().kind;
 }
 
 // Pops the newest entry without any effect on the layout.
@@ -168,38 +320,51 @@ void PopEntry(FormatState& s) {
     --s.StackTop;
 }
 
-// ELSE, END and UNTIL first drop the statement entries their statement leaves open.
+// ELSE, END, UNTIL, EXCEPT, FINALLY and FINALIZATION first drop the statement entries their
+// statement leaves open.
 void DiscardStatementEntries(FormatState& s, Keyword word) {
   while (s.StackTop > 0 && IsStatementEntry(TopCloser(s)) && CloserWord(TopCloser(s)) != word)
     PopEntry(s);
 }
 
+// BEGIN closes the entries that last only until a block begins (a condition, a statement
+// after THEN, ELSE or DO, a case label, a section), never an enclosing block's: a block
+// directly inside a block is indented inside it. An assembler routine's ASM ends its local
+// section as BEGIN does.
 bool ClosesTop(const FormatState& s, Keyword word) {
   Closer c = TopCloser(s);
-  return (CloserWord(c) != Keyword::kNone && CloserWord(c) == word) || word == Keyword::kBegin ||
-         (c == Closer::kSection && IsSectionWord(word));
+  if (CloserWord(c) != Keyword::kNone && CloserWord(c) == word) return true;
+  if (word == Keyword::kBegin) return c != kEnd && c != kUntil;
+  return c == kSection && (IsIn(kSectionWords, word) || word == Keyword::kAsm);
+}
+
+// A word that goes where `entry` stands: when the entry spans lines, on a new line at its
+// indentation; never inside an identifier (the "End" of Item2End), which would split it.
+void PlaceAt(FormatState& s, const StackEntry& entry) {
+  if (s.Pending(entry) && !s.IdentRun) {
+    s.NewLine = true;
+    s.Column = static_cast<uint8_t>(s.Column - s.Indent + entry.indent);
+    s.Indent = entry.indent;
+  }
 }
 
 // Closing a structure that spans lines puts the word on a new line at the opener's
-// indentation; never inside an identifier (the "End" of Item2End), which would split it.
+// indentation.
 void CloseTop(FormatState& s) {
   if (!s.Overflow.empty()) {
     s.Overflow.pop_back();
     return;
   }
-  const StackEntry& top = s.Top();
-  if (s.Pending(top) && !s.IdentRun) {
-    s.NewLine = true;
-    s.Column = static_cast<uint8_t>(s.Column - s.Indent + top.indent);
-    s.Indent = top.indent;
-  }
+  PlaceAt(s, s.Top());
   --s.StackTop;
 }
 
 void CloseEntries(FormatState& s, Keyword word) {
   if (s.StackTop == 0) return;
-  if (word == Keyword::kElse || word == Keyword::kEnd || word == Keyword::kUntil)
-    DiscardStatementEntries(s, word);
+  if (IsIn(kStatementEnders, word)) DiscardStatementEntries(s, word);
+  // The record's one END closes its variant parts with it.
+  if (word == Keyword::kEnd)
+    while (s.StackTop > 0 && TopKind(s) == kVariant) PopEntry(s);
   if (s.StackTop > 0 && ClosesTop(s, word)) CloseTop(s);
 }
 
@@ -211,12 +376,21 @@ void UpdateCaseLevel(FormatState& s, Keyword word) {
     s.Indent = static_cast<uint8_t>(s.IndentStep + s.Top().indent);
 }
 
-void OpenEntry(FormatState& s, const StructureKeyword& k) {
+StackEntry NewEntry(FormatState& s, Closer closer, EntryKind kind) {
   StackEntry entry;
-  entry.closer = k.closer;
+  entry.closer = closer;
+  entry.kind = kind;
   entry.indent = s.Indent;
-  if (k.indent == IndentFrom::kKeywordColumn && !s.KeepCompact)
+  entry.paren_depth = s.ParenDepth;
+  return entry;
+}
+
+void OpenEntry(FormatState& s, const StructureKeyword& k) {
+  StackEntry entry = NewEntry(s, k.closer, k.kind);
+  if (k.indent == kKeywordColumn && !s.KeepCompact && !s.LaterDialect)
     entry.indent = static_cast<uint8_t>(s.Column - kKeywordLength);
+  // A class or interface type may turn out to be a forward or class-reference declaration.
+  entry.heading_only = k.word == "CLASS" || k.word == "INTERFACE" || k.word == "DISPINTERFACE";
   if (k.aligns) {
     // The blanks after IF, WHILE and UNTIL move into the keyword's piece as written.
     while (s.Ch == ' ') {
@@ -243,24 +417,118 @@ const StructureKeyword* FindStructureKeyword(Keyword word) {
   return &kStructureKeywords[static_cast<size_t>(word) - 1];
 }
 
+bool InBody(const FormatState& s) {
+  EntryKind kind = TopKind(s);
+  return kind == kBody || kind == kVariant;
+}
+
+// The body below a section opened inside it (a CONST or VAR section of a class), or on top.
+bool InBodyOrItsSection(const FormatState& s) {
+  if (InBody(s)) return true;
+  return s.StackTop >= 2 && s.Overflow.empty() && s.Top().closer == kSection &&
+         s.Stack[s.StackTop - 2].kind == kBody;
+}
+
+// True when `where` holds for a word after the word `last`.
+bool Holds(const FormatState& s, Context where, Keyword last) {
+  switch (where) {
+    case Context::kAfterTypeMark:
+      return s.LastSymbol == '=' || s.LastSymbol == ':' || s.ParenDepth > 0;
+    case Context::kAfterOf:
+      return last == Keyword::kOf;
+    case Context::kAfterTo:
+      return last == Keyword::kTo;
+    case Context::kAfterClass:
+      return last == Keyword::kClass;
+    case Context::kNotAsType:
+      return s.LastSymbol != '=' && s.LastSymbol != ':';
+    case Context::kInParens:
+      return s.ParenDepth > 0;
+    case Context::kInBody:
+      return InBody(s);
+    case Context::kInFreshBody:
+      return TopKind(s) == kBody && s.Top().heading_only;
+    case Context::kInTry:
+    case Context::kInUnitPart: {
+      EntryKind kind = where == Context::kInTry ? kTry : kUnitPart;
+      // What a statement left open does not hide the TRY.
+      for (size_t i = s.StackTop; i > 0 && s.Overflow.empty(); --i) {
+        if (s.Stack[i - 1].kind == kind) return true;
+        if (!IsStatementEntry(s.Stack[i - 1].closer)) return false;
+      }
+      return false;
+    }
+    case Context::kBodyMember:
+      return last != Keyword::kStrict && InBodyOrItsSection(s);
+  }
+  return false;
+}
+
+const ContextRule* FindContextRule(const FormatState& s, Keyword word, Keyword last) {
+  for (const ContextRule& rule : kContextRules)
+    if (rule.word == word && Holds(s, rule.where, last)) return &rule;
+  return nullptr;
+}
+
+void Apply(FormatState& s, const ContextRule& rule, Keyword word) {
+  switch (rule.effect) {
+    case Effect::kNothing:
+      return;
+    case Effect::kEndsHeading:
+      if (s.StackTop > 0 && TopCloser(s) == kSection) CloseTop(s);
+      return;
+    case Effect::kOpensVariant:
+      PushEntry(s, NewEntry(s, kEnd, kVariant));
+      return;
+    case Effect::kEndsFreshBody:
+      PopEntry(s);
+      return;
+    case Effect::kStandsAtEntry:
+      DiscardStatementEntries(s, word);
+      if (s.StackTop > 0 && s.Overflow.empty()) PlaceAt(s, s.Top());
+      return;
+    case Effect::kStandsAtBody:
+      if (!InBody(s)) CloseTop(s);  // a section of the body
+      if (InBody(s)) PlaceAt(s, s.Top());
+      return;
+  }
+}
+
+// A word of a class heading's parent list does not end the heading; any other word does.
+void NoteWordInHeading(FormatState& s) {
+  if (s.StackTop == 0 || !s.Overflow.empty()) return;
+  StackEntry& top = s.Top();
+  if (top.heading_only && s.ParenDepth == top.paren_depth) top.heading_only = false;
+}
+
 }  // namespace
 
 void HandleWord(FormatState& s, bool label) {
+  auto last = static_cast<Keyword>(s.LastWord);
+  s.LastWord = 0;
   // A longer word is in no table and acts on no structure.
   if (s.Word.size() > kMaxDictWordLength) return;
   WordKey key(s.Word);
   if (s.ConvertWords) ConvertWord(s, key);
   if (!s.Structure || label) return;
-  Keyword word = KeywordOf(key);
-  if (word == Keyword::kNone) return;
+  // The letters of an identifier that holds digits (CO80Type, End1, Type1) are no keyword:
+  // the identifier goes on.
+  if (s.IdentRun || IsDigit(s.Ch)) return;
+  Keyword word = kKeywordTable.Find(key, s.LaterDialect);
   // In the built-in assembler a line break ends a statement: no rule may add one there.
-  // The "End" of Item2End or End1 is no END there: the identifier goes on.
-  bool whole = !s.IdentRun && !IsDigit(s.Ch);
   if (s.InAsm) {
-    if (word != Keyword::kEnd || !whole) return;
+    if (word != Keyword::kEnd) return;
     s.InAsm = false;
   }
-  if (word == Keyword::kAsm && whole) s.InAsm = true;
+  s.LastWord = static_cast<uint8_t>(word);
+  const ContextRule* rule = word == Keyword::kNone ? nullptr : FindContextRule(s, word, last);
+  if (rule == nullptr || rule->effect != Effect::kEndsFreshBody) NoteWordInHeading(s);
+  if (word == Keyword::kNone) return;
+  if (word == Keyword::kAsm) s.InAsm = true;
+  if (rule != nullptr) {
+    Apply(s, *rule, word);
+    return;
+  }
   CloseEntries(s, word);
   UpdateCaseLevel(s, word);
   const StructureKeyword* k = FindStructureKeyword(word);
@@ -268,7 +536,10 @@ void HandleWord(FormatState& s, bool label) {
 }
 
 void PopTransient(FormatState& s) {
-  while (s.StackTop > 0 && (IsStatementEntry(TopCloser(s)) || TopCloser(s) == Closer::kLabelUses))
+  while (s.StackTop > 0 && (IsStatementEntry(TopCloser(s)) || TopCloser(s) == kLabelUses))
+    PopEntry(s);
+  // TFoo = class; and TFoo = class(TBase); declare a class without a body.
+  if (TopKind(s) == kBody && s.Top().heading_only && s.ParenDepth == s.Top().paren_depth)
     PopEntry(s);
 }
 

@@ -29,6 +29,7 @@ inline uint8_t LineStartIndent(const FormatState& s) {
   if (top.closer == Closer::kThen || top.closer == Closer::kDo ||
       top.closer == Closer::kUntilSemicolon)
     return top.align;
+  if (top.body_at_indent) return top.indent;
   return static_cast<uint8_t>(s.IndentStep + top.indent);
 }
 

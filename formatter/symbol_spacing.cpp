@@ -74,10 +74,17 @@ bool JoinsBefore(char c, char before) {
 }
 
 // The label of a CASE branch opens an entry that the branch's ";" removes.
+// A label that ends its line sends its statement one step deeper than the label itself.
+// Inside a TRY a colon belongs to an exception handler (ON E: Exception DO).
 void PushCaseLabel(FormatState& s) {
+  if (s.StackTop > 0 && s.Overflow.empty() && s.Top().kind == EntryKind::kTry) return;
   StackEntry entry;
   entry.closer = Closer::kCaseLabel;
   entry.indent = s.KeepCompact ? s.Indent : s.Column;
+  if (!s.KeepCompact && (IsLineBreak(s.Ch) || EndOfInput(s))) {
+    entry.indent = static_cast<uint8_t>(s.Indent + s.IndentStep);
+    entry.body_at_indent = true;
+  }
   PushEntry(s, entry);
 }
 

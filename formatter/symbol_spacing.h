@@ -44,7 +44,13 @@ inline void HandleSymbol(FormatState& s, char c) {
   s.IdentRun = s.IdentRun && IsDigit(c);
   s.Line.push_back(c);
   NextChar(s);
-  if (!IsDigit(c)) ApplySymbolRule(s, c, exponent_sign);  // a digit, the commonest, has none
+  if (IsDigit(c)) {  // the commonest symbol has no rule
+    s.LastSymbol = kWordTaken;
+    return;
+  }
+  ApplySymbolRule(s, c, exponent_sign);
+  // What opens a literal or comment is no symbol of the program's structure.
+  if (s.QuoteState == kCode) s.LastSymbol = c;
 }
 
 // NoteWordTaken for a word that ends in a letter and follows a number's characters: an

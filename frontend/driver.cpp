@@ -200,6 +200,7 @@ void MainSequence(Run& run, const std::vector<std::string>& words) {
   StyleOrError loaded = StyleFromSettings(run.settings, run.disk);
   if (!loaded.style) EndWithText(loaded.message, loaded.exit_status);
   run.style = std::move(*loaded.style);
+  run.style.format.Mode = run.extras.Mode;
   SourceParts parts = SplitSourceSpec(run.source);
   run.source = parts.Name + parts.Extension;
   run.saved_dir = run.disk.GetCurrentDir();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "formatter/format_options.h"
+
 namespace korva {
 
 struct LongOptions {
@@ -19,6 +21,9 @@ struct LongOptions {
   bool NoConfig = false;    // --no-config: no korva.cfg is looked for
   bool ShowConfig = false;  // --show-config: --check and --diff name the korva.cfg used
   std::string StdinName;    // --stdin-name=PATH: the file that --stdin's text comes from
+  // --mode=tp|fpc|delphi|auto: the dialect the texts are read in (auto: each text's own).
+  Dialect Mode = Dialect::kAuto;
+  bool ModeGiven = false;
 
   // True when any long option was given.
   bool Any() const;

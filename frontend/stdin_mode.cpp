@@ -106,7 +106,8 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
   StyleOrError loaded = FilterStyle(words, disk, long_options);
   // The screens that -a, -b and -h ask for end the run as well.
   if (!loaded.style) EndWithText(loaded.message, loaded.exit_status);
-  const FormatOptions& options = loaded.style->format;
+  FormatOptions& options = loaded.style->format;
+  options.Mode = long_options.Mode;
   LineEndForm form = long_options.Unix ? LineEndForm::kUnix : LineEndForm::kDos;
   std::string scratch = disk.ScratchDir() + "/";
   FilterInput input = ReadInput(in, disk, scratch, InMemoryBound());

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "formatter/dialect.h"
 #include "formatter/engine.h"
 #include "formatter/pass_run.h"
 #include "support/builtin_words.h"
@@ -77,7 +78,9 @@ TEST(BufferEndsTest, OutputDoesNotDependOnWhereReadsEnd) {
   narrow.LineLength = 40;
   narrow.CommentColumnSet = true;
   narrow.CommentColumn = 30;
-  for (const FormatOptions& options : {plain, wrapped, narrow}) {
+  for (const FormatOptions& given : {plain, wrapped, narrow}) {
+    // The passes alone read the text in the dialect that a run decides for it.
+    const FormatOptions options = DecidedFor(text, given);
     std::string whole = FormatProgramOnce(text, options);
     for (size_t chunk : {1u, 2u, 7u, 61u, 4093u})
       EXPECT_EQ(FormatInChunks(text, options, chunk), whole)

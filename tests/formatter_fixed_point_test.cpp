@@ -30,26 +30,11 @@ struct MovingText {
 };
 
 const MovingText kMovingTexts[] = {
-    {"a text ending in a closing brace without line end loses its Ctrl-Z on the next run",
-     "x;\n{\n}", Options(), "x;\r\n{\r\n} "},
-    {"a closing word moved to a line of its own re-indents what follows on the next run",
-     "procedure p;\ntype\n  t = function (const l: string): boolean of object;\nvar\n"
-     "  a: integer;\nbegin\nend;\n",
-     Options(),
-     "procedure p;\r\ntype\r\n  t = \r\nfunction (const l: string): boolean of object;\r\n" +
-         std::string(41, ' ') + "var\r\n" + std::string(43, ' ') + "a: integer;\r\n" +
-         std::string(41, ' ') + "begin\r\n" + std::string(41, ' ') + "end;\n"},
     {"a continuation line indented deeper than the wrap pass measured is cut again",
      "begin\nfor i := 1 to 99 do a[i] := a[i - 1] * 1.0000001 + b[i + 1] * 9.9999999;\nend.\n",
      Options(42),
-     "begin\r\n  for i := 1 to 99 do a [i] := a [i - \r\n    1] * 1.0000001 + b [i + 1] * \r\n"
+     "begin\r\n  for i := 1 to 99 do a [i] := a [i -\r\n    1] * 1.0000001 + b [i + 1] *\r\n"
      "    9.9999999;\r\nend.\n"},
-    {"a cut literal's +' gains a blank, and its line grows past the limit",
-     "begin\n  WriteLn ('Hello world, this is a rather long string literal', x, y, z, aaaa, "
-     "bbbb);\nend.\n",
-     Options(40),
-     "begin\r\n  WriteLn ('Hello world, this is a '\r\n  + 'rather long string literal', x, "
-     "\r\n  y, \r\n  z, aaaa, bbbb);\r\nend.\n"},
 };
 
 TEST(FixedPointTest, TextsThatMovedReachTheFixedPointInOneFormatting) {

@@ -45,11 +45,12 @@ TEST(WrapPassTest, CutsTheLongWriteLnIntoThreeLines) {
   EXPECT_EQ(third.size(), 17u);
 }
 
-// The third pass puts a blank after the "+", so that line ends one column beyond the limit.
+// The third pass puts a blank after the "+"; the run's last step drops the blank that ends
+// the cut line, which so stays within the limit.
 TEST(WrapPassTest, ThirdPassSpacesTheReopenedLiteral) {
   EXPECT_EQ(FormatOnce("\r\n" + kExample + "\r\n", Wrapping(40)),
             "\r\n  WriteLn ('Hello world, this is a '\r\n"
-            "  + 'rather long string literal', x, y, \r\n"
+            "  + 'rather long string literal', x, y,\r\n"
             "  z, aaaa, bbbb);\r\n\x1a\x1a");
 }
 

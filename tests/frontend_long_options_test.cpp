@@ -7,6 +7,7 @@
 
 #include "formatter/format_source.h"
 #include "frontend/console.h"
+#include "frontend/korva.h"
 #include "frontend/long_options.h"
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
@@ -147,6 +148,53 @@ TEST_F(LongOptionRunTest, UnixWritesLfLineBreaksAndNoCtrlZInPlace) {
     EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(text.size(), expected.size()));
     dir_.WriteFile("PROG.BAK", "");
   }
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// --mode decides the dialect for every text; auto reads each text's own marks, in place and
+// through --stdin alike, and an unknown mode is a bad option.
+TEST_F(LongOptionRunTest, ModeDecidesTheDialectOfEveryText) {
+  const std::string plain = "type\nT = class\nprivate\nX: Integer;\nend;\n";
+  const std::string marked = "{$mode objfpc}\n" + plain;
+  const std::string tp_layout = "Type\r\n  T = class\r\n  Private\r\n  X: Integer;\r\n";
+  const std::string later_layout = "Type\r\n  T = class\r\n  Private\r\n    X: Integer;\r\n";
+  struct Case {
+    Args mode;
+    const std::string& text;
+    const std::string& layout;
+  };
+  const Case cases[] = {
+      {{}, plain, tp_layout},
+      {{"--mode=auto"}, marked, later_layout},
+      {{"--mode=fpc"}, plain, later_layout},
+      {{"--mode=delphi"}, plain, later_layout},
+      {{"--mode=tp"}, marked, tp_layout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode.empty() ? "no mode" : c.mode[0]);
+    dir_.WriteFile("PROG.PAS", c.text);
+    Args args = c.mode;
+    args.push_back("PROG");
+    ASSERT_EQ(Run(args).status, kExitSuccess);
+    std::string in_place = dir_.ReadFile("PROG.PAS");
+    EXPECT_NE(in_place.find(c.layout), std::string::npos) << in_place;
+    std::istringstream in(c.text);
+    std::ostringstream out, err;
+    test::FaultyDisk disk;
+    Args filter = c.mode;
+    filter.push_back("--stdin");
+    EXPECT_EQ(RunKorva(filter, in, out, err, disk), kExitSuccess);
+    EXPECT_EQ(out.str(), in_place);
+  }
+  dir_.WriteFile("PROG.PAS", plain);
+  test::RunResult run = Run({"--mode=pascal", "PROG"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, kBadOption);
 }
 
 }  // namespace

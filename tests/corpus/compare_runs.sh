@@ -3,16 +3,22 @@
 # sources) under each option set of the corpus test: for every file, the one-run result of
 # each build and what a second run of the same build makes of it. Prints per option set how
 # many files the second run still moves, and fails when the new build
-#   - gives any file whose one-run result was stable under the old build other bytes, or
+#   - gives any file whose one-run result was stable under the old build other bytes, unless
+#     the file holds one of the constructs that tp_constructs.py names (those are counted by
+#     construct), or
 #   - leaves any file whose second run moves it.
+# The blanks at the line ends of the old build's results are dropped before they are
+# compared: no line that Korva writes ends in one now.
 #
-#   tests/corpus/compare_runs.sh OLD_KORVA NEW_KORVA
+#   tests/corpus/compare_runs.sh OLD_KORVA NEW_KORVA [SET...]   (SET: a name below)
 #
 # Needs the Free Pascal sources (Debian: fpc-source-3.2.2).
 set -euo pipefail
 
 old=$(realpath "$1")
 new=$(realpath "$2")
+shift 2
+here=$(dirname "$(realpath "$0")")
 corpus_root=/usr/share/fpcsrc
 work=$(mktemp -d /tmp/korva-runs-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -26,6 +32,14 @@ sets=(
   "Wrap60|-s:60"
   "Wrap40Column30Step3|-s:40 -y:30 -d:3"
 )
+
+if [ $# -gt 0 ]; then
+  chosen=()
+  for entry in "${sets[@]}"; do
+    for want in "$@"; do [ "${entry%%|*}" = "$want" ] && chosen+=("$entry"); done
+  done
+  sets=("${chosen[@]}")
+fi
 
 # The corpus: .pas, .pp and .inc files without "//" and without {$mode objfpc|delphi},
 # copied under short names of their own.
@@ -57,21 +71,30 @@ for entry in "${sets[@]}"; do
   mkdir "$d"
   run "$old" "$options" "$work/src" "$d/old1"
   run "$old" "$options" "$d/old1" "$d/old2"
+  cp -r "$d/old1" "$d/old1s"
+  for f in "$d"/old1s/*.PAS; do sed -i -e 's/[ \t]*\r$/\r/' -e 's/[ \t]*$//' -e 's/[ \t]*\x1a/\x1a/' "$f"; done
   run "$new" "$options" "$work/src" "$d/new1"
   run "$new" "$options" "$d/new1" "$d/new2"
   moved_old=0 moved_new=0 kept=0 changed=0
+  declare -A causes=()
   for f in "$work"/src/*.PAS; do
     b=$(basename "$f")
     if cmp -s "$d/old1/$b" "$d/old2/$b"; then
-      if cmp -s "$d/old1/$b" "$d/new1/$b"; then
+      if cmp -s "$d/old1s/$b" "$d/new1/$b"; then
         kept=$((kept + 1))
       else
-        echo "$name: $b ($(sed -n "$((10#${b:1:4}))p" "$work/corpus.lst")) was stable, now differs" >&2
-        failed=1
+        held=$(python3 "$here/tp_constructs.py" "$f" | sed 's/^[^:]*: *//')
+        if [ -n "$held" ]; then
+          changed=$((changed + 1))
+          for c in $held; do causes[$c]=$((${causes[$c]:-0} + 1)); done
+        else
+          echo "$name: $b ($(sed -n "$((10#${b:1:4}))p" "$work/corpus.lst")) was stable, now differs" >&2
+          failed=1
+        fi
       fi
     else
       moved_old=$((moved_old + 1))
-      cmp -s "$d/old1/$b" "$d/new1/$b" || changed=$((changed + 1))
+      cmp -s "$d/old1s/$b" "$d/new1/$b" || changed=$((changed + 1))
     fi
     if ! cmp -s "$d/new1/$b" "$d/new2/$b"; then
       moved_new=$((moved_new + 1))
@@ -80,6 +103,7 @@ for entry in "${sets[@]}"; do
     fi
   done
   printf '%-20s %6d %12d %12d %10d %10d\n' "$name" "$n" "$moved_old" "$moved_new" "$kept" "$changed"
+  for c in "${!causes[@]}"; do printf '    changed, holding %s: %d\n' "$c" "${causes[$c]}"; done
   rm -rf "$d"
 done
 exit $failed

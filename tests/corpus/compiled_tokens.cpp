@@ -61,6 +61,10 @@ bool IsOpenLiteral(const Token& token) {
 CompiledText ReadCompiled(std::string_view text, bool wrapped) {
   CompiledText compiled{PascalTokens(text, TokenOptions{.fold_concatenation = wrapped})};
   CutAtEnd(compiled);
+  // A run drops the blanks that end a line, also those that end a "//" comment.
+  for (Token& t : compiled.tokens)
+    if (t.kind == TokenKind::kComment && t.text.starts_with("//"))
+      while (t.text.ends_with(' ')) t.text.pop_back();
   if (wrapped) IgnoreCommentBlanks(compiled.tokens);
   return compiled;
 }

@@ -26,7 +26,8 @@ bool IsOpenLiteral(const Token& token);
 
 // Reads `text`. A `wrapped` text may have had its lines cut: a literal + literal reads as one
 // literal, and a comment is read without its white space (a cut may fall after any break
-// character, also in a comment).
+// character, also in a comment). The blanks that end a "//" comment are not read: a run
+// drops them with every line end's blanks.
 CompiledText ReadCompiled(std::string_view text, bool wrapped);
 
 // Drops the white space of comments, where a line wrap may have cut them.

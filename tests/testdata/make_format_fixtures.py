@@ -39,10 +39,10 @@ fixture("format_indent_cap", "-w", "a;\r\n" + " " * 200 + "b;", "a;\r\n" + " " *
 # --- Blank lines: indentation of the block, or their own whitespace with an empty stack.
 fixture("format_blank_line_in_block", "-w",
         crlf("begin", "x;", "", "y;", "end."),
-        crlf("begin", "  x;", "  ", "  y;", "end."))
+        crlf("begin", "  x;", "", "  y;", "end."))
 fixture("format_blank_line_own_whitespace", "-w",
         crlf("a;", "    ", "\t", "b;"),
-        crlf("a;", "    ", " " * 8, "b;"))
+        crlf("a;", "", "", "b;"))
 
 # --- End of the text.
 # The word collection takes the last letter, so the end-of-file character follows it.
@@ -55,11 +55,12 @@ fixture("format_final_ctrl_z_after_line_break", "-w", "a;\r\n" + EOF_CHAR,
 # The empty last line keeps the block's indentation; one Ctrl-Z through the symbol rules,
 # one appended at the end.
 fixture("format_text_ending_crlf", "-w", "begin\r\nx;\r\n",
-        "begin\r\n  x;\r\n  " + EOF_CHAR * 2)
+        "begin\r\n  x;\r\n" + EOF_CHAR * 2)
 fixture("format_one_character_text", "-w", "x", "x")
 fixture("format_one_character_then_ctrl_z", "-w", "x" + EOF_CHAR, "x")
 fixture("format_empty_file", "-w", "", "")
-fixture("format_trailing_blanks_kept", "-w", "a;   \r\nb;  ", "a;   \r\nb;  ")
+# No line that a run writes ends in a blank or a tab, the last one neither.
+fixture("format_trailing_blanks_dropped", "-w", "a;   \r\nb;  ", "a;\r\nb;")
 
 # --- Literals and comments are copied untouched.
 fixture("format_unclosed_comment", "-w", "a; {x\r\n b:=c;", "a; {x\r\n b:=c;")
@@ -99,56 +100,55 @@ fixture("stack_worked_example_two", "-w",
         crlf("type", "R = record", "a: integer;", "end;", "begin", "if a and", "b then",
              "x := 1;", "case x of", "1: y := 2;", "else", "y := 3;", "end;", "end."),
         crlf("type", "  R = record", "        a: integer;", "      end;", "begin", "  if a and",
-             "     b ", "  then", "    x := 1;", "  case x of", "    1: y := 2;", "    else",
+             "     b", "  then", "    x := 1;", "  case x of", "    1: y := 2;", "    else",
              "      y := 3;", "  end;", "end."))
 fixture("stack_record_compact", "-w -k",
         crlf("type", "R = record", "a: integer;", "end;"),
         crlf("type", "  R = record", "    a: integer;", "  end;"))
-# The inner BEGIN closes the outer one's entry; the last END finds an empty stack and keeps
-# its line's own indentation.
+# A block directly inside a block is indented inside it: BEGIN closes no END entry.
 fixture("stack_begin_inside_begin", "-w",
         crlf("begin", "begin", "x;", "end;", "   end."),
-        crlf("begin", "begin", "  x;", "end;", "   end."))
+        crlf("begin", "  begin", "    x;", "  end;", "end."))
 fixture("stack_closing_word_mid_line", "-w",
         crlf("begin", "x := 1; end;"),
-        crlf("begin", "  x := 1; ", "end;"))
+        crlf("begin", "  x := 1;", "end;"))
 fixture("stack_closing_word_same_line", "-w", "begin x := 1 end", "begin x := 1 end" + EOF_CHAR)
 fixture("stack_procedural_type_in_var", "-w",
         crlf("var", "p: procedure;", "q: integer;", "begin", "end."),
-        crlf("var", "  p: ", "procedure;", "q: integer;", "begin", "end."))
+        crlf("var", "  p: procedure;", "  q: integer;", "begin", "end."))
 # A VAR or CONST parameter opens no section: the next line keeps its own whitespace.
 fixture("stack_var_in_parameter_list", "-w",
         crlf("procedure p(var a: integer;", "            const b: integer);", "begin", "end;"),
         crlf("procedure p (var a: integer;", "            const b: integer);", "begin", "end;"))
-# ... but it still closes a section that is on top.
-fixture("stack_var_in_parens_closes_section", "-w",
+# ... nor does it close a section that is on top.
+fixture("stack_var_in_parens_opens_nothing", "-w",
         crlf("const", "c = f(var", "d);", "e = 1;"),
-        crlf("const", "  c = f (", "var", "d);", "e = 1;"))
-# The variant part's END closes only the CASE; the record stays open.
+        crlf("const", "  c = f (var", "  d);", "  e = 1;"))
+# The record's one END closes its variant part with it.
 fixture("stack_case_inside_record", "-w",
         crlf("type", "R = record", "case integer of", "0: (a: integer);", "1: (b: char);",
              "end;", "x = integer;", "begin", "end."),
         crlf("type", "  R = record", "        case integer of", "          0: (a: integer);",
-             "          1: (b: char);", "        end;", "        x = integer;", "      begin",
-             "      end."))
+             "          1: (b: char);", "      end;", "  x = integer;", "begin",
+             "end."))
 # A CASE with an empty stack below it: its labels open no entries; its ELSE is still placed.
 fixture("stack_case_at_top_level", "-w",
         crlf("case x of", "1: y(", "z);", "else", "w;", "end;"),
         crlf("case x of", "  1: y (", "  z);", "  else", "    w;", "end;"))
 fixture("stack_if_two_blanks", "-w",
         crlf("begin", "if  a and", "b then", "x;", "end."),
-        crlf("begin", "  if  a and", "      b ", "  then", "    x;", "end."))
-# A digit ends a word: the "End" of End1 is the keyword and closes the block.
-fixture("stack_end1_acts_as_end", "-w",
+        crlf("begin", "  if  a and", "      b", "  then", "    x;", "end."))
+# The letters of an identifier that holds digits are no keyword: End1 closes nothing.
+fixture("stack_end1_is_an_identifier", "-w",
         crlf("begin", "x := End1;", "y;"),
-        crlf("begin", "  x := ", "End1;", "y;"))
-# A keyword after the digits of an identifier acts on the stack but never splits it.
+        crlf("begin", "  x := End1;", "  y;"))
+# Nor is a keyword after the digits of an identifier, which is never split.
 fixture("stack_co80type_stays_whole", "-w",
         crlf("type", "Co80Type = object", "x: integer;", "end;"),
         crlf("type", "  Co80Type = object", " " * 15 + "x: integer;", " " * 13 + "end;"))
 fixture("stack_item2end_stays_whole", "-w",
         crlf("begin", "x := Item2End;", "y;", "end."),
-        crlf("begin", "  x := Item2End;", "y;", "end."))
+        crlf("begin", "  x := Item2End;", "  y;", "end."))
 fixture("stack_structure_off", "-w -d:0",
         crlf("  begin", "if x then", "\t  y:=1;", "    end."),
         crlf("  begin", "if x then", " " * 10 + "y := 1;", "    end."))

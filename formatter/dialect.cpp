@@ -1,0 +1,103 @@
+#include "formatter/dialect.h"
+
+#include <array>
+#include <vector>
+
+#include "common/error_codes.h"
+#include "formatter/pascal_lexer.h"
+
+namespace korva {
+
+namespace {
+
+enum class Mark : uint8_t { kNone, kTurboPascal, kLater };
+
+constexpr std::array<std::string_view, 8> kLaterOperators{
+    "+=", "-=", "*=", "/=", "**", "><", "<<", ">>"};
+constexpr std::array<std::string_view, 3> kLaterModes{"OBJFPC", "DELPHI", "DELPHIUNICODE"};
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return upper;
+}
+
+// The mark that a {$MODE name} directive sets; kNone for any other directive.
+Mark ModeMark(std::string_view directive) {
+  std::string text = Upper(directive);
+  size_t at = text.find('$');
+  if (at == std::string::npos || text.compare(at + 1, 4, "MODE") != 0) return Mark::kNone;
+  at += 5;
+  if (at >= text.size() || (text[at] != ' ' && text[at] != '\t')) return Mark::kNone;
+  while (at < text.size() && text[at] == ' ') ++at;
+  size_t end = at;
+  while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') || text[end] == '_')) ++end;
+  std::string_view mode(text.data() + at, end - at);
+  for (std::string_view later : kLaterModes)
+    if (mode == later) return Mark::kLater;
+  return Mark::kTurboPascal;
+}
+
+Mark MarkOf(const RawToken& token, const PascalLexer& lexer) {
+  std::string_view spelling = token.spelling;
+  switch (token.kind) {
+    case TokenKind::kDirective:
+      return ModeMark(lexer.Decoded());
+    case TokenKind::kComment:
+      return spelling.starts_with("//") ? Mark::kLater : Mark::kNone;
+    case TokenKind::kNumber:
+    case TokenKind::kIdentifier:
+      return spelling.starts_with('%') || spelling.starts_with('&') ? Mark::kLater : Mark::kNone;
+    case TokenKind::kSymbol:
+      for (std::string_view op : kLaterOperators)
+        if (spelling == op) return Mark::kLater;
+      return Mark::kNone;
+    default:
+      return Mark::kNone;
+  }
+}
+
+bool FirstMarkIsLater(PascalLexer& lexer) {
+  RawToken token;
+  while (lexer.NextRaw(token))
+    if (Mark mark = MarkOf(token, lexer); mark != Mark::kNone) return mark == Mark::kLater;
+  return false;
+}
+
+constexpr TokenOptions kScanOptions{.keep_spelling = false};
+
+}  // namespace
+
+bool IsLaterDialect(std::string_view text) {
+  PascalLexer lexer(text, kScanOptions);
+  return FirstMarkIsLater(lexer);
+}
+
+bool IsLaterDialect(FileHandle& source, uint16_t* error) {
+  std::vector<char> buffer;
+  PascalLexer lexer(source, buffer, kScanOptions);
+  bool later = FirstMarkIsLater(lexer);
+  *error = lexer.ReadError();
+  return later && *error == 0;
+}
+
+FormatOptions DecidedFor(std::string_view text, FormatOptions options) {
+  if (options.Mode == Dialect::kAuto)
+    options.Mode = IsLaterDialect(text) ? Dialect::kLater : Dialect::kTurboPascal;
+  return options;
+}
+
+uint16_t DecideDialect(std::unique_ptr<FileHandle> source, DiskInterface& disk,
+                       FormatOptions* options) {
+  if (options->Mode != Dialect::kAuto) return 0;
+  if (!source) return disk.IoResultOr(kDiskReadError);
+  uint16_t error = 0;
+  bool later = IsLaterDialect(*source, &error);
+  uint16_t closed = source->Close();
+  if (error != 0 || closed != 0) return error != 0 ? error : closed;
+  options->Mode = later ? Dialect::kLater : Dialect::kTurboPascal;
+  return 0;
+}
+
+}  // namespace korva

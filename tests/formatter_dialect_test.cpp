@@ -1,0 +1,46 @@
+// Which texts are read in a later dialect: the first mark decides, read as the compiler reads
+// it, so a mark inside a comment or a literal is none.
+#include <gtest/gtest.h>
+
+#include "formatter/dialect.h"
+
+namespace korva {
+namespace {
+
+TEST(DialectTest, TheFirstMarkOutsideCommentsAndLiteralsDecides) {
+  struct Case {
+    const char* text;
+    bool later;
+  };
+  const Case cases[] = {
+      {"begin x := 1 end.", false},
+      {"{$mode objfpc}{$H+} unit u;", true},
+      {"(*$MODE Delphi*) unit u;", true},
+      {"{$mode delphiunicode} unit u;", true},
+      {"{$mode tp} x := 1; // later", false},
+      {"{$mode fpc} unit u;", false},
+      {"{$modeswitch objectivec1} unit u;", false},
+      {"x := 1; // a comment", true},
+      {"{ // in a comment } '//' (* // *) begin end.", false},
+      {"x += 1;", true},
+      {"x := a >< b;", true},
+      {"x := %101;", true},
+      {"x := &17;", true},
+      {"&begin := 1;", true},
+      {"x := a - -1; y := a * (b); { += }", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLaterDialect(c.text), c.later) << c.text;
+}
+
+TEST(DialectTest, AModeTheUserGaveStays) {
+  FormatOptions options;
+  EXPECT_EQ(DecidedFor("// x", options).Mode, Dialect::kLater);
+  EXPECT_EQ(DecidedFor("x", options).Mode, Dialect::kTurboPascal);
+  options.Mode = Dialect::kTurboPascal;
+  EXPECT_EQ(DecidedFor("// x", options).Mode, Dialect::kTurboPascal);
+  options.Mode = Dialect::kLater;
+  EXPECT_EQ(DecidedFor("x", options).Mode, Dialect::kLater);
+}
+
+}  // namespace
+}  // namespace korva
