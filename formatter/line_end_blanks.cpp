@@ -16,6 +16,10 @@ bool EndsLine(char c) {
   return c == '\r' || c == '\n' || c == kCtrlZ;
 }
 
+// Where the characters written so far end, as program text reads them: the blanks that end
+// a literal left open at its line end belong to the literal, so they stay.
+enum class Place : uint8_t { kCode, kLiteral, kBrace, kParenStar, kLineComment };
+
 // A run of blanks waits until the next other character tells whether it goes out; the
 // characters between such runs go out in one write each.
 class LineEndBlankDropper : public FileHandle {
@@ -32,24 +36,64 @@ class LineEndBlankDropper : public FileHandle {
         held_.push_back(c);
         from = i + 1;
       } else if (!held_.empty()) {
-        if (!EndsLine(c))
+        if (!EndsLine(c) || place_ == Place::kLiteral)
           if (uint16_t code = Put(held_.data(), held_.size())) return code;
         held_.clear();
       }
+      Follow(c);
     }
     return Put(buf + from, n - from);
   }
-  // Blanks at the very end of the text end its last line: they are dropped.
+  // Blanks at the very end of the text end its last line: they are dropped, unless a literal
+  // holds them.
   uint16_t Close() override {
+    uint16_t code = place_ == Place::kLiteral ? Put(held_.data(), held_.size()) : 0;
     held_.clear();
-    return sink_->Close();
+    uint16_t closed = sink_->Close();
+    return code != 0 ? code : closed;
   }
 
  private:
   uint16_t Put(const char* buf, size_t n) { return n == 0 ? 0 : sink_->Write(buf, n); }
 
+  // The place after `c`: an apostrophe opens and closes a literal (a doubled one closes and
+  // opens it again), the line end ends a literal and a "//" comment; "{", "(*" and "//"
+  // open comments in code, which "}" and "*)" close ("(*)" opens one).
+  void Follow(char c) {
+    char before = last_;
+    last_ = c;
+    switch (place_) {
+      case Place::kCode:
+        if (c == '\'') place_ = Place::kLiteral;
+        if (c == '{') place_ = Place::kBrace;
+        if (c == '*' && before == '(') {
+          place_ = Place::kParenStar;
+          last_ = 0;  // the star that opens closes nothing
+        }
+        if (c == '/' && before == '/') place_ = Place::kLineComment;
+        return;
+      case Place::kLiteral:
+        if (c == '\'' || EndsLine(c)) place_ = Place::kCode;
+        return;
+      case Place::kBrace:
+        if (c == '}') place_ = Place::kCode;
+        return;
+      case Place::kParenStar:
+        if (c == ')' && before == '*') {
+          place_ = Place::kCode;
+          last_ = 0;
+        }
+        return;
+      case Place::kLineComment:
+        if (EndsLine(c)) place_ = Place::kCode;
+        return;
+    }
+  }
+
   std::unique_ptr<FileHandle> sink_;
   std::string held_;
+  Place place_ = Place::kCode;
+  char last_ = 0;
 };
 
 }  // namespace

@@ -10,8 +10,9 @@ namespace korva {
 
 // A sink that writes what it is given to `sink`, except the blanks and tabs directly before a
 // CR, an LF, a Ctrl-Z or the end of the text. Nothing else moves: the next line's
-// indentation and every column stay as the passes gave them. A null `sink` (a failed
-// creation, its code pending) stays null.
+// indentation and every column stay as the passes gave them. Blanks that end a literal left
+// open at its line end are characters of that literal: they stay (a comment's white space
+// may go). A null `sink` (a failed creation, its code pending) stays null.
 std::unique_ptr<FileHandle> WithoutLineEndBlanks(std::unique_ptr<FileHandle> sink);
 
 }  // namespace korva

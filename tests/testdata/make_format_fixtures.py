@@ -61,6 +61,10 @@ fixture("format_one_character_then_ctrl_z", "-w", "x" + EOF_CHAR, "x")
 fixture("format_empty_file", "-w", "", "")
 # No line that a run writes ends in a blank or a tab, the last one neither.
 fixture("format_trailing_blanks_dropped", "-w", "a;   \r\nb;  ", "a;\r\nb;")
+# Blanks that end a literal left open at its line end belong to it; a comment's may go.
+fixture("format_open_literal_keeps_its_blanks", "-w",
+        "a := 'x  \r\nb;  { c  \r\n d }  \r\ne := '' '' ;  ",
+        "a := 'x  \r\nb;  { c\r\n d }\r\ne := '' '' ;")
 
 # --- Literals and comments are copied untouched.
 fixture("format_unclosed_comment", "-w", "a; {x\r\n b:=c;", "a; {x\r\n b:=c;")
