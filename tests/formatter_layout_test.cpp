@@ -1,14 +1,15 @@
 // The layout of each construct, one fixture per construct under testdata/layout/: NAME.pas
-// is the input, NAME.SET.golden the exact result with the option set SET, in place and
-// through --stdin alike. Every result is its own fixed point and no line of it ends in a
-// blank or a tab. KORVA_REGENERATE=1 writes the results as the new goldens, to be reviewed
-// with `git diff` before they are committed.
+// is the input, NAME.SET.golden the exact result with the option set SET, in place (in memory
+// and streamed) and through --stdin alike. Every result is its own fixed point and no line of
+// it ends in a blank or a tab. KORVA_REGENERATE=1 writes the results as the new goldens, to
+// be reviewed with `git diff` before they are committed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "formatter/engine.h"
 #include "frontend/korva.h"
 #include "support/faulty_disk.h"
 #include "support/golden.h"
@@ -73,6 +74,11 @@ TEST_P(LayoutTest, LaysOutAsGolden) {
     std::string golden = ReadBytes(golden_path);
     EXPECT_EQ(FirstDifference(golden, in_place), "") << golden_path;
     EXPECT_EQ(FirstDifference(golden, ThroughStdin(input, set.options)), "") << "--stdin";
+    // A text above the in-memory bound streams through private files by the same steps.
+    SetInMemoryBoundForTesting(0);
+    std::string streamed = FormatWithKorva(input, set.options);
+    SetInMemoryBoundForTesting(-1);
+    EXPECT_EQ(FirstDifference(golden, streamed), "") << "streamed";
     EXPECT_EQ(LineEndingInBlank(in_place), 0u) << "a line ends in a blank";
     EXPECT_EQ(FirstDifference(golden, FormatWithKorva(golden, set.options)), "")
         << "formatting the result again changed it";
