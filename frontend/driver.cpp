@@ -151,7 +151,9 @@ const Style& StyleOf(Run& run, const FileNode& node) {
 void FormatFiles(Run& run) {
   for (const FileNode& node : run.files) {
     if (run.extras.Recursive) EnterDirectoryOf(run, node);
-    const Style& style = StyleOf(run, node);
+    // --mode holds for every file, whichever korva.cfg gives its style.
+    Style style = StyleOf(run, node);
+    style.format.Mode = run.extras.Mode;
     if (run.extras.CheckOnly())
       run.changes |= CheckFile(run.context, node.Name, ShownName(node), style, run.extras);
     else
@@ -200,7 +202,6 @@ void MainSequence(Run& run, const std::vector<std::string>& words) {
   StyleOrError loaded = StyleFromSettings(run.settings, run.disk);
   if (!loaded.style) EndWithText(loaded.message, loaded.exit_status);
   run.style = std::move(*loaded.style);
-  run.style.format.Mode = run.extras.Mode;
   SourceParts parts = SplitSourceSpec(run.source);
   run.source = parts.Name + parts.Extension;
   run.saved_dir = run.disk.GetCurrentDir();

@@ -191,6 +191,11 @@ TEST_F(LongOptionRunTest, ModeDecidesTheDialectOfEveryText) {
     EXPECT_EQ(RunKorva(filter, in, out, err, disk), kExitSuccess);
     EXPECT_EQ(out.str(), in_place);
   }
+  // A file whose style a korva.cfg gives is read in the mode as well.
+  dir_.WriteFile("korva.cfg", "-d:2\r\n");
+  dir_.WriteFile("PROG.PAS", plain);
+  ASSERT_EQ(Run({"--mode=fpc", "--recursive", "PROG"}).status, kExitSuccess);
+  EXPECT_NE(dir_.ReadFile("PROG.PAS").find(later_layout), std::string::npos);
   dir_.WriteFile("PROG.PAS", plain);
   test::RunResult run = Run({"--mode=pascal", "PROG"});
   EXPECT_EQ(run.status, kExitFailure);
