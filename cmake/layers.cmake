@@ -10,7 +10,8 @@ set(KORVA_LAYERS
   "diff:common diff"
   "frontend:common platform words formatter style diff frontend"
   "server:common platform words formatter style diff server"
-  "program:common platform words formatter style diff frontend server")
+  "program:common platform words formatter style diff frontend server"
+  "web:common platform words formatter style diff")
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_policy(SET CMP0057 NEW)  # IN_LIST
