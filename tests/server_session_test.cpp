@@ -12,6 +12,7 @@
 #include "server/language_server.h"
 #include "server/lsp_errors.h"
 #include "style/style_lookup.h"
+#include "support/golden.h"
 #include "support/lsp_edits.h"
 #include "support/temp_dir.h"
 
@@ -194,6 +195,28 @@ TEST(LanguageServer, MixedLineEndsAndAFinalCtrlZStayAsTheBufferHasThem) {
   formatted = FormattedThroughServer(uri, with_mark);
   EXPECT_EQ(formatted, FilterOutput({"--stdin", "--unix"}, kSample) + "\x1a");
   EXPECT_EQ(FormattedThroughServer(uri, formatted), formatted);
+}
+
+// Regions left alone: the editor gets what the filter gives (the buffer's CR LF line ends
+// kept), with the fixture's options from the korva.cfg beside the document.
+TEST(LanguageServer, KeepsTheRegionsLeftAloneAsTheFilterDoes) {
+  test::TempDir dir;
+  const std::string uri = "file://" + dir.PathOf("x.pas");
+  int cases = 0;
+  for (const test::GoldenCase& c : test::LoadGoldenCases(KORVA_TESTDATA_DIR)) {
+    if (!c.name.starts_with("kept_region")) continue;
+    SCOPED_TRACE(c.name);
+    ++cases;
+    std::string words;
+    for (const std::string& option : c.options) words += option + "\n";
+    dir.WriteFile("korva.cfg", words);
+    std::vector<std::string> args{"--stdin", "--no-config"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::string classic = FilterOutput(args, c.input);
+    classic.erase(classic.find_last_not_of('\x1a') + 1);  // a buffer keeps its own end
+    EXPECT_EQ(FormattedThroughServer(uri, c.input), classic);
+  }
+  EXPECT_GT(cases, 0);
 }
 
 // On-type formatting gives the typed line the indentation whole-document formatting gives
