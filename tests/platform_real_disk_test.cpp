@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/disk_interface.h"
-#include "platform/fd_file.h"
+#include "platform/posix/fd_file.h"
 #include "support/temp_dir.h"
 
 namespace korva {

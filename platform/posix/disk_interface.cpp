@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "common/error_codes.h"
-#include "platform/fd_file.h"
-#include "platform/path_code.h"
+#include "platform/posix/fd_file.h"
+#include "platform/posix/path_code.h"
 #include "platform/text_file.h"
 
 namespace korva {

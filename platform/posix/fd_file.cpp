@@ -1,4 +1,4 @@
-#include "platform/fd_file.h"
+#include "platform/posix/fd_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/disk_interface.h"
-#include "platform/path_code.h"
+#include "platform/posix/path_code.h"
 
 namespace korva {
 

@@ -1,4 +1,4 @@
-#include "platform/long_paths.h"
+#include "platform/posix/long_paths.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,7 +9,7 @@
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
-#include "platform/long_paths.h"
+#include "platform/posix/long_paths.h"
 
 namespace korva {
 

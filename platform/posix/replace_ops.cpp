@@ -14,8 +14,8 @@
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
-#include "platform/fd_file.h"
-#include "platform/path_code.h"
+#include "platform/posix/fd_file.h"
+#include "platform/posix/path_code.h"
 
 namespace korva {
 

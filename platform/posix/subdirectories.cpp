@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "platform/disk_interface.h"
-#include "platform/long_paths.h"
+#include "platform/posix/long_paths.h"
 
 namespace korva {
 
