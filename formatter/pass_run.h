@@ -19,16 +19,19 @@ class MemoryOnlyDisk : public DiskInterface {
   std::unique_ptr<FileHandle> CreateExclusive(const std::string&) override { return Refuse(); }
   void Erase(const std::string&) override { Refuse(); }
   void Rename(const std::string&, const std::string&) override { Refuse(); }
-  void CopyPermissions(const std::string&, const std::string&) override { Refuse(); }
-  void SaveCopy(FileHandle&, const std::string&, bool) override { Refuse(); }
+  bool CopyPermissions(FileHandle&, FileHandle&) override { return false; }
+  void SaveCopy(FileHandle&, const std::string&, std::string*, bool) override { Refuse(); }
   void Replace(const std::string&, const std::string&) override { Refuse(); }
-  void Overwrite(const std::string&, const std::string&) override { Refuse(); }
+  bool Overwrite(const std::string&, const std::string&, const FileStamp&) override {
+    Refuse();
+    return true;
+  }
   FileStamp StampOf(const std::string&) override {
     Refuse();
     return {};
   }
   std::string FileBehind(const std::string& path) override { return path; }
-  uint16_t CheckReplaceable(const std::string&) override { return 5; }
+  uint16_t CheckReplaceable(const std::string&, const std::string&) override { return 5; }
   std::string ScratchDir() override { return ""; }
   void EraseTemporaries() override {}
   std::string GetCurrentDir() override { return "/"; }

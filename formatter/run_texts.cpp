@@ -132,8 +132,7 @@ std::unique_ptr<FileHandle> FileTexts::Create(Slot slot) {
     disk().SetPending(code);
     return nullptr;
   }
-  names_[slot] = temps_.Make(dir_);
-  return disk().CreateExclusive(names_[slot]);
+  return temps_.Create(dir_, &names_[slot]);
 }
 
 uint16_t FileTexts::Drop(Slot slot) {

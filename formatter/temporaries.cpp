@@ -11,9 +11,10 @@ Temporaries::~Temporaries() {
   }
 }
 
-std::string Temporaries::Make(const std::string& dir) {
-  names_.push_back(dir + MakeTempName());
-  return names_.back();
+std::unique_ptr<FileHandle> Temporaries::Create(const std::string& dir, std::string* name) {
+  std::unique_ptr<FileHandle> file = disk_.CreateTemporary(dir, name);
+  if (file != nullptr) names_.push_back(*name);
+  return file;
 }
 
 bool Temporaries::Erase(const std::string& name) {

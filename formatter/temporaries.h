@@ -2,6 +2,7 @@
 // that no way out (a failure, a write error unwinding) leaves one behind.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,16 @@ class Temporaries {
   Temporaries(const Temporaries&) = delete;
   Temporaries& operator=(const Temporaries&) = delete;
 
-  // A fresh name in `dir` ("" for the current directory), held from now on.
-  std::string Make(const std::string& dir);
+  // Creates a private file under a fresh name in `dir` ("" for the current directory, else
+  // with its "/"), held from now on; `*name` gets it. Null with the code pending on failure.
+  std::unique_ptr<FileHandle> Create(const std::string& dir, std::string* name);
   // Holds `name`, a private file made elsewhere.
   void Hold(const std::string& name) { names_.push_back(name); }
   // Erases `name` now; false when that failed (its code left pending).
   bool Erase(const std::string& name);
   // Lets go of `name`: it was renamed, or the caller owns it now.
   void Release(const std::string& name);
+  DiskInterface& disk() { return disk_; }
 
  private:
   DiskInterface& disk_;

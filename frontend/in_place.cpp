@@ -11,27 +11,26 @@ namespace {
 
 constexpr size_t kExtensionLength = 4;  // a full stop and three characters
 
-// The formatted text in a private file beside the target, so that one rename puts it there.
-uint16_t WriteResult(DiskInterface& disk, Temporaries& temps, const std::string& dir,
-                     const std::string& text, std::string* result) {
-  *result = temps.Make(dir);
-  std::unique_ptr<FileHandle> file = disk.CreateExclusive(*result);
-  if (file == nullptr) return disk.IoResultOr(kDiskWriteError);
-  uint16_t written = file->Write(text.data(), text.size());
-  uint16_t closed = file->Close();
-  return written != 0 ? written : closed;
+// The formatted text in a private file beside the target, so that one rename puts it there;
+// the file stays open, for what it gets of the old one.
+uint16_t WriteResult(Temporaries& temps, const std::string& dir, const std::string& text,
+                     std::string* result, std::unique_ptr<FileHandle>* file) {
+  *file = temps.Create(dir, result);
+  if (*file == nullptr) return temps.disk().IoResultOr(kDiskWriteError);
+  return (*file)->Write(text.data(), text.size());
 }
 
 // The old text gets the backup name in one step, replacing an older backup unless this run
 // wrote it (then the file stays as it is, as when an old backup cannot be erased). A file
-// with further names gets a copy: a link would be rewritten with it.
+// that is rewritten in place gets a copy: a link would be rewritten with it.
 uint16_t SaveBackup(FormatContext& context, Temporaries& temps, FileHandle& current,
-                    const std::string& backup, const FileStamp& stamp) {
+                    const std::string& backup, bool may_link) {
   DiskInterface& disk = context.Disk;
   if (context.WrittenBackups.contains(backup)) return kAccessDenied;
-  std::string saved = temps.Make("");
-  disk.SaveCopy(current, saved, stamp.links <= 1);
+  std::string saved;
+  disk.SaveCopy(current, DirectoryOf(backup), &saved, may_link);
   if (uint16_t code = disk.IoResult()) return code;
+  temps.Hold(saved);
   disk.Replace(saved, backup);
   if (uint16_t code = disk.IoResult()) return code;
   temps.Release(saved);
@@ -39,29 +38,51 @@ uint16_t SaveBackup(FormatContext& context, Temporaries& temps, FileHandle& curr
   return 0;
 }
 
-// The one change of the source name: `result` takes the place of `target`. A file with
-// several names is rewritten in place, so that all of them see it.
-uint16_t PutInPlace(DiskInterface& disk, Temporaries& temps, const std::string& target,
-                    const std::string& result, const FileStamp& stamp) {
-  if (stamp.links > 1) {
-    disk.Overwrite(result, target);
-    return disk.IoResult();
+// The one change of the source name: `result` takes the place of `target`; or, `in_place`,
+// its bytes are written over the file that was read, so that all its names see them and it
+// keeps its owner. False when the target is no longer that file.
+bool PutInPlace(DiskInterface& disk, Temporaries& temps, const std::string& target,
+                const std::string& result, const FileStamp& stamp, bool in_place, uint16_t* code) {
+  if (in_place) {
+    bool same = disk.Overwrite(result, target, stamp);
+    *code = disk.IoResult();
+    return same;
   }
   disk.Replace(result, target);
-  if (uint16_t code = disk.IoResult()) return code;
-  temps.Release(result);
-  return 0;
+  *code = disk.IoResult();
+  if (*code == 0) temps.Release(result);
+  return true;
+}
+
+// The private file of the formatted text, open, with nothing left to write.
+uint16_t OpenResult(DiskInterface& disk, Temporaries& temps, const std::string& target,
+                    FormattedFile& f, std::string* result, std::unique_ptr<FileHandle>* file) {
+  if (f.reserve_code != 0) return f.reserve_code;
+  if (f.sink != nullptr) {
+    *file = std::move(f.sink);
+    return (*file)->Write(f.outcome.text.data(), f.outcome.text.size());
+  }
+  if (result->empty()) return WriteResult(temps, DirectoryOf(target), f.outcome.text, result, file);
+  // A streamed text: its file is opened again in the held directory, never through a link.
+  *file = disk.OpenRead(*result);
+  return *file == nullptr ? disk.IoResultOr(kDiskReadError) : 0;
 }
 
 }  // namespace
 
 uint16_t PlanReplacement(FormatContext& context, const std::string& name, ReplacementPlan* plan) {
+  DiskInterface& disk = context.Disk;
   // Through a symbolic link the file it leads to is formatted, so its text lands beside it.
-  plan->target = context.Disk.FileBehind(name);
-  if (uint16_t code = context.Disk.IoResult()) return code;
+  plan->target = disk.FileBehind(name);
+  if (uint16_t code = disk.IoResult()) return code;
   plan->backup = BackupNameOf(name);
+  for (const std::string& path : {plan->target, plan->backup}) {
+    uint16_t code = 0;
+    plan->held.emplace_back(disk, DirName(path), &code);
+    if (code != 0) return code;
+  }
   // A directory that takes no new file may still hold a text that needs no change.
-  plan->blocked = context.Disk.CheckReplaceable(plan->target);
+  plan->blocked = disk.CheckReplaceable(plan->target, plan->backup);
   if (plan->blocked == 0 && context.WrittenBackups.contains(plan->backup))
     plan->blocked = kAccessDenied;
   return 0;
@@ -81,8 +102,8 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
     // The private file that will take the text exists while the work goes on: a run stopped
     // meanwhile is seen to leave none behind.
     auto make_sink = [&] {
-      std::string name = dir + MakeTempName();
-      f.sink = disk.CreateExclusive(name);
+      std::string name;
+      f.sink = disk.CreateTemporary(dir, &name);
       if (f.sink == nullptr)
         f.reserve_code = disk.IoResultOr(kDiskWriteError);
       else
@@ -96,7 +117,9 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
   StreamedOutcome streamed = FormatStreamed(options, context.Disk, plan.target, dir, form);
   f.outcome = std::move(streamed.outcome);
   f.file = std::move(streamed.file);
-  f.stamp = streamed.stamp;
+  // The engine opens the name again: it must still be the file first read, or the file that
+  // gets the text is not the one that was asked for (Install leaves it as changed meanwhile).
+  f.stamp = streamed.stamp.SameFile(source.stamp) ? streamed.stamp : FileStamp{};
   return f;
 }
 
@@ -109,16 +132,8 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
   std::string result = std::exchange(f.file, std::string());
   if (!result.empty()) temps.Hold(result);
   if (plan.blocked != 0) return plan.blocked;
-  if (f.reserve_code != 0) return f.reserve_code;
-  if (f.sink != nullptr) {
-    uint16_t written = f.sink->Write(f.outcome.text.data(), f.outcome.text.size());
-    uint16_t closed = f.sink->Close();
-    f.sink.reset();
-    if (uint16_t code = written != 0 ? written : closed) return code;
-  } else if (result.empty()) {
-    if (uint16_t code = WriteResult(disk, temps, DirectoryOf(target), f.outcome.text, &result))
-      return code;
-  }
+  std::unique_ptr<FileHandle> file;
+  if (uint16_t code = OpenResult(disk, temps, target, f, &result, &file)) return code;
   const FileStamp& read = f.stamp;
   std::unique_ptr<FileHandle> current = disk.OpenRead(target);
   if (current == nullptr) return disk.IoResultOr(kDiskReadError);
@@ -127,26 +142,29 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
   if (!now.SameFile(read)) return 0;
   *outcome = FileOutcome::kUnchanged;
   // The names the file had when it was read: a name that another run links to it meanwhile
-  // (its backup) must not make this run rewrite the file in place, under that backup.
-  if (read.links <= 1) {
-    disk.CopyPermissions(target, result);
-    if (uint16_t code = disk.IoResult()) return code;
-  }
+  // (its backup) must not make this run rewrite the file in place, under that backup. A new
+  // file that cannot get the owner, group and mode of the old one never takes its place: the
+  // old file is rewritten instead, so no one loses a file to the run.
+  bool in_place = read.links > 1 || !disk.CopyPermissions(*current, *file);
+  if (uint16_t code = file->Close()) return code;
+  file.reset();
   // The source stays open to the end: its backup holds a turn that concurrent runs wait for.
-  if (uint16_t code = SaveBackup(context, temps, *current, plan.backup, now)) return code;
+  if (uint16_t code = SaveBackup(context, temps, *current, plan.backup, !in_place)) return code;
   // The last look, right before the name changes.
   *outcome = FileOutcome::kChangedMeanwhile;
   FileStamp last = disk.StampOf(target);
   disk.IoResult();  // a source that is gone meanwhile is left alone like a changed one
   if (!last.SameFile(read)) return 0;
-  *outcome = FileOutcome::kReplaced;
 #ifdef _WIN32
   // Windows gives no name a new file while a handle holds the old one open; its runs take
   // turns by the host layer's own lock instead.
   current->Close();
   current.reset();
 #endif
-  return PutInPlace(disk, temps, target, result, read);
+  uint16_t code = 0;
+  if (!PutInPlace(disk, temps, target, result, read, in_place, &code)) return 0;
+  *outcome = FileOutcome::kReplaced;
+  return code;
 }
 
 Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "formatter/engine.h"
 #include "platform/disk_interface.h"
@@ -25,6 +26,9 @@ struct ReplacementPlan {
   std::string target;    // the file the source name leads to (through a symbolic link)
   std::string backup;    // the name the old text gets
   uint16_t blocked = 0;  // the code that replacing would meet, known in advance (0: none)
+  // The directories of the target and the backup, held from the plan on: every later step
+  // works in them as they were then, whatever is put under their names.
+  std::vector<DirectoryHold> held;
 };
 
 // The plan for `name` of the current directory; 0 or the code of the failed look-up.

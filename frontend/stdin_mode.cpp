@@ -47,8 +47,7 @@ FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& 
     }
     input.text.append(chunk.data(), got);
     if (static_cast<int64_t>(input.text.size()) <= bound) continue;
-    input.file = dir + MakeTempName();
-    file = disk.CreateExclusive(input.file);
+    file = disk.CreateTemporary(dir, &input.file);
     CheckIoResult(disk);
     WriteChunk(*file, input.text.data(), input.text.size());
     input.text = std::string();

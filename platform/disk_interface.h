@@ -8,11 +8,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/temp_registry.h"
+#ifndef _WIN32
+#include "platform/posix/at_path.h"
+#endif
 
 namespace korva {
 
@@ -65,33 +69,56 @@ class DiskInterface {
   // Creates `path` exclusively (O_CREAT|O_EXCL, never through a symbolic link), mode 0600;
   // on failure returns null and leaves the code pending (5 when it exists).
   virtual std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) = 0;
+  // Creates a private file in `dir` ("" for the current directory, else with its "/") under
+  // a fresh unpredictable name in the look of "KORVA.$$$" (CreateExclusive); a name that is
+  // taken already is retried with another. `*path` gets its path; on failure returns null
+  // and leaves the code pending.
+  std::unique_ptr<FileHandle> CreateTemporary(const std::string& dir, std::string* path);
   // Erases a file; failure leaves its code pending.
   virtual void Erase(const std::string& path) = 0;
   // Renames, never replacing an existing target (code 5 then); failure leaves its code pending.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
-  // Gives `to` what `from` grants: owner and group where the run may set them, the permission
-  // bits (setuid and setgid only when owner and group were kept) and the extended attributes
-  // (so ACLs). Failure to set the mode leaves its code pending.
-  virtual void CopyPermissions(const std::string& from, const std::string& to) = 0;
-  // Gives the file open as `source` the further name `to`, never replacing: a hard link, or an
-  // exclusive copy of its bytes with its permissions where the host cannot link or `may_link`
-  // is false. Failure leaves its code pending and no file `to`.
-  virtual void SaveCopy(FileHandle& source, const std::string& to, bool may_link) = 0;
-  // Puts the file `from` in the place of `to` in one step, replacing the file `to` names;
-  // failure leaves its code pending and both as they were.
+  // Gives the open file `to` what the open file `from` grants, through the descriptors alone:
+  // owner and group where the run may set them, the permission bits (setuid and setgid only
+  // when owner and group were kept) and the extended attributes (so ACLs). Returns true when
+  // `to` has the owner, group and permission bits of `from`; a file that lacks them must not
+  // take its place. Nothing is left pending.
+  virtual bool CopyPermissions(FileHandle& from, FileHandle& to) = 0;
+  // Gives the file open as `source` a further private name in `dir` (as CreateTemporary;
+  // `*to` gets it), never replacing: a hard link to the open file itself, or where the host
+  // cannot link or `may_link` is false an exclusive copy of its bytes that gets what
+  // CopyPermissions gives. Failure leaves its code pending and no such file.
+  virtual void SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
+                        bool may_link) = 0;
+  // Puts the file `from` in the place of `to` in one step, replacing the entry `to` names
+  // (a symbolic link there is replaced, never followed); failure leaves its code pending and
+  // both as they were.
   virtual void Replace(const std::string& from, const std::string& to) = 0;
-  // Writes the bytes of `from` over the file `to` in place, so that all its names see them;
-  // failure leaves its code pending.
-  virtual void Overwrite(const std::string& from, const std::string& to) = 0;
-  // The identity of the file `path` leads to (through links); failure leaves its code pending.
+  // Writes the bytes of `from` over the file `to` in place, so that all its names see them.
+  // Neither name is followed through a symbolic link, and `to` must still be the file
+  // `expected` describes (device and inode): else nothing is written and false is returned.
+  // Failure of the rewrite leaves its code pending.
+  virtual bool Overwrite(const std::string& from, const std::string& to,
+                         const FileStamp& expected) = 0;
+  // The identity of the entry `path` names, never following a symbolic link (a link gives its
+  // own); failure leaves its code pending.
   virtual FileStamp StampOf(const std::string& path) = 0;
   // The path of the file that the symbolic link `path` leads to, or `path` itself when it is no
   // link; failure (a dangling link) leaves its code pending.
   virtual std::string FileBehind(const std::string& path) = 0;
   // 0 when a run could put a new file in the place of the file `path` (no link: see
-  // FileBehind), as its directory takes new files and lets this user replace it; else the
-  // code that run would meet.
-  virtual uint16_t CheckReplaceable(const std::string& path) = 0;
+  // FileBehind) and give the old one the name `backup`: this user may write the file, its
+  // directory takes new files and lets this user replace it, and `backup` (in the current
+  // directory or beside `path`) can be given, replacing what it names; else the code that run
+  // would meet.
+  virtual uint16_t CheckReplaceable(const std::string& path, const std::string& backup) = 0;
+  // Opens the directory `dir` (as DirName spells it: "." for the current one) and holds it
+  // until the matching ReleaseDirectory: meanwhile every operation on a path in `dir` works
+  // relative to the directory opened now, whatever is put under its name, and opens no file
+  // in it through a symbolic link. Holds of one directory nest. Returns 0 or the code of the
+  // failed open (a directory that is gone, or that became a symbolic link on the way).
+  virtual uint16_t HoldDirectory(const std::string& dir);
+  virtual void ReleaseDirectory(const std::string& dir);
   // A directory for private temporary files of texts that have no directory of their own.
   virtual std::string ScratchDir() = 0;
   // Erases every file that CreateExclusive made and that was neither erased nor renamed
@@ -139,6 +166,21 @@ class DiskInterface {
   std::vector<TextFile*> readers_;
 };
 
+// A directory held for as long as it lives (see HoldDirectory).
+class DirectoryHold {
+ public:
+  DirectoryHold() = default;
+  // Holds `dir` of `disk`; `*code` gets the code of the failed open (0 when held).
+  DirectoryHold(DiskInterface& disk, std::string dir, uint16_t* code);
+  ~DirectoryHold();
+  DirectoryHold(DirectoryHold&& other) noexcept;
+  DirectoryHold& operator=(DirectoryHold&& other) noexcept;
+
+ private:
+  DiskInterface* disk_ = nullptr;
+  std::string dir_;
+};
+
 // The disk interface of the real host.
 class RealDiskInterface : public DiskInterface {
  public:
@@ -146,13 +188,17 @@ class RealDiskInterface : public DiskInterface {
   std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) override;
   void Erase(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
-  void CopyPermissions(const std::string& from, const std::string& to) override;
-  void SaveCopy(FileHandle& source, const std::string& to, bool may_link) override;
+  bool CopyPermissions(FileHandle& from, FileHandle& to) override;
+  void SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
+                bool may_link) override;
   void Replace(const std::string& from, const std::string& to) override;
-  void Overwrite(const std::string& from, const std::string& to) override;
+  bool Overwrite(const std::string& from, const std::string& to,
+                 const FileStamp& expected) override;
   FileStamp StampOf(const std::string& path) override;
   std::string FileBehind(const std::string& path) override;
-  uint16_t CheckReplaceable(const std::string& name) override;
+  uint16_t CheckReplaceable(const std::string& path, const std::string& backup) override;
+  uint16_t HoldDirectory(const std::string& dir) override;
+  void ReleaseDirectory(const std::string& dir) override;
   std::string ScratchDir() override;
   void EraseTemporaries() override;
   std::string GetCurrentDir() override;
@@ -167,7 +213,20 @@ class RealDiskInterface : public DiskInterface {
   void EraseTemporariesOnSignals(const std::string& message, int console_fd, int status);
 
  private:
+  // A directory held open: the host's descriptor or handle, and how many holds it has.
+  struct Held {
+    intptr_t handle = -1;
+    int count = 0;
+  };
+  // The held directory that `path` lies in, or -1 when its directory is not held.
+  intptr_t HeldHandle(const std::string& path) const;
+#ifndef _WIN32
+  // Where the *at calls find `path`: relative to its held directory, or by the whole path.
+  AtPath Locate(const std::string& path) const;
+#endif
+
   TempRegistry temps_;
+  std::map<std::string, Held> held_;
 };
 
 // Maps an errno value to its DOS code; `writing` picks 101 over 100 for EIO.

@@ -1,22 +1,19 @@
 #include "platform/temp_name.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/random_bytes.h"
 
 namespace korva {
 
 std::string MakeTempName() {
-  // The process id keeps concurrent runs apart; the counter and the clock keep the runs of
-  // one process apart. A file takes several names, so the id is asked once.
-  static std::atomic<unsigned> counter{0};
-  static const unsigned long pid = static_cast<unsigned long>(getpid());
-  auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  char buffer[64];
-  snprintf(buffer, sizeof buffer, "KORVA%lX_%X%04lX.$$$", pid, counter++,
-           static_cast<unsigned long>(now) & 0xFFFFul);
+  // 64 random bits: a name another user plants in advance is hit by chance alone, and a
+  // taken name is retried with a new one.
+  uint64_t tag = 0;
+  RandomBytes(&tag, sizeof tag);
+  char buffer[32];
+  snprintf(buffer, sizeof buffer, "KORVA%016llX.$$$", static_cast<unsigned long long>(tag));
   return buffer;
 }
 

@@ -1,11 +1,12 @@
-// Names for private files: the host's process id keeps concurrent runs apart.
+// Names for private files that no one can guess in advance.
 #pragma once
 
 #include <string>
 
 namespace korva {
 
-// A temporary-file name unique to this run and call, in the look of "KORVA.$$$".
+// A fresh temporary-file name in the look of "KORVA.$$$": "KORVA", 16 random hexadecimal
+// digits, ".$$$".
 std::string MakeTempName();
 
 }  // namespace korva

@@ -16,8 +16,9 @@ class TempRegistry {
 
   // Notes `path` (relative to the current directory, or absolute) as a temporary file that
   // is about to be created; returns the descriptor of its directory to create it in
-  // (AT_FDCWD for a plain name), or -1 when it cannot be noted.
-  int Add(const std::string& path);
+  // (AT_FDCWD for a plain name), or -1 when it cannot be noted. With `dir_fd` (not -1) the
+  // file lies in that open directory, whatever its name leads to by now.
+  int Add(const std::string& path, int dir_fd = -1);
   // Forgets `path` (erased, renamed or not created after all); unknown paths are ignored.
   void Remove(const std::string& path);
   // Erases every noted file and forgets it. Async-signal-safe when `from_signal` is true

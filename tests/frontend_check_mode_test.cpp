@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,36 @@ TEST_F(CheckModeTest, PredictsTheFailuresOfTheInPlaceRun) {
     EXPECT_EQ(check.status, c.status == kExitSuccess ? kExitChanges : c.status);
     EXPECT_EQ(Run({c.pattern}).status, c.status);
     for (const std::string& name : dir_.List()) std::filesystem::remove(dir_.PathOf(name));
+  }
+}
+
+// The failures that the in-place run's plan knows in advance: --check names each as the run
+// does, and neither changes a byte.
+TEST_F(CheckModeTest, PredictsWhatTheReplacementPlanKnows) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::function<void(test::TempDir&)> setup;
+  };
+  const Case cases[] = {
+      {"a directory under the backup name", "PROG.PAS",
+       [](test::TempDir& dir) { dir.MakeDir("PROG.BAK"); }},
+      {"a backup name too long for the directory", std::string(250, 'A') + ".PA",
+       [](test::TempDir&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.WriteFile(c.name, kSource);
+    c.setup(dir_);
+    auto before = test::TreeOf(dir_.path());
+    test::RunResult check = Run({"--check", c.name});
+    test::RunResult run = Run({c.name});
+    EXPECT_EQ(check.status, kExitFailure);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(check.after_banner, "\r\n" + c.name + "\r\n\r\nFile access denied\r\n");
+    EXPECT_EQ(run.after_banner, check.after_banner);
+    EXPECT_EQ(test::TreeOf(dir_.path()), before);
+    for (const std::string& name : dir_.List()) std::filesystem::remove_all(dir_.PathOf(name));
   }
 }
 

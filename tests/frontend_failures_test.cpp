@@ -142,10 +142,6 @@ const UnchangedCase kUnchangedCases[] = {
      Faults([](auto& dir, auto&) { dir.MakeDir("PROG.BAK"); }),
      {"PROG"},
      kAccessDenied},
-    {"permission bits not copied",
-     Faults([](auto&, auto& disk) { disk.Fail(DiskOp::kCopyPermissions, "*.$$$", 5); }),
-     {"PROG"},
-     kAccessDenied},
     {"disk full half-way",
      [](auto& dir, auto& disk) {
        dir.WriteFile("PROG.PAS", BigSource());

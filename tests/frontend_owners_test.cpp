@@ -24,6 +24,7 @@ using test::kSource;
 
 constexpr uid_t kOwner = 64001;  // two users without privileges and without passwd entries
 constexpr uid_t kOther = 64002;
+constexpr gid_t kShared = 64003;  // a group the two share
 const char* const kSetpriv = "/usr/bin/setpriv";
 
 struct stat StatOf(const std::string& path) {
@@ -38,17 +39,18 @@ std::string AttributeOf(const std::string& path, const char* name) {
   return n < 0 ? "<none>" : std::string(value, static_cast<size_t>(n));
 }
 
-// Runs the program in `dir` as it is (uid 0), or as the user `uid` through setpriv.
+// Runs the program in `dir` as it is (uid 0), or as the user `uid` through setpriv, in the
+// group `group` besides its own when that is not 0.
 int RunAs(uid_t uid, const test::TempDir& dir, const std::vector<std::string>& args,
-          std::string* console) {
+          std::string* console, gid_t group = 0) {
   test::TempDir logs;
   pid_t pid;
   if (uid == 0) {
     pid = test::SpawnKorva(dir.path(), args, logs.PathOf("out"));
   } else {
     std::string id = std::to_string(uid);
-    std::vector<std::string> words{"--reuid=" + id, "--regid=" + id, "--clear-groups",
-                                   KORVA_BINARY};
+    std::string groups = group != 0 ? "--groups=" + std::to_string(group) : "--clear-groups";
+    std::vector<std::string> words{"--reuid=" + id, "--regid=" + id, groups, KORVA_BINARY};
     words.insert(words.end(), args.begin(), args.end());
     pid = test::SpawnProgram(kSetpriv, dir.path(), words, logs.PathOf("out"));
   }
@@ -69,6 +71,19 @@ class OwnerTest : public testing::Test {
     dir_.WriteFile("PROG.PAS", kSource);
     ASSERT_EQ(::chown(dir_.PathOf("PROG.PAS").c_str(), uid, uid), 0);
     ASSERT_EQ(::chmod(dir_.PathOf("PROG.PAS").c_str(), mode), 0);
+  }
+  // --check and the run as `uid` both end with "File access denied" for PROG.PAS and
+  // change nothing.
+  void ExpectRefused(uid_t uid) {
+    auto before = test::TreeOf(dir_.path());
+    for (bool check : {true, false}) {
+      std::vector<std::string> args{"PROG"};
+      if (check) args.insert(args.begin(), "--check");
+      std::string console;
+      EXPECT_EQ(RunAs(uid, dir_, args, &console), kExitFailure);
+      EXPECT_TRUE(console.ends_with("\r\nPROG.PAS\r\n\r\nFile access denied\r\n")) << console;
+      EXPECT_EQ(test::TreeOf(dir_.path()), before);
+    }
   }
   test::TempDir dir_;
 };
@@ -92,15 +107,56 @@ TEST_F(OwnerTest, RootKeepsTheOwnerGroupModeAndAttributesOfAUsersFile) {
   }
 }
 
-TEST_F(OwnerTest, AnotherUserFormattingASetuidFileDropsTheBit) {
+// A user who may write the directory but not the file may not take it over: the name would
+// get a file of that user's own, and the owner would lose it.
+TEST_F(OwnerTest, AFileTheUserMayNotWriteIsRefusedWhateverTheDirectoryAllows) {
   ::chmod(dir_.path().c_str(), 0777);
-  MakeSource(kOwner, 04755);
-  std::string console;
-  ASSERT_EQ(RunAs(kOther, dir_, {"PROG"}, &console), kExitSuccess) << console;
-  struct stat info = StatOf(dir_.PathOf("PROG.PAS"));
-  EXPECT_EQ(info.st_uid, kOther);
-  EXPECT_EQ(info.st_mode & 07777, 0755u);
-  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource));
+  for (mode_t mode : {0644u, 04755u}) {
+    SCOPED_TRACE(mode);
+    MakeSource(kOwner, mode);
+    ExpectRefused(kOther);
+    EXPECT_EQ(StatOf(dir_.PathOf("PROG.PAS")).st_uid, kOwner);
+  }
+}
+
+// In a shared group directory a member may write a colleague's group-writable file: the file
+// is rewritten in place and stays the colleague's, and the backup copy gets its group and
+// mode (the owner only root could give). The kernel drops setuid as another user writes.
+TEST_F(OwnerTest, AGroupMemberRewritesAColleaguesFileInPlace) {
+  ASSERT_EQ(::chown(dir_.path().c_str(), 0, kShared), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 02775), 0);
+  for (mode_t mode : {0664u, 04775u}) {
+    SCOPED_TRACE(mode);
+    dir_.WriteFile("PROG.PAS", kSource);
+    ASSERT_EQ(::chown(dir_.PathOf("PROG.PAS").c_str(), kOwner, kShared), 0);
+    ASSERT_EQ(::chmod(dir_.PathOf("PROG.PAS").c_str(), mode), 0);
+    ino_t inode = StatOf(dir_.PathOf("PROG.PAS")).st_ino;
+    std::string console;
+    ASSERT_EQ(RunAs(kOther, dir_, {"PROG"}, &console, kShared), kExitSuccess) << console;
+    struct stat info = StatOf(dir_.PathOf("PROG.PAS"));
+    EXPECT_EQ(info.st_ino, inode);
+    EXPECT_EQ(info.st_uid, kOwner);
+    EXPECT_EQ(info.st_gid, kShared);
+    EXPECT_EQ(info.st_mode & 07777, mode & 0777);
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource));
+    struct stat backup = StatOf(dir_.PathOf("PROG.BAK"));
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+    EXPECT_NE(backup.st_ino, inode);
+    EXPECT_EQ(backup.st_gid, kShared);
+    EXPECT_EQ(backup.st_mode & 07777, mode & 0777);
+    EXPECT_EQ(test::TempFilesBelow(dir_.path()), Names{});
+    std::filesystem::remove(dir_.PathOf("PROG.BAK"));
+  }
+}
+
+// In a sticky directory (as /tmp) another user's old backup cannot be replaced: --check says
+// so as the run does, and neither touches a file.
+TEST_F(OwnerTest, AForeignBackupInAStickyDirectoryIsPredicted) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 01777), 0);
+  MakeSource(kOther, 0644);
+  dir_.WriteFile("PROG.BAK", "someone else's");
+  ASSERT_EQ(::chown(dir_.PathOf("PROG.BAK").c_str(), kOwner, kOwner), 0);
+  ExpectRefused(kOther);
 }
 
 TEST_F(OwnerTest, WhatTheUserMayNotDoChangesNothing) {
@@ -115,15 +171,7 @@ TEST_F(OwnerTest, WhatTheUserMayNotDoChangesNothing) {
     ASSERT_EQ(::chown(dir_.path().c_str(), kOwner, kOwner), 0);
     MakeSource(kOwner, c.file_mode);
     ::chmod(dir_.path().c_str(), c.dir_mode);
-    auto before = test::TreeOf(dir_.path());
-    for (bool check : {true, false}) {
-      std::vector<std::string> args{"PROG"};
-      if (check) args.insert(args.begin(), "--check");
-      std::string console;
-      EXPECT_EQ(RunAs(kOwner, dir_, args, &console), kExitFailure);
-      EXPECT_TRUE(console.ends_with("\r\nPROG.PAS\r\n\r\nFile access denied\r\n")) << console;
-      EXPECT_EQ(test::TreeOf(dir_.path()), before);
-    }
+    ExpectRefused(kOwner);
     ::chmod(dir_.path().c_str(), 0755);
   }
 }

@@ -137,20 +137,34 @@ TEST_F(RealDiskTest, EraseRemovesFilesOnly) {
   EXPECT_TRUE(dir_.Exists("sub"));
 }
 
-TEST_F(RealDiskTest, CopyPermissionsCarriesTheModeOver) {
+TEST_F(RealDiskTest, CopyPermissionsCarriesTheModeOverThroughTheDescriptors) {
   dir_.WriteFile("src", "x");
-  dir_.WriteFile("out", "y");
   for (mode_t mode : {0600, 0755, 0640}) {
     ::chmod(dir_.PathOf("src").c_str(), mode);
-    ::chmod(dir_.PathOf("out").c_str(), 0644);
-    disk_.CopyPermissions("src", "out");
+    auto from = disk_.OpenRead("src");
+    std::string path;
+    auto to = disk_.CreateTemporary("", &path);
+    ASSERT_TRUE(from && to);
+    // The name is gone already: only the open file can get the mode.
+    ASSERT_EQ(::unlink(dir_.PathOf(path).c_str()), 0);
+    dir_.WriteFile(path, "planted");
+    EXPECT_TRUE(disk_.CopyPermissions(*from, *to));
+    struct stat info;
+    ASSERT_EQ(::fstat(static_cast<FdFile&>(*to).fd(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode);
+    EXPECT_EQ(dir_.Mode(path), 0644u);
+    disk_.Erase(path);
     EXPECT_EQ(disk_.IoResult(), 0);
-    EXPECT_EQ(dir_.Mode("out"), mode);
   }
-  disk_.CopyPermissions("missing", "out");
-  EXPECT_EQ(disk_.IoResult(), 2);
-  disk_.CopyPermissions("src", "missing");
-  EXPECT_EQ(disk_.IoResult(), 2);
+}
+
+TEST_F(RealDiskTest, TemporaryNamesAreFreshAndATakenOneIsRetried) {
+  std::string first, second;
+  auto a = disk_.CreateTemporary("", &first);
+  auto b = disk_.CreateTemporary("", &second);
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(dir_.Mode(first), 0600u);
 }
 
 TEST(FdFileTest, FullDiskIsWriteError) {

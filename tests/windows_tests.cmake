@@ -20,6 +20,8 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 #     korva.exe itself, as a filter too);
 #   frontend_unified_diff_test, frontend_check_mode_test: apply their diffs with patch(1);
 #   frontend_owners_test: owners, setuid bits and extended attributes;
+#   frontend_attacker_test: swaps names for symbolic and hard links between the POSIX
+#     layer's steps (the step hook sits in its *at calls);
 #   frontend_recursive_test: its trees hold symbolic links (which Windows lets only
 #     administrators make) and directories made and locked with openat and fchmod
 #     (win32/frontend_win32_run_test walks a tree on Windows);
@@ -32,7 +34,7 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 set(KORVA_POSIX_ONLY_TESTS
   "/support/(temp_dir|patch_tool|program_run|every_mode)\\.cpp$"
   "/platform_(real_disk|errno_map|directories)_test\\.cpp$"
-  "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|owners|recursive|unified_diff|check_mode)_test\\.cpp$"
+  "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|owners|attacker|recursive|unified_diff|check_mode)_test\\.cpp$"
   "/frontend_(exact_names|safe_output|ctrl_z_tail|text_after_end|config_discovery)_test\\.cpp$")
 function(korva_windows_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${ARGN})

@@ -9,8 +9,11 @@
 #include <cstdio>
 
 #include "common/error_codes.h"
+#include "platform/posix/at_path.h"
 #include "platform/posix/fd_file.h"
+#include "platform/posix/long_paths.h"
 #include "platform/posix/path_code.h"
+#include "platform/step_hook.h"
 #include "platform/text_file.h"
 
 namespace korva {
@@ -27,20 +30,36 @@ bool DirectoryPartMissing(const std::string& host_path) {
 }
 
 // Renames without replacing; returns 0 or an errno value.
-int RenameNoReplace(const std::string& from, const std::string& to) {
+int RenameNoReplace(const AtPath& from, const AtPath& to) {
 #if defined(__linux__) && defined(SYS_renameat2)
   constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-  if (::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), kNoReplace) == 0)
+  if (::syscall(SYS_renameat2, from.dir, from.name.c_str(), to.dir, to.name.c_str(), kNoReplace) ==
+      0)
     return 0;
   // Kernels or file systems without the flag fall back to checking first.
   if (errno != ENOSYS && errno != EINVAL) return errno;
 #endif
   struct stat info;
-  if (::lstat(to.c_str(), &info) == 0) return EEXIST;
-  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::fstatat(to.dir, to.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) == 0 ? 0 : errno;
 }
 
 constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// A held directory needs only to be searched, as a name in it would: O_PATH asks no more.
+#ifdef O_PATH
+constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// Opens the directory `dir` one name at a time, never through a symbolic link: FileBehind
+// spells a directory without any, so one that appears later is refused. Returns the
+// descriptor, or -1 with errno set.
+int OpenDirectoryNoFollow(const std::string& dir) {
+  if (dir == ".") return ::open(".", kDirFlags);
+  return OpenEachName(::open(dir.starts_with('/') ? "/" : ".", kDirFlags), dir,
+                      kDirFlags | O_NOFOLLOW);
+}
 
 }  // namespace
 
@@ -49,9 +68,41 @@ uint16_t PathCode(int err, const std::string& host_path, bool writing) {
   return DosCodeFromErrno(err, writing);
 }
 
+AtPath RealDiskInterface::Locate(const std::string& path) const {
+  intptr_t held = HeldHandle(path);
+  if (held < 0) return {AT_FDCWD, path, false};
+  return {static_cast<int>(held), BaseName(path), true};
+}
+
+uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
+  Held& held = held_[dir];
+  if (held.count == 0) {
+    int fd = OpenDirectoryNoFollow(dir);
+    KORVA_STEP("hold");
+    if (fd < 0) {
+      held_.erase(dir);
+      return errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno, false);
+    }
+    held.handle = fd;
+  }
+  ++held.count;
+  return 0;
+}
+
+void RealDiskInterface::ReleaseDirectory(const std::string& dir) {
+  auto it = held_.find(dir);
+  if (it == held_.end() || --it->second.count > 0) return;
+  ::close(static_cast<int>(it->second.handle));
+  held_.erase(it);
+}
+
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
-  // Non-blocking, so that a named pipe cannot hang the run before it is refused below.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Non-blocking, so that a named pipe cannot hang the run before it is refused below. In a
+  // held directory the name itself is opened: a link put there since is no source.
+  AtPath at = Locate(path);
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (at.held ? O_NOFOLLOW : 0);
+  int fd = ::openat(at.dir, at.name.c_str(), flags);
+  KORVA_STEP("open");
   if (fd < 0) {
     SetPending(PathCode(errno, path, false));
     return nullptr;
@@ -71,9 +122,11 @@ std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path)
 std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string& path) {
   // Every file this program creates exclusively is a temporary one until it is renamed, so
   // each is noted for the clean-up before it exists.
-  int dir_fd = temps_.Add(path);
+  AtPath at = Locate(path);
+  int dir_fd = temps_.Add(path, at.held ? at.dir : -1);
   bool noted = dir_fd != -1;
   int fd = noted ? ::openat(dir_fd, BaseName(path).c_str(), kCreateFlags, 0600) : -1;
+  KORVA_STEP("create");
   if (fd < 0) {
     int err = noted ? errno : (errno == 0 ? EMFILE : errno);
     temps_.Remove(path);
@@ -84,12 +137,16 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
 }
 
 void RealDiskInterface::Erase(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return SetPending(PathCode(errno, path, true));
+  AtPath at = Locate(path);
+  int result = ::unlinkat(at.dir, at.name.c_str(), 0);
+  KORVA_STEP("erase");
+  if (result != 0) return SetPending(PathCode(errno, path, true));
   temps_.Remove(path);
 }
 
 void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
-  int err = RenameNoReplace(from, to);
+  int err = RenameNoReplace(Locate(from), Locate(to));
+  KORVA_STEP("rename");
   if (err == 0) return temps_.Remove(from);
   bool dir_missing = DirectoryPartMissing(from) || DirectoryPartMissing(to);
   SetPending(err == ENOENT && dir_missing ? kPathNotFound : DosCodeFromErrno(err, true));

@@ -38,3 +38,12 @@ class FdFile : public FileHandle {
 };
 
 }  // namespace korva
+
+namespace korva {
+
+// Gives the open file `to` the owner, group (where the run may set them), extended
+// attributes and permission bits of the open file `from` (setuid and setgid only with the
+// owner and group kept); true when owner, group and bits all agree now.
+bool GiveWhatItGrants(int from, int to);
+
+}  // namespace korva

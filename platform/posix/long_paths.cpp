@@ -11,13 +11,14 @@ namespace {
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-// Walks `path` from `fd` one name at a time; takes ownership of `fd`.
-int OpenStepwise(int fd, const std::string& path) {
+}  // namespace
+
+int OpenEachName(int fd, const std::string& path, int flags) {
   for (size_t start = 0; start < path.size() && fd >= 0;) {
     size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     if (end > start) {
-      int next = ::openat(fd, path.substr(start, end - start).c_str(), kDirFlags);
+      int next = ::openat(fd, path.substr(start, end - start).c_str(), flags);
       int err = errno;
       ::close(fd);
       fd = next;
@@ -28,13 +29,11 @@ int OpenStepwise(int fd, const std::string& path) {
   return fd;
 }
 
-}  // namespace
-
 int OpenDirectory(const std::string& path) {
   int fd = ::open(path.empty() ? "." : path.c_str(), kDirFlags);
   if (fd >= 0 || errno != ENAMETOOLONG) return fd;
   bool absolute = path.starts_with('/');
-  return OpenStepwise(::open(absolute ? "/" : ".", kDirFlags), path);
+  return OpenEachName(::open(absolute ? "/" : ".", kDirFlags), path, kDirFlags);
 }
 
 }  // namespace korva

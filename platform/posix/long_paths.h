@@ -10,4 +10,9 @@ namespace korva {
 // returns its descriptor, or -1 with errno set.
 int OpenDirectory(const std::string& path);
 
+// Walks `path` from the open directory `fd`, one name at a time, each opened with `flags`
+// relative to the one before; takes ownership of `fd`. Returns the last descriptor, or -1
+// with errno set.
+int OpenEachName(int fd, const std::string& path, int flags);
+
 }  // namespace korva

@@ -16,12 +16,16 @@
 #include "platform/disk_interface.h"
 #include "platform/posix/fd_file.h"
 #include "platform/posix/path_code.h"
+#include "platform/step_hook.h"
+#include "platform/temp_name.h"
 
 namespace korva {
 
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+// Names tried for a backup link before the run gives up on one; see CreateTemporary.
+constexpr int kLinkAttempts = 64;
 
 // Copies all bytes of `from` (from its start) to `to`; returns 0 or an errno value.
 int CopyBytes(int from, int to) {
@@ -48,11 +52,12 @@ bool CannotLink(int err) {
 }
 
 // Links the very file open as `fd`, not whatever its name leads to by now.
-int LinkOpenFile(int fd, const std::string& to) {
+int LinkOpenFile(int fd, const AtPath& to) {
   char proc_path[64];
   snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, proc_path, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  return errno;
+  int result = ::linkat(AT_FDCWD, proc_path, to.dir, to.name.c_str(), AT_SYMLINK_FOLLOW);
+  KORVA_STEP("link");
+  return result == 0 ? 0 : errno;
 }
 
 // Blocks the signals that end a run while a step must not stop half-way.
@@ -88,7 +93,8 @@ void EraseAndEnd(int) {
 
 }  // namespace
 
-void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool may_link) {
+void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
+                                 bool may_link) {
   auto* file = dynamic_cast<FdFile*>(&source);
   if (file == nullptr || file->fd() < 0) return SetPending(kAccessDenied);
   // Runs on one file take turns from here to their last step: the lock lasts while the source
@@ -96,63 +102,101 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool
   // rewrites in place (it would get the new text), nor this run's to one that run rewrites.
   while (::flock(file->fd(), LOCK_EX) != 0 && errno == EINTR) {
   }
-  if (may_link) {
+  int err = 0;
+  for (int attempt = 0; may_link && attempt < kLinkAttempts; ++attempt) {
+    *to = dir + MakeTempName();
     // Noted first, so that the clean-up knows of every link that exists.
-    if (temps_.Add(to) == -1) return SetPending(kTooManyOpenFiles);
-    int err = LinkOpenFile(file->fd(), to);
+    AtPath at = Locate(*to);
+    if (temps_.Add(*to, at.held ? at.dir : -1) == -1) return SetPending(kTooManyOpenFiles);
+    err = LinkOpenFile(file->fd(), at);
     if (err == 0) return;
-    temps_.Remove(to);
-    if (!CannotLink(err)) return SetPending(PathCode(err, to, true));
+    temps_.Remove(*to);
+    if (err != EEXIST) break;  // a name taken already: another one
   }
-  std::unique_ptr<FileHandle> copy = CreateExclusive(to);
+  if (may_link && !CannotLink(err)) return SetPending(PathCode(err, *to, true));
+  std::unique_ptr<FileHandle> copy = CreateTemporary(dir, to);
   if (copy == nullptr) return;
-  int err = CopyBytes(file->fd(), static_cast<FdFile&>(*copy).fd());
+  int out = static_cast<FdFile&>(*copy).fd();
+  err = CopyBytes(file->fd(), out);
+  KORVA_STEP("copy");
+  // The copy stays a temporary file until the caller renames it; it gets what the old text
+  // grants, set on its descriptor.
+  if (err == 0) GiveWhatItGrants(file->fd(), out);
   if (err == 0) err = copy->Close() == 0 ? 0 : EIO;
   if (err != 0) {
-    Erase(to);
+    Erase(*to);
     IoResult();
     return SetPending(DosCodeFromErrno(err, true));
   }
-  // The copy stays a temporary file until the caller renames it.
-  struct stat info;
-  if (::fstat(file->fd(), &info) == 0) ::chmod(to.c_str(), info.st_mode & 0777);
 }
 
 void RealDiskInterface::Replace(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return SetPending(PathCode(errno, to, true));
+  AtPath at_from = Locate(from), at_to = Locate(to);
+  int result = ::renameat(at_from.dir, at_from.name.c_str(), at_to.dir, at_to.name.c_str());
+  KORVA_STEP("rename");
+  if (result != 0) return SetPending(PathCode(errno, to, true));
   // Two names of one file are left as they are by rename (another run may have linked the
   // same old text to the backup name first): then `from` goes now.
   struct stat moved, target;
-  if (::lstat(from.c_str(), &moved) == 0 && ::lstat(to.c_str(), &target) == 0 &&
-      moved.st_dev == target.st_dev && moved.st_ino == target.st_ino)
-    ::unlink(from.c_str());
+  if (::fstatat(at_from.dir, at_from.name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) == 0 &&
+      ::fstatat(at_to.dir, at_to.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+      moved.st_dev == target.st_dev && moved.st_ino == target.st_ino) {
+    ::unlinkat(at_from.dir, at_from.name.c_str(), 0);
+    KORVA_STEP("erase");
+  }
   temps_.Remove(from);
 }
 
-void RealDiskInterface::Overwrite(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return SetPending(PathCode(errno, from, false));
-  int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to,
+                                  const FileStamp& expected) {
+  AtPath at_from = Locate(from), at_to = Locate(to);
+  int in = ::openat(at_from.dir, at_from.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  KORVA_STEP("open");
+  if (in < 0) {
+    SetPending(PathCode(errno, from, false));
+    return true;
+  }
+  // Non-blocking, so that a pipe put under the name cannot hang the run before it is refused.
+  int out = ::openat(at_to.dir, at_to.name.c_str(),
+                     O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  KORVA_STEP("open");
   if (out < 0) {
+    int err = errno;
     ::close(in);
-    return SetPending(PathCode(errno, to, true));
+    // A symbolic link under the name is no longer the file that was read.
+    if (err == ELOOP) return false;
+    SetPending(PathCode(err, to, true));
+    return true;
+  }
+  struct stat now;
+  if (::fstat(out, &now) != 0 || !S_ISREG(now.st_mode) ||
+      static_cast<uint64_t>(now.st_dev) != expected.device ||
+      static_cast<uint64_t>(now.st_ino) != expected.inode) {
+    ::close(out);
+    ::close(in);
+    return false;
   }
   int err;
   {
     // Other names of the file see each byte as it is written, so the rewrite runs whole.
     SignalsHeld held;
     err = CopyBytes(in, out);
+    KORVA_STEP("copy");
     struct stat info;
     if (err == 0 && ::fstat(in, &info) == 0 && ::ftruncate(out, info.st_size) != 0) err = errno;
     if (::close(out) != 0 && err == 0) err = errno;
   }
   ::close(in);
   if (err != 0) SetPending(DosCodeFromErrno(err, true));
+  return true;
 }
 
 FileStamp RealDiskInterface::StampOf(const std::string& path) {
+  AtPath at = Locate(path);
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
+  int result = ::fstatat(at.dir, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW);
+  KORVA_STEP("stat");
+  if (result != 0) {
     SetPending(PathCode(errno, path, false));
     return {};
   }
@@ -172,17 +216,33 @@ std::string RealDiskInterface::FileBehind(const std::string& path) {
   return target;
 }
 
-uint16_t RealDiskInterface::CheckReplaceable(const std::string& path) {
-  std::string dir = DirName(path);
-  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std::string& backup) {
+  AtPath file = Locate(path), old = Locate(backup);
+  // A file this user may not write is not this user's to replace, whatever the directory
+  // allows: its owner would lose it.
+  if (::faccessat(file.dir, file.name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
     return DosCodeFromErrno(errno, true);
-  // In a sticky directory only the owners of the file or the directory (or root) replace it.
-  struct stat dir_info, file_info;
-  if (::stat(dir.c_str(), &dir_info) != 0 || (dir_info.st_mode & S_ISVTX) == 0) return 0;
-  uid_t me = ::geteuid();
-  if (me == 0 || me == dir_info.st_uid) return 0;
-  if (::stat(path.c_str(), &file_info) != 0 || me == file_info.st_uid) return 0;
-  return kAccessDenied;
+  for (const AtPath* at : {&file, &old}) {
+    std::string dir = at->held ? "." : DirName(at->name);
+    int dir_fd = at->held ? at->dir : AT_FDCWD;
+    if (::faccessat(dir_fd, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+      return DosCodeFromErrno(errno, true);
+    // The name must fit the directory (a long name's backup name may not).
+    long name_max = at->held ? ::fpathconf(at->dir, _PC_NAME_MAX) : -1;
+    if (name_max > 0 && static_cast<long>(BaseName(at->name).size()) > name_max)
+      return DosCodeFromErrno(ENAMETOOLONG, true);
+    // In a sticky directory only the owners of the file or the directory (or root) replace it.
+    struct stat dir_info, info;
+    if (::fstatat(dir_fd, dir.c_str(), &dir_info, 0) != 0) return DosCodeFromErrno(errno, true);
+    bool exists = ::fstatat(at->dir, at->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists) continue;
+    // A directory under the backup name takes no file in its place.
+    if (at == &old && S_ISDIR(info.st_mode)) return DosCodeFromErrno(EISDIR, true);
+    uid_t me = ::geteuid();
+    if ((dir_info.st_mode & S_ISVTX) != 0 && me != 0 && me != dir_info.st_uid && me != info.st_uid)
+      return kAccessDenied;
+  }
+  return 0;
 }
 
 std::string RealDiskInterface::ScratchDir() {

@@ -20,7 +20,7 @@ TempRegistry::~TempRegistry() {
     if (slot.ready.exchange(false)) CloseDir(slot.dir_fd);
 }
 
-int TempRegistry::Add(const std::string& path) {
+int TempRegistry::Add(const std::string& path, int dir_fd) {
   std::string name = BaseName(path);
   if (name.size() >= kNameMax) return -1;
   for (Slot& slot : slots_) {
@@ -28,9 +28,13 @@ int TempRegistry::Add(const std::string& path) {
     // A plain name lives in the current directory, which stays current until the file is
     // gone (a run moves on only after erasing or renaming it); any other path's directory is
     // held open, so that the file can be found by a name of any length.
-    bool here = path.find('/') == std::string::npos;
-    slot.dir_fd =
-        here ? AT_FDCWD : ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool here = dir_fd < 0 && path.find('/') == std::string::npos;
+    if (here)
+      slot.dir_fd = AT_FDCWD;
+    else if (dir_fd >= 0)
+      slot.dir_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    else
+      slot.dir_fd = ::open(DirName(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (slot.dir_fd < 0 && !here) return -1;
     std::memcpy(slot.name, name.c_str(), name.size() + 1);
     slot.ready.store(true);  // a handler sees the slot only once it is complete

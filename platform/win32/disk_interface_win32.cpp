@@ -21,8 +21,11 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
   std::wstring wide;
   if (!WidePath(*this, path, &wide)) return nullptr;
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  // In a held directory the name itself is opened: a link put there since is no source.
+  DWORD flags =
+      FILE_FLAG_SEQUENTIAL_SCAN | (HeldHandle(path) != -1 ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE handle =
+      ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     SetPending(DosCodeFromWin32(::GetLastError(), false));
     return nullptr;
@@ -75,23 +78,47 @@ void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
   temps_.Remove(from);
 }
 
-// Windows files have no permission bits; what the owner set is the read-only attribute.
-void RealDiskInterface::CopyPermissions(const std::string& from, const std::string& to) {
-  std::wstring wide_from, wide_to;
-  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
-  DWORD source = ::GetFileAttributesW(wide_from.c_str());
-  if (source == INVALID_FILE_ATTRIBUTES) {
-    SetPending(DosCodeFromWin32(::GetLastError(), false));
-    return;
+// Windows files have no permission bits; what the owner set is the read-only attribute, set
+// on the open handle (SetFileInformationByHandle), so no name is looked up again.
+bool RealDiskInterface::CopyPermissions(FileHandle& from, FileHandle& to) {
+  auto* source = dynamic_cast<HandleFile*>(&from);
+  auto* target = dynamic_cast<HandleFile*>(&to);
+  if (source == nullptr || target == nullptr) return false;
+  return GiveAttributes(source->handle(), target->handle());
+}
+
+}  // namespace korva
+
+namespace korva {
+
+// Windows has no *at calls for ordinary programs; instead the directory is held open without
+// FILE_SHARE_DELETE, so that no one can rename it or put a junction in its place meanwhile.
+uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
+  Held& held = held_[dir];
+  if (held.count == 0) {
+    std::wstring wide;
+    if (!WidePath(*this, dir, &wide)) {
+      held_.erase(dir);
+      return IoResultOr(kPathNotFound);
+    }
+    HANDLE handle = ::CreateFileW(
+        wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      held_.erase(dir);
+      return DirectoryCodeFromWin32(::GetLastError());
+    }
+    held.handle = reinterpret_cast<intptr_t>(handle);
   }
-  DWORD target = ::GetFileAttributesW(wide_to.c_str());
-  if (target == INVALID_FILE_ATTRIBUTES) {
-    SetPending(DosCodeFromWin32(::GetLastError(), true));
-    return;
-  }
-  DWORD wanted = (target & ~FILE_ATTRIBUTE_READONLY) | (source & FILE_ATTRIBUTE_READONLY);
-  if (wanted != target && !::SetFileAttributesW(wide_to.c_str(), wanted))
-    SetPending(DosCodeFromWin32(::GetLastError(), true));
+  ++held.count;
+  return 0;
+}
+
+void RealDiskInterface::ReleaseDirectory(const std::string& dir) {
+  auto it = held_.find(dir);
+  if (it == held_.end() || --it->second.count > 0) return;
+  ::CloseHandle(reinterpret_cast<HANDLE>(it->second.handle));
+  held_.erase(it);
 }
 
 }  // namespace korva

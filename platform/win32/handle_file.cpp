@@ -66,4 +66,16 @@ FileStamp StampFromInformation(const BY_HANDLE_FILE_INFORMATION& info) {
   return stamp;
 }
 
+bool GiveAttributes(HANDLE from, HANDLE to) {
+  BY_HANDLE_FILE_INFORMATION source, target;
+  if (!::GetFileInformationByHandle(from, &source) || !::GetFileInformationByHandle(to, &target))
+    return false;
+  DWORD wanted = (target.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY) |
+                 (source.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  if (wanted == target.dwFileAttributes) return true;
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+  return ::SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic) != 0;
+}
+
 }  // namespace korva

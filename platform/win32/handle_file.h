@@ -11,6 +11,10 @@ namespace korva {
 // and inode.
 FileStamp StampFromInformation(const BY_HANDLE_FILE_INFORMATION& info);
 
+// Gives the open file `to` the read-only mark of the open file `from`; true when it has it.
+// The read-only mark goes on last: it would stop further changes through `to`.
+bool GiveAttributes(HANDLE from, HANDLE to);
+
 class HandleFile : public FileHandle {
  public:
   // Takes ownership of the open handle `handle`.

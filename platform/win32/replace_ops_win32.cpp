@@ -9,6 +9,7 @@
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
+#include "platform/temp_name.h"
 #include "platform/win32/handle_file.h"
 #include "platform/win32/read_only.h"
 #include "platform/win32/wide_path.h"
@@ -21,6 +22,8 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = 64 * 1024;
+// Names tried for a backup link before the run gives up on one; see CreateTemporary.
+constexpr int kLinkAttempts = 64;
 
 // Held by a step that must not stop half-way; the Ctrl-C handler waits for it.
 std::mutex& StepLock() {
@@ -81,11 +84,12 @@ std::wstring Ordinary(std::wstring path) {
   return path;
 }
 
-// The identity of the file `path` leads to; not valid (the error in GetLastError) when it
-// cannot be read. Backup semantics open a directory too; a symbolic link is followed.
+// The identity of the entry `path` names; not valid (the error in GetLastError) when it
+// cannot be read. Backup semantics open a directory too; a symbolic link gives its own.
 FileStamp IdentityOf(const std::wstring& path) {
-  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle =
+      ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info;
   FileStamp stamp;
@@ -114,35 +118,37 @@ BOOL WINAPI EraseAndEnd(DWORD event) {
 
 }  // namespace
 
-void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& to, bool may_link) {
+void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
+                                 bool may_link) {
   auto* file = dynamic_cast<HandleFile*>(&source);
   if (file == nullptr || file->handle() == INVALID_HANDLE_VALUE) return SetPending(kAccessDenied);
-  std::wstring wide_to;
-  if (!WidePath(*this, to, &wide_to)) return;
-  if (may_link) {
+  DWORD error = 0;
+  for (int attempt = 0; may_link && attempt < kLinkAttempts; ++attempt) {
+    *to = dir + MakeTempName();
+    std::wstring wide_to;
+    if (!WidePath(*this, *to, &wide_to)) return;
     // Noted first, so that the clean-up knows of every link that exists.
-    if (temps_.Add(to) < 0) return SetPending(kPathNotFound);
+    if (temps_.Add(*to) < 0) return SetPending(kPathNotFound);
     // The very file that is open gets the name, not whatever its old name leads to by now.
     std::wstring path = FinalPath(file->handle());
     if (!path.empty() && ::CreateHardLinkW(wide_to.c_str(), path.c_str(), nullptr)) return;
-    DWORD error = path.empty() ? ERROR_CALL_NOT_IMPLEMENTED : ::GetLastError();
-    temps_.Remove(to);
-    if (!CannotLink(error)) return SetPending(DosCodeFromWin32(error, true));
+    error = path.empty() ? ERROR_CALL_NOT_IMPLEMENTED : ::GetLastError();
+    temps_.Remove(*to);
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
   }
-  std::unique_ptr<FileHandle> copy = CreateExclusive(to);
+  if (may_link && !CannotLink(error)) return SetPending(DosCodeFromWin32(error, true));
+  std::unique_ptr<FileHandle> copy = CreateTemporary(dir, to);
   if (copy == nullptr) return;
-  DWORD error = CopyBytes(file->handle(), static_cast<HandleFile&>(*copy).handle());
+  HANDLE out = static_cast<HandleFile&>(*copy).handle();
+  error = CopyBytes(file->handle(), out);
+  // The copy stays a temporary file until the caller renames it; it keeps the read-only mark.
+  if (error == 0) GiveAttributes(file->handle(), out);
   uint16_t closed = copy->Close();
   if (error != 0 || closed != 0) {
-    Erase(to);
+    Erase(*to);
     IoResult();
     return SetPending(error != 0 ? DosCodeFromWin32(error, true) : closed);
   }
-  // The copy stays a temporary file until the caller renames it; it keeps the read-only mark.
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileInformationByHandle(file->handle(), &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
-    ::SetFileAttributesW(wide_to.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
 void RealDiskInterface::Replace(const std::string& from, const std::string& to) {
@@ -160,18 +166,34 @@ void RealDiskInterface::Replace(const std::string& from, const std::string& to) 
   temps_.Remove(from);
 }
 
-void RealDiskInterface::Overwrite(const std::string& from, const std::string& to) {
+bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to,
+                                  const FileStamp& expected) {
   std::wstring wide_from, wide_to;
-  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
+  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return true;
+  // Neither name is followed through a reparse point (a symbolic link or junction put there).
   HANDLE in = ::CreateFileW(wide_from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return SetPending(DosCodeFromWin32(::GetLastError(), false));
+                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    SetPending(DosCodeFromWin32(::GetLastError(), false));
+    return true;
+  }
   HANDLE out = ::CreateFileW(wide_to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     ::CloseHandle(in);
-    return SetPending(DosCodeFromWin32(error, true));
+    SetPending(DosCodeFromWin32(error, true));
+    return true;
+  }
+  // The name must still hold the file that was read, not a link or another file put there.
+  BY_HANDLE_FILE_INFORMATION now;
+  if (!::GetFileInformationByHandle(out, &now) ||
+      (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      StampFromInformation(now).inode != expected.inode ||
+      StampFromInformation(now).device != expected.device) {
+    ::CloseHandle(out);
+    ::CloseHandle(in);
+    return false;
   }
   DWORD error;
   {
@@ -183,6 +205,7 @@ void RealDiskInterface::Overwrite(const std::string& from, const std::string& to
   }
   ::CloseHandle(in);
   if (error != 0) SetPending(DosCodeFromWin32(error, true));
+  return true;
 }
 
 FileStamp RealDiskInterface::StampOf(const std::string& path) {
@@ -211,8 +234,14 @@ std::string RealDiskInterface::FileBehind(const std::string& path) {
   return target.empty() ? path : Utf8FromWide(Ordinary(target));
 }
 
-// Windows has no sticky directories; what can stop the run is a directory that is not there.
-uint16_t RealDiskInterface::CheckReplaceable(const std::string& path) {
+// Windows has no sticky directories, and a read-only file is formatted (it keeps the mark);
+// what can stop the run is a directory that is not there, or one under the backup name.
+uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std::string& backup) {
+  std::wstring wide_backup;
+  if (WideFromUtf8(backup, &wide_backup)) {
+    DWORD old = ::GetFileAttributesW(wide_backup.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) return kAccessDenied;
+  }
   size_t separator = path.find_last_of("\\/");
   std::string dir = separator == std::string::npos ? "." : path.substr(0, separator + 1);
   std::wstring wide;

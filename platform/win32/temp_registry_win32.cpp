@@ -61,7 +61,7 @@ TempRegistry::~TempRegistry() {
   Notes().erase(this);
 }
 
-int TempRegistry::Add(const std::string& path) {
+int TempRegistry::Add(const std::string& path, int) {
   std::wstring wide;
   if (!WideFromUtf8(path, &wide)) return -1;
   std::lock_guard<std::mutex> held(RegistryLock());

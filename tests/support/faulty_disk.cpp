@@ -156,27 +156,30 @@ void FaultyDisk::Rename(const std::string& from, const std::string& to) {
   Record(DiskOp::kRename, from, to, code);
 }
 
-void FaultyDisk::CopyPermissions(const std::string& from, const std::string& to) {
-  uint16_t code = Injected(DiskOp::kCopyPermissions, to);
-  if (code != 0) {
-    SetPending(code);
-  } else {
-    real_.CopyPermissions(from, to);
-    code = TakeRealResult();
-  }
-  Record(DiskOp::kCopyPermissions, from, to, code);
+bool FaultyDisk::CopyPermissions(FileHandle& from, FileHandle& to) {
+  auto& source = static_cast<FaultyHandle&>(from);
+  auto& target = static_cast<FaultyHandle&>(to);
+  uint16_t code = Injected(DiskOp::kCopyPermissions, target.name());
+  bool kept = code == 0 && real_.CopyPermissions(source.inner(), target.inner());
+  Record(DiskOp::kCopyPermissions, source.name(), target.name(), code);
+  return kept;
 }
 
-void FaultyDisk::SaveCopy(FileHandle& source, const std::string& to, bool may_link) {
+void FaultyDisk::SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
+                          bool may_link) {
   auto& handle = static_cast<FaultyHandle&>(source);
-  uint16_t code = Injected(DiskOp::kSaveCopy, to);
-  if (code != 0) {
-    SetPending(code);
-  } else {
-    real_.SaveCopy(handle.inner(), to, may_link);
-    code = TakeRealResult();
+  real_.SaveCopy(handle.inner(), dir, to, may_link);
+  uint16_t code = TakeRealResult();
+  // The name is the host's choice: a fault on it undoes the copy that was made.
+  if (code == 0) {
+    code = Injected(DiskOp::kSaveCopy, *to);
+    if (code != 0) {
+      real_.Erase(*to);
+      real_.IoResult();
+      SetPending(code);
+    }
   }
-  Record(DiskOp::kSaveCopy, handle.name(), to, code);
+  Record(DiskOp::kSaveCopy, handle.name(), *to, code);
 }
 
 void FaultyDisk::Replace(const std::string& from, const std::string& to) {
@@ -190,15 +193,18 @@ void FaultyDisk::Replace(const std::string& from, const std::string& to) {
   Record(DiskOp::kReplace, from, to, code);
 }
 
-void FaultyDisk::Overwrite(const std::string& from, const std::string& to) {
+bool FaultyDisk::Overwrite(const std::string& from, const std::string& to,
+                           const FileStamp& expected) {
   uint16_t code = Injected(DiskOp::kOverwrite, to);
+  bool same = true;
   if (code != 0) {
     SetPending(code);
   } else {
-    real_.Overwrite(from, to);
+    same = real_.Overwrite(from, to, expected);
     code = TakeRealResult();
   }
   Record(DiskOp::kOverwrite, from, to, code);
+  return same;
 }
 
 FileStamp FaultyDisk::StampOf(const std::string& path) {

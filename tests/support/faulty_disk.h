@@ -74,15 +74,19 @@ class FaultyDisk : public DiskInterface {
   std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) override;
   void Erase(const std::string& path) override;
   void Rename(const std::string& from, const std::string& to) override;
-  void CopyPermissions(const std::string& from, const std::string& to) override;
-  void SaveCopy(FileHandle& source, const std::string& to, bool may_link) override;
+  bool CopyPermissions(FileHandle& from, FileHandle& to) override;
+  void SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
+                bool may_link) override;
   void Replace(const std::string& from, const std::string& to) override;
-  void Overwrite(const std::string& from, const std::string& to) override;
+  bool Overwrite(const std::string& from, const std::string& to,
+                 const FileStamp& expected) override;
   FileStamp StampOf(const std::string& path) override;
   std::string FileBehind(const std::string& path) override { return real_.FileBehind(path); }
-  uint16_t CheckReplaceable(const std::string& name) override {
-    return real_.CheckReplaceable(name);
+  uint16_t CheckReplaceable(const std::string& path, const std::string& backup) override {
+    return real_.CheckReplaceable(path, backup);
   }
+  uint16_t HoldDirectory(const std::string& dir) override { return real_.HoldDirectory(dir); }
+  void ReleaseDirectory(const std::string& dir) override { real_.ReleaseDirectory(dir); }
   std::string ScratchDir() override { return real_.ScratchDir(); }
   void EraseTemporaries() override { real_.EraseTemporaries(); }
   // Ends the process with SIGKILL right after the `count`-th recorded call (0: never).

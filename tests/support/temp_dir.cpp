@@ -71,6 +71,12 @@ unsigned TempDir::Mode(const std::string& name) const {
   return info.st_mode & 07777;
 }
 
+uint64_t TempDir::Inode(const std::string& name) const {
+  struct stat info;
+  if (::lstat(PathOf(name).c_str(), &info) != 0) return 0;
+  return static_cast<uint64_t>(info.st_ino);
+}
+
 std::vector<std::string> TempDir::List(const std::string& sub) const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(sub.empty() ? path_ : PathOf(sub))) {

@@ -1,6 +1,7 @@
 // A private temporary directory for one test, removed with everything in it at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class TempDir {
   void MakeSymlink(const std::string& target, const std::string& name) const;
   // Permission bits (st_mode & 07777) of `name`.
   unsigned Mode(const std::string& name) const;
+  // The inode number of `name` (0 when it cannot be read): which file the name holds.
+  uint64_t Inode(const std::string& name) const;
   // Names in the directory `sub` ("" for this one), without "." and "..", in byte order.
   std::vector<std::string> List(const std::string& sub = "") const;
 

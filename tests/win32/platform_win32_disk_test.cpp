@@ -97,23 +97,20 @@ TEST_F(Win32DiskTest, CreateIsExclusiveAndRenameNeverReplaces) {
 // replaced), and its text keeps the attribute.
 TEST_F(Win32DiskTest, ReadOnlyAttributeIsKeptAndDoesNotStopErasing) {
   WriteNew("src.pas", "src");
-  WriteNew("tmp.$$$", "tmp");
   MakeReadOnly("src.pas");
-  disk_.CopyPermissions("src.pas", "tmp.$$$");
-  EXPECT_EQ(disk_.IoResult(), 0);
+  {
+    auto from = disk_.OpenRead("src.pas");
+    auto to = disk_.CreateExclusive("tmp.$$$");
+    ASSERT_TRUE(from && to);
+    EXPECT_TRUE(disk_.CopyPermissions(*from, *to));
+    to->Close();
+  }
   EXPECT_TRUE(ReadOnly("tmp.$$$"));
   disk_.Erase("src.pas");
   EXPECT_EQ(disk_.IoResult(), 0);
   disk_.Rename("tmp.$$$", "src.pas");
   EXPECT_EQ(disk_.IoResult(), 0);
   EXPECT_TRUE(ReadOnly("src.pas"));
-  WriteNew("plain.pas", "");
-  WriteNew("tmp2.$$$", "");
-  MakeReadOnly("tmp2.$$$");
-  disk_.CopyPermissions("plain.pas", "tmp2.$$$");
-  EXPECT_FALSE(ReadOnly("tmp2.$$$"));
-  disk_.CopyPermissions("missing", "tmp2.$$$");
-  EXPECT_EQ(disk_.IoResult(), 2);
 }
 
 // The steps that put a formatted text in place.
@@ -126,19 +123,25 @@ TEST_F(Win32DiskTest, BackupLinkReplaceAndOverwrite) {
   EXPECT_EQ(read.links, 1u);
   EXPECT_TRUE(read.SameFile(disk_.StampOf("src.pas")));
   // The backup: a second name of the very file, then a plain copy where no link is wanted.
-  disk_.SaveCopy(*source, "link.$$$", true);
+  std::string link, copy;
+  disk_.SaveCopy(*source, "", &link, true);
   EXPECT_EQ(disk_.IoResult(), 0);
   EXPECT_EQ(disk_.StampOf("src.pas").links, 2u);
-  disk_.SaveCopy(*source, "copy.$$$", false);
+  disk_.SaveCopy(*source, "", &copy, false);
   EXPECT_EQ(disk_.IoResult(), 0);
-  EXPECT_EQ(ReadAll("copy.$$$"), "old text");
-  EXPECT_FALSE(read.SameFile(disk_.StampOf("copy.$$$")));
-  disk_.SaveCopy(*source, "copy.$$$", false);  // never replacing
-  EXPECT_EQ(disk_.IoResult(), 5);
+  EXPECT_NE(link, copy);
+  EXPECT_EQ(ReadAll(copy), "old text");
+  EXPECT_FALSE(read.SameFile(disk_.StampOf(copy)));
   source->Close();
-  // A file with two names is rewritten in place: both see the new text.
+  disk_.Rename(link, "link.$$$");
+  disk_.Rename(copy, "copy.$$$");
+  ASSERT_EQ(disk_.IoResult(), 0);
+  // A file with two names is rewritten in place: both see the new text; a file that is not
+  // the one read is left alone.
   WriteNew("new.$$$", "new");
-  disk_.Overwrite("new.$$$", "src.pas");
+  EXPECT_FALSE(disk_.Overwrite("new.$$$", "src.pas", disk_.StampOf("copy.$$$")));
+  EXPECT_EQ(ReadAll("link.$$$"), "old text");
+  EXPECT_TRUE(disk_.Overwrite("new.$$$", "src.pas", read));
   EXPECT_EQ(disk_.IoResult(), 0);
   EXPECT_EQ(ReadAll("link.$$$"), "new");
   EXPECT_FALSE(read.SameFile(disk_.StampOf("src.pas")));
@@ -154,8 +157,8 @@ TEST_F(Win32DiskTest, BackupLinkReplaceAndOverwrite) {
   EXPECT_EQ(disk_.FileBehind("src.pas"), "src.pas");
   EXPECT_EQ(disk_.StampOf("missing").valid, false);
   EXPECT_EQ(disk_.IoResult(), 2);
-  EXPECT_EQ(disk_.CheckReplaceable("src.pas"), 0);
-  EXPECT_EQ(disk_.CheckReplaceable("nodir\\src.pas"), 3);
+  EXPECT_EQ(disk_.CheckReplaceable("src.pas", "src.bak"), 0);
+  EXPECT_EQ(disk_.CheckReplaceable("nodir\\src.pas", "src.bak"), 3);
 }
 
 // The clean-up erases the temporary files that are still there, wherever the run went since.

@@ -101,6 +101,17 @@ unsigned TempDir::Mode(const std::string& name) const {
   return (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 }
 
+uint64_t TempDir::Inode(const std::string& name) const {
+  HANDLE handle = ::CreateFileW(WideOrFail(PathOf(name)).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool read = ::GetFileInformationByHandle(handle, &info);
+  ::CloseHandle(handle);
+  return read ? (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow : 0;
+}
+
 std::vector<std::string> TempDir::List(const std::string& sub) const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(PathFromUtf8(sub.empty() ? path_ : PathOf(sub))))
