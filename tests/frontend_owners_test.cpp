@@ -107,6 +107,24 @@ TEST_F(OwnerTest, RootKeepsTheOwnerGroupModeAndAttributesOfAUsersFile) {
   }
 }
 
+// A hard-linked file keeps its inode (rewritten in place), and its backup copy, made by root,
+// still belongs to the file's owner with the file's mode, so the owner can read it.
+TEST_F(OwnerTest, RootGivesABackupCopyTheOwnerGroupAndModeOfItsSource) {
+  MakeSource(kOwner, 0640);
+  ASSERT_EQ(::link(dir_.PathOf("PROG.PAS").c_str(), dir_.PathOf("PROG.LNK").c_str()), 0);
+  ino_t inode = StatOf(dir_.PathOf("PROG.PAS")).st_ino;
+  std::string console;
+  ASSERT_EQ(RunAs(0, dir_, {"PROG"}, &console), kExitSuccess) << console;
+  EXPECT_EQ(StatOf(dir_.PathOf("PROG.PAS")).st_ino, inode);
+  EXPECT_EQ(dir_.ReadFile("PROG.LNK"), test::FormattedText(kSource));
+  struct stat backup = StatOf(dir_.PathOf("PROG.BAK"));
+  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+  EXPECT_EQ(backup.st_nlink, 1u);
+  EXPECT_EQ(backup.st_uid, kOwner);
+  EXPECT_EQ(backup.st_gid, kOwner);
+  EXPECT_EQ(backup.st_mode & 07777, 0640u);
+}
+
 // A user who may write the directory but not the file may not take it over: the name would
 // get a file of that user's own, and the owner would lose it.
 TEST_F(OwnerTest, AFileTheUserMayNotWriteIsRefusedWhateverTheDirectoryAllows) {

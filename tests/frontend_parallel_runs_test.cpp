@@ -125,32 +125,45 @@ TEST(FullDiskTest, WriteErrorLeavesSourceAndBackupAsTheyWere) {
   }
 }
 
-// Plants a symbolic link under the name of the temporary file just before it is created,
-// as another user racing the run would.
+// Plants a symbolic link under the name of each of the first `count` temporary files just
+// before it is created, as another user racing the run would.
 class LinkPlantingDisk : public test::FaultyDisk {
  public:
-  explicit LinkPlantingDisk(std::string target) : target_(std::move(target)) {}
+  LinkPlantingDisk(std::string target, int count) : target_(std::move(target)), count_(count) {}
   std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) override {
-    if (::symlink(target_.c_str(), path.c_str()) != 0) ADD_FAILURE() << "cannot plant " << path;
+    if (count_-- > 0 && ::symlink(target_.c_str(), path.c_str()) != 0)
+      ADD_FAILURE() << "cannot plant " << path;
     return FaultyDisk::CreateExclusive(path);
   }
 
  private:
   std::string target_;
+  int count_;
 };
 
+// A planted name is never followed: the run takes another, and gives up only where every
+// name it tries is taken.
 TEST(PlantedLinkTest, LinkUnderTheTemporaryNameDoesNotRedirectOutput) {
-  test::TempDir victim_dir;
-  victim_dir.WriteFile("VICTIM", "precious");
-  test::TempDir dir;
-  dir.WriteFile("PROG.PAS", "begin end.\r\n");
-  dir.Enter();
-  LinkPlantingDisk disk(victim_dir.PathOf("VICTIM"));
-  test::RunResult run = test::RunKorvaOn(disk, {"PROG"});
-  EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nFile access denied\r\n");
-  EXPECT_EQ(victim_dir.ReadFile("VICTIM"), "precious");
-  EXPECT_EQ(dir.ReadFile("PROG.PAS"), "begin end.\r\n");
+  for (int planted : {1, 1000}) {
+    SCOPED_TRACE(planted);
+    test::TempDir victim_dir;
+    victim_dir.WriteFile("VICTIM", "precious");
+    test::TempDir dir;
+    dir.WriteFile("PROG.PAS", "begin end.\r\n");
+    dir.Enter();
+    LinkPlantingDisk disk(victim_dir.PathOf("VICTIM"), planted);
+    test::RunResult run = test::RunKorvaOn(disk, {"PROG"});
+    EXPECT_EQ(victim_dir.ReadFile("VICTIM"), "precious");
+    if (planted == 1) {
+      EXPECT_EQ(run.status, kExitSuccess) << run.console;
+      EXPECT_EQ(dir.ReadFile("PROG.PAS"), test::FormattedText("begin end.\r\n"));
+      EXPECT_EQ(dir.List().size(), 3u);  // the planted link stays
+    } else {
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n\r\nFile access denied\r\n");
+      EXPECT_EQ(dir.ReadFile("PROG.PAS"), "begin end.\r\n");
+    }
+  }
 }
 
 TEST(PlantedLinkTest, LinkUnderTheClassicNameIsLeftAlone) {
