@@ -1,17 +1,28 @@
 // The character reader and piece writer that every pass uses.
 #pragma once
 
+#include <algorithm>
+#include <string_view>
+
+#include "common/char_columns.h"
 #include "formatter/format_state.h"
 
 namespace korva {
 
+// The columns that `text` takes on its line: one per byte, or one per character when the
+// text counts characters (a byte that continues a character takes none).
+inline size_t ColumnsOf(const FormatState& s, std::string_view text) {
+  if (!s.CountCharacters) return text.size();
+  return text.size() - std::count_if(text.begin(), text.end(), IsUtf8Continuation);
+}
+
 // Moves the pending result into IoError; true when it is a failure.
 bool CheckIo(FormatState& s);
 
-// Reads the next character into Ch (26 once nothing is left) and counts it in Column.
+// Reads the next character into Ch (26 once nothing is left) and counts its column.
 inline void NextChar(FormatState& s) {
   s.Ch = s.InputFile->ReadChar();
-  ++s.Column;
+  s.Column += ColumnsOf(s, std::string_view(&s.Ch, 1));
 }
 
 // True when the input has no further character, the next one is Ctrl-Z, or a failure is

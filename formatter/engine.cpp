@@ -25,6 +25,8 @@ Outcome RunEngine(RunTexts& texts, const FormatOptions& given, LineEndForm form,
   FormatOptions options = given;
   if (uint16_t code = DecideDialect(texts.Read(kCurrent), texts.disk(), &options))
     return Failed(code);
+  // How columns count is decided once too, on the whole input.
+  options.CountCharacters = texts.CountsCharacters();
   // Formatting is a function of the text: one that the first run gives back is settled.
   bool given_back = false;
   if (uint16_t code = RunPasses(texts, options, &given_back)) return Failed(code);

@@ -25,6 +25,9 @@ struct FormatOptions {
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
   Dialect Mode = Dialect::kAuto;
+  // Columns count characters, not bytes: the engine sets it for each text, from the text
+  // (common/char_columns.h); a caller's value is replaced.
+  bool CountCharacters = false;
   // The builtin and own words; null: no word is converted.
   const Dictionary* Words = nullptr;
 };

@@ -22,7 +22,7 @@ void CopyQuoted(FormatState& s, char c);
 // would: the text's last character stays the lookahead. False when that happened.
 inline bool TakeBulk(FormatState& s, const CharSet& members) {
   size_t taken = s.InputFile->TakeRunAfter(s.Ch, members, s.Line);
-  s.Column += taken;
+  s.Column += ColumnsOf(s, std::string_view(s.Line).substr(s.Line.size() - taken));
   if (taken > 0 && EndOfInput(s)) {
     s.Ch = s.Line.back();
     s.Line.pop_back();

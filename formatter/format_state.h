@@ -85,6 +85,7 @@ struct FormatState {
   uint16_t CommentColumn = 1;
   uint8_t IndentStep = 2;
   uint8_t LineLength = 255;
+  bool CountCharacters = false;       // the text is UTF-8 with characters of several bytes
   const Dictionary* Words = nullptr;  // never null once configured
   bool LaterDialect = false;          // the block forms of the later dialects are known
 
@@ -97,7 +98,7 @@ struct FormatState {
   PieceText Word;                  // the word being collected; any length
   PieceText Line;                  // the piece being built; any length
   char Ch = 0;                     // lookahead: read, not yet taken
-  uint8_t Column = 0;              // characters of the output line ahead of Ch (8-bit, wraps)
+  uint8_t Column = 0;              // columns of the output line ahead of Ch (8-bit, wraps)
   uint8_t Indent = 0;              // blanks in front of the current output line
   bool NewLine = false;            // the piece in Line begins a new output line
   bool PieceOpensComment = false;  // the piece is a "(" that opens a comment in program text

@@ -1,5 +1,6 @@
 #include "formatter/pass_run.h"
 
+#include "common/char_columns.h"
 #include "formatter/dialect.h"
 #include "formatter/format_pass.h"
 #include "formatter/line_end_blanks.h"
@@ -29,6 +30,7 @@ void FormatState::Configure(const FormatOptions& o) {
   CommentColumn = o.CommentColumn;
   IndentStep = o.IndentStep;
   LineLength = o.LineLength;
+  CountCharacters = o.CountCharacters;
   Words = o.Words != nullptr ? o.Words : &NoWords();
   LaterDialect = o.Mode == Dialect::kLater;
 }
@@ -83,7 +85,9 @@ std::string FormatProgramOnce(std::string_view program, const FormatOptions& opt
 
 std::string FormatOnce(std::string_view text, const FormatOptions& options) {
   TextParts parts = SplitText(text);
-  return Joined(FormatProgramOnce(parts.program, DecidedFor(parts.program, options)), parts);
+  FormatOptions text_options = DecidedFor(parts.program, options);
+  text_options.CountCharacters = CountsCharacters(text);
+  return Joined(FormatProgramOnce(parts.program, text_options), parts);
 }
 
 }  // namespace korva

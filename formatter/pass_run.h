@@ -63,11 +63,12 @@ std::string RunPassOnText(std::string_view text, const FormatOptions& options, u
 std::string RunPassOnHandle(std::unique_ptr<FileHandle> source, const FormatOptions& options,
                             uint8_t pass_no);
 
-// One run of all passes over a program part (what SplitText leaves the passes).
+// One run of all passes over a program part (what SplitText leaves the passes), with the
+// options as they stand (CountCharacters included).
 std::string FormatProgramOnce(std::string_view program, const FormatOptions& options);
 
-// One run of all passes over `text` in memory, its notes and Ctrl-Z tail kept, without
-// settling.
+// One run of all passes over `text` in memory, its notes and Ctrl-Z tail kept, its columns
+// counted as the engine counts them, without settling.
 std::string FormatOnce(std::string_view text, const FormatOptions& options);
 
 }  // namespace korva

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/char_columns.h"
 #include "common/char_sets.h"
 #include "common/error_codes.h"
 #include "formatter/byte_streams.h"
@@ -42,6 +43,7 @@ uint16_t MemoryTexts::SplitTail() {
   TextParts parts = SplitText(input_);
   current_ = program_ = parts.program;
   may_keep_regions_ = korva::MayKeepRegions(program_);
+  counts_characters_ = korva::CountsCharacters(input_);
   notes_ = parts.notes;
   tail_ = parts.tail;
   return 0;
@@ -110,13 +112,20 @@ uint16_t FileTexts::SplitTail() {
   std::unique_ptr<FileHandle> program = ProgramPart(std::move(file), &notes_, &tail_);
   std::vector<char> chunk(kChunk);
   RegionMarkerScan regions;
+  CharColumnCheck columns;
   long n;
   while ((n = program->Read(chunk.data(), chunk.size())) > 0) {
     program_size_ += n;
-    regions.Feed(std::string_view(chunk.data(), static_cast<size_t>(n)));
+    std::string_view read(chunk.data(), static_cast<size_t>(n));
+    regions.Feed(read);
+    columns.Feed(read);
   }
   may_keep_regions_ = regions.found();
   uint16_t closed = program->Close();
+  // The Ctrl-Z characters left out between the parts cannot join or cut a character.
+  columns.Feed(notes_);
+  columns.Feed(tail_);
+  counts_characters_ = columns.CountsCharacters();
   if (n < 0) return static_cast<uint16_t>(-n);
   return closed;
 }

@@ -48,11 +48,15 @@ class RunTexts {
   DiskInterface& disk() { return *disk_; }
   // Whether the input's program text may hold a region left alone; known after SplitTail.
   bool MayKeepRegions() const { return may_keep_regions_; }
+  // Whether the input's columns count characters (common/char_columns.h); known after
+  // SplitTail.
+  bool CountsCharacters() const { return counts_characters_; }
 
  protected:
   explicit RunTexts(DiskInterface& disk) : disk_(&disk) {}
 
   bool may_keep_regions_ = false;
+  bool counts_characters_ = false;
 
  private:
   DiskInterface* disk_;

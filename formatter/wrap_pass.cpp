@@ -166,7 +166,7 @@ void WrapPiece(FormatState& s, WrapState& w) {
   if (!HasText(carried)) return;
   std::string prefix = w.StartInString ? "'\r\n" : "\r\n";
   prefix.append(s.Indent, kBlank);
-  s.Column = static_cast<uint8_t>(carried.size() + s.Indent);
+  s.Column = static_cast<uint8_t>(ColumnsOf(s, carried) + s.Indent);
   s.Line.assign(prefix + carried);
 }
 
@@ -178,11 +178,13 @@ void WrapPiece(FormatState& s, WrapState& w) {
 bool TakeFittingLine(FormatState& s, WrapState& w) {
   if (IsLineBreak(s.Ch) || EndOfInput(s)) return false;
   std::optional<std::string_view> rest = s.InputFile->BufferedLine();
-  if (!rest || s.Indent + 1 + rest->size() > s.LineLength - 1u) return false;
+  if (!rest) return false;
+  size_t columns = ColumnsOf(s, *rest);
+  if (s.Indent + 1 + columns > s.LineLength - 1u) return false;
   s.Line.push_back(s.Ch);
   s.Line.append(*rest);
   s.InputFile->Advance(rest->size());
-  s.Column = static_cast<uint8_t>(s.Column + rest->size());
+  s.Column = static_cast<uint8_t>(s.Column + columns);
   NextChar(s);
   w.Lexer.TakeSpan(s.Line);
   w.LineHasText = HasText(s.Line);

@@ -71,14 +71,7 @@ std::string ManyTexts() {
 TEST(BufferEndsTest, OutputDoesNotDependOnWhereReadsEnd) {
   const std::string text = ManyTexts();
   ASSERT_GE(text.size(), 200'000u);
-  const FormatOptions plain = test::WithBuiltinWords({});
-  FormatOptions wrapped = plain;
-  wrapped.LineLength = 60;
-  FormatOptions narrow = plain;
-  narrow.LineLength = 40;
-  narrow.CommentColumnSet = true;
-  narrow.CommentColumn = 30;
-  for (const FormatOptions& given : {plain, wrapped, narrow}) {
+  for (const FormatOptions& given : test::PlainWrappedNarrow()) {
     // The passes alone read the text in the dialect that a run decides for it.
     const FormatOptions options = DecidedFor(text, given);
     std::string whole = FormatProgramOnce(text, options);

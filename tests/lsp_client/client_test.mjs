@@ -263,6 +263,27 @@ test('hand-over at any size: the client gets exactly the filter output', async (
   assert.equal(await stop(server), 0);
 });
 
+// Columns are characters: a file in a one-byte code page, which the editor sends in UTF-8,
+// gets in the editor the layout that the command line gives its own bytes, with the defaults
+// and with a line length and a comment column from korva.cfg.
+test('editor and command line give a CP437 or Latin-1 file one layout', async () => {
+  const server = await initialized();
+  const unit = lf(realUnit).replace(/e/g, 'é').replace(/\bbegin\b/g, '{ äöü }\nbegin');
+  for (const options of [[], ['-s:60', '-y:9']]) {
+    const dir = mkdtempSync(join(work, 'columns-'));
+    writeFileSync(join(dir, 'korva.cfg'), options.join('\n') + '\n');
+    const own = spawnSync(korva, ['--stdin', '--unix', ...options],
+      { input: Buffer.from(unit, 'latin1'), maxBuffer: 1 << 30 });
+    assert.equal(own.status, 0, own.stderr.toString());
+    const document = await open(server, unit, dir);
+    const edits = await server.connection.sendRequest(DocumentFormattingRequest.type,
+      formatParams(document));
+    assert.equal(TextDocument.applyEdits(document, edits), own.stdout.toString('latin1'),
+      options.join(' '));
+  }
+  assert.equal(await stop(server), 0);
+});
+
 // Random mutations of real files (lines dropped, doubled, joined, re-indented): the edits
 // applied by the library give the filter output.
 test('random mutations of real files: edits give the filter output', async () => {

@@ -19,4 +19,16 @@ FormatOptions WithBuiltinWords(FormatOptions options) {
   return options;
 }
 
+std::vector<FormatOptions> PlainWrappedNarrow() {
+  const FormatOptions plain = WithBuiltinWords({});
+  FormatOptions wrapped = plain;
+  wrapped.LineLength = 60;
+  FormatOptions narrow = plain;
+  narrow.LineLength = 40;
+  narrow.CommentColumnSet = true;
+  narrow.CommentColumn = 30;
+  narrow.IndentStep = 3;
+  return {plain, wrapped, narrow};
+}
+
 }  // namespace korva::test

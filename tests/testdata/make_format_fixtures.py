@@ -180,3 +180,43 @@ fixture("format_comment_column_paren_star_wrapped", "-w -s:40 -y:5",
 # procedure, "Int" a function.
 fixture("format_identifier_parts_converted", "-p:u -f:l",
         "n := Str2Int(s);", "n := STR2int (s);")
+
+# --- Columns are characters in a text that is valid UTF-8 with characters of several bytes:
+# each "äöü" counts three columns, so lines fit and cuts fall where the editor shows them.
+def utf8(text):
+    """The UTF-8 bytes of `text`, as the one-byte characters that fixture() writes."""
+    return text.encode("utf-8").decode("latin-1")
+
+
+UMLAUTS = " ".join(["äöü"] * 15)
+DASHES = "{ Größe-Fläche-Länge-Breite-Höhe-Tiefe-Weite-Maß-Güte-Stärke }"
+# 59 columns (66 bytes) fit; the literal is cut after its 12th "äöü" (column 56, the 13th
+# would end at 60); the comment after "Güte-" (column 56, "Stärke " would end at 63).
+fixture("wrap_utf8_counts_characters", "-s:60 -w",
+        utf8(crlf("begin", "WriteLn('Köln'); { Grüße über die Straße über den Fluß }",
+                  "x := '" + UMLAUTS + "';", DASHES, "end.")),
+        utf8(crlf("begin", "  WriteLn ('Köln'); { Grüße über die Straße über den Fluß }",
+                  "  x := '" + " ".join(["äöü"] * 12) + " '", "  + 'äöü äöü äöü';",
+                  "  { Größe-Fläche-Länge-Breite-Höhe-Tiefe-Weite-Maß-Güte-", "  Stärke }",
+                  "end.")))
+# One Latin-1 byte makes the text no UTF-8: every byte is a column again, so "äöü " takes
+# seven and the cuts come earlier.
+fixture("wrap_invalid_utf8_counts_bytes", "-s:60 -w",
+        "{ caf\xe9 }\r\n" + utf8(crlf("begin", "x := '" + UMLAUTS + "';", DASHES, "end.")),
+        "{ caf\xe9 }\r\n" + utf8(crlf("begin", "  x := '" + " ".join(["äöü"] * 7) + " '",
+                                      "  + '" + " ".join(["äöü"] * 7) + " '", "  + 'äöü';",
+                                      "  { Größe-Fläche-Länge-Breite-Höhe-Tiefe-Weite-Maß-",
+                                      "  Güte-Stärke }", "end.")))
+# With a comment column: a comment line stands at column 9 and is cut there when its
+# characters reach the line length (39 columns with "Maß-", 43 bytes).
+fixture("format_comment_column_utf8_wrapped", "-s:40 -y:9 -w",
+        utf8(crlf("begin", "{ Grüße }", "x := '" + " ".join(["äöü"] * 9) + "'; { Maß }",
+                  "   { Fläche-Länge-Breite-Höhe-Maß-Tiefe }", "end.")),
+        utf8(crlf("begin", "        { Grüße }", "  x := '" + " ".join(["äöü"] * 7) + " '",
+                  "  + 'äöü äöü'; { Maß }", "        { Fläche-Länge-Breite-Höhe-Maß-",
+                  "  Tiefe }", "end.")))
+# The fields of a RECORD stand one step in from the keyword's column, counted in characters
+# after a comment that holds "ß".
+fixture("stack_utf8_record_column", "",
+        utf8(crlf("type", "R = {Maß} record", "a: integer;", "end;")),
+        utf8(crlf("Type", "  R = {Maß} Record", " " * 14 + "a: Integer;", " " * 12 + "End;")))
