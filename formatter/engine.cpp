@@ -1,8 +1,13 @@
 #include "formatter/engine.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/error_codes.h"
+#include "formatter/checks_beside.h"
 #include "formatter/dialect.h"
 #include "formatter/fixed_point.h"
 #include "formatter/kept_regions.h"
@@ -16,10 +21,48 @@ Outcome Failed(uint16_t code) {
   return {code == kTextUnsettled ? Verdict::kUnsettled : Verdict::kFailed, {}, 0, code, 0};
 }
 
+// What the checks beside the first run found, each about exactly the text that its step in
+// turn would see.
+struct FoundBeside {
+  int next_run = 2;      // the run that settling makes next
+  bool settled = false;  // a run gave its predecessor's output back: that is the text
+  bool guarded = false;  // that text is the result, and holds the input's program
+};
+
+// The step RunPasses for a text in memory, with the runs that settle it and the guard
+// beside the first: the same given-back answer, and kFirst holding the new text: the
+// settled one, or the last run's when none settled. Where they could not run, the step is
+// RunPasses itself.
+uint16_t RunPassesWithChecksBeside(MemoryTexts& texts, const FormatOptions& options,
+                                   LineEndForm form, bool* given_back, FoundBeside* found) {
+  std::string_view program = texts.Current();
+  // The guard's answer is about the result only where no notes, tail, region or line-end
+  // form changes a run's output.
+  size_t count = std::min(static_cast<size_t>(RunBound()), kRunsBeside);
+  ChecksBeside checks = RunsWithChecksBeside(
+      program, options, count,
+      texts.WholeProgram() && !texts.MayKeepRegions() && form == LineEndForm::kDos);
+  if (!checks.ran) return RunPasses(texts, options, given_back);
+  std::vector<RunBeside>& runs = checks.runs;
+  *given_back = runs[0].text == program;
+  if (*given_back) return 0;
+  // The first output that the next run gives back is the settled text.
+  for (size_t r = 0; r + 1 < runs.size(); ++r)
+    if (runs[r + 1].gives_back) {
+      found->settled = true;
+      found->guarded = runs[r].same_program;
+      texts.Put(kFirst, std::move(runs[r].text));
+      return 0;
+    }
+  texts.Put(kFirst, std::move(runs.back().text));
+  found->next_run = static_cast<int>(runs.size()) + 1;
+  return 0;
+}
+
 // The steps of every text, wherever it lives; `texts` holds the result when the outcome is
-// kFormatted.
+// kFormatted. `beside`: the same texts, when their checks go beside the first run.
 Outcome RunEngine(RunTexts& texts, const FormatOptions& given, LineEndForm form,
-                  const ChangeHook& on_change = {}) {
+                  const ChangeHook& on_change = {}, MemoryTexts* beside = nullptr) {
   if (uint16_t code = texts.SplitTail()) return Failed(code);
   // Every run reads the text in the dialect its program is in, decided once.
   FormatOptions options = given;
@@ -29,11 +72,16 @@ Outcome RunEngine(RunTexts& texts, const FormatOptions& given, LineEndForm form,
   options.CountCharacters = texts.CountsCharacters();
   // Formatting is a function of the text: one that the first run gives back is settled.
   bool given_back = false;
-  if (uint16_t code = RunPasses(texts, options, &given_back)) return Failed(code);
+  FoundBeside found;
+  if (uint16_t code = beside != nullptr
+                          ? RunPassesWithChecksBeside(*beside, options, form, &given_back, &found)
+                          : RunPasses(texts, options, &given_back))
+    return Failed(code);
   if (!given_back) {
     if (on_change) on_change();
     if (uint16_t code = texts.Advance()) return Failed(code);
-    if (uint16_t code = Settle(texts, options)) return Failed(code);
+    if (!found.settled)
+      if (uint16_t code = Settle(texts, options, found.next_run)) return Failed(code);
     // The passes read the regions left alone for the layout after them; their bytes come back
     // only now.
     if (uint16_t code = KeepRegions(texts, options)) return Failed(code);
@@ -47,6 +95,7 @@ Outcome RunEngine(RunTexts& texts, const FormatOptions& given, LineEndForm form,
   if (uint16_t code = texts.SameAsInput(&same)) return Failed(code);
   if (same) return {};
   // No text leaves whose program differs from the input's.
+  if (found.guarded) return {Verdict::kFormatted, {}, 0, 0};
   TokenVerdict verdict = texts.Guard();
   if (verdict.io_error != 0) return Failed(verdict.io_error);
   if (!verdict.same)
@@ -76,7 +125,9 @@ Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndF
                    const ChangeHook& on_change) {
   try {
     MemoryTexts texts(text);
-    Outcome outcome = RunEngine(texts, options, form, on_change);
+    // A bound of one run leaves no confirming run to put beside the first.
+    bool beside = ChecksFitBeside(text.size()) && RunBound() >= 2;
+    Outcome outcome = RunEngine(texts, options, form, on_change, beside ? &texts : nullptr);
     if (outcome.verdict == Verdict::kFormatted) outcome.text = texts.TakeCurrent();
     return outcome;
   } catch (const std::bad_alloc&) {

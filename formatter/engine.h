@@ -2,7 +2,9 @@
 // once for texts in memory and for texts that stream through private files: the tail split,
 // the passes with the given-back test, settling, the regions left alone given their bytes
 // back, the line-end form, the tail put back, and
-// the guard where the result differs from the input.
+// the guard where the result differs from the input. A large text in memory may get the
+// runs that settle it and the guard beside its first run (checks_beside.h), with the same
+// outcome.
 #pragma once
 
 #include <cstdint>

@@ -13,15 +13,13 @@ namespace korva {
 
 namespace {
 
-using Opener = std::function<std::unique_ptr<FileHandle>()>;
-
 // Takes what a pass writes and compares it, as it comes, with the text that `expected`
 // opens. Only from the first difference on does it write: the whole output, the equal part
 // first (read again through `expected`), to the handle that `make_copy` gives. So a pass
 // that gives the text back writes nothing and holds one block of it at a time.
 class ComparingWriter : public FileHandle {
  public:
-  ComparingWriter(Opener expected, Opener make_copy, bool* same)
+  ComparingWriter(TextOpener expected, TextOpener make_copy, bool* same)
       : open_(std::move(expected)), make_copy_(std::move(make_copy)), same_(same) {
     *same_ = true;
     expected_ = open_();
@@ -86,8 +84,8 @@ class ComparingWriter : public FileHandle {
     return prefix->Close();
   }
 
-  Opener open_;
-  Opener make_copy_;
+  TextOpener open_;
+  TextOpener make_copy_;
   bool* same_;
   std::unique_ptr<FileHandle> expected_;
   std::unique_ptr<FileHandle> copy_;
@@ -97,12 +95,20 @@ class ComparingWriter : public FileHandle {
   size_t matched_ = 0;  // bytes written so far that equal the expected text
 };
 
+}  // namespace
+
+std::unique_ptr<FileHandle> ComparingSink(TextOpener expected, TextOpener make_copy, bool* same) {
+  return std::make_unique<ComparingWriter>(std::move(expected), std::move(make_copy), same);
+}
+
+namespace {
+
 // Runs pass `pass_no` from `from`, comparing its output with the current text; it lands in
 // kFirst only when it differs. Returns 0 or the code of a failure.
 uint16_t ComparedPass(RunTexts& places, Slot from, const FormatOptions& options, uint8_t pass_no,
                       bool* same) {
-  auto sink = std::make_unique<ComparingWriter>([&] { return places.Read(kCurrent); },
-                                                [&] { return places.Create(kFirst); }, same);
+  auto sink = ComparingSink([&] { return places.Read(kCurrent); },
+                            [&] { return places.Create(kFirst); }, same);
   return RunPassBetween(places.disk(), places.Read(from), std::move(sink), options, pass_no);
 }
 
@@ -140,8 +146,12 @@ uint16_t RunPasses(RunTexts& texts, const FormatOptions& options, bool* given_ba
   return RunAgain(texts, options, given_back);
 }
 
-uint16_t Settle(RunTexts& texts, const FormatOptions& options) {
-  for (int run = 2; run <= run_bound; ++run) {
+int RunBound() {
+  return run_bound;
+}
+
+uint16_t Settle(RunTexts& texts, const FormatOptions& options, int from_run) {
+  for (int run = from_run; run <= run_bound; ++run) {
     bool same = false;
     if (uint16_t code = RunAgain(texts, options, &same)) return code;
     if (same) return 0;

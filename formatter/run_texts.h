@@ -78,6 +78,11 @@ class MemoryTexts : public RunTexts {
   std::unique_ptr<FileHandle> ReadInput() override;
   // The current text, moved out when the run owns it.
   std::string TakeCurrent();
+  // For a step of its own in memory: the current text; whether the program part is the
+  // whole input (no notes, no tail); `text` written to a scratch slot.
+  std::string_view Current() const { return current_; }
+  bool WholeProgram() const { return program_.size() == input_.size(); }
+  void Put(Slot slot, std::string text) { scratch_[slot] = std::move(text); }
 
  private:
   void SetCurrent(std::string text);

@@ -1,0 +1,62 @@
+// The first runs of a text with their checks beside them: each pass of the first run, of the
+// run that confirms it and of the one after, the comparisons of their outputs and the token
+// guard work on threads of their own, each reading its predecessor's output as it grows
+// (through bounded buffers between the passes of a run; the runs' outputs are kept whole, as
+// the steps in turn keep them, the last one's only from where it parts from its predecessor's).
+// Every check is a function of the texts alone, so its answer is the one it gives when the steps
+// run one after the other; the caller uses an answer only where it is about exactly the texts the
+// step in turn would see.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format_state.h"
+
+namespace korva {
+
+// Texts from this size on get their checks beside the first run; below it, starting the
+// threads costs more than they save.
+inline constexpr size_t kChecksBesideFrom = 128 * 1024;
+
+// True when a text of `bytes` gets its checks beside the first run: a large text, on a
+// machine with more than one usable core (on one core the steps keep their order).
+bool ChecksFitBeside(size_t bytes);
+#ifdef KORVA_TEST_HOOKS
+// For tests: texts from `bytes` on get their checks beside the first run, on any number of
+// cores (SIZE_MAX: none does); Reset gives back the rule above.
+void SetChecksBesideFromForTesting(size_t bytes);
+void ResetChecksBesideForTesting();
+#endif
+
+// The most runs that go beside each other: the first, the one that confirms it, and the
+// third that a text the second run still moves mostly needs.
+inline constexpr size_t kRunsBeside = 3;
+
+// One run of all passes, with its checks.
+struct RunBeside {
+  // Its output; the last run's only when it parts from its predecessor's.
+  std::string text;
+  // It gave its predecessor's output back (not set for the first run: its predecessor is
+  // the program itself).
+  bool gives_back = false;
+  // With the guard, and for every run but the last: its output holds the program's tokens.
+  bool same_program = false;
+};
+
+struct ChecksBeside {
+  // False when a thread could not start or a step ran out of memory: the runs mean
+  // nothing, and the steps are taken in turn instead.
+  bool ran = false;
+  std::vector<RunBeside> runs;  // the first run first
+};
+
+// Runs all passes `count` times (2 or more), each run over its predecessor's output, the
+// first over `program`, all beside each other; beside them, each run's output is compared
+// with its predecessor's and (with `guard`) the token guard compares `program` with it.
+ChecksBeside RunsWithChecksBeside(std::string_view program, const FormatOptions& options,
+                                  size_t count, bool guard);
+
+}  // namespace korva
