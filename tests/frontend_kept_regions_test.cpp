@@ -1,5 +1,6 @@
 // Regions left alone on the paths that the golden tests do not take: a text that streams
-// through private files, and a marker that two blocks of a streamed read share.
+// through private files, a marker that two blocks of a streamed read share, and a file that
+// differs from its formatted text only inside a region.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "formatter/engine.h"
 #include "formatter/kept_regions.h"
 #include "support/golden.h"
+#include "support/korva_run.h"
 
 namespace korva::test {
 namespace {
@@ -40,6 +42,20 @@ TEST(KeptRegionsTest, AMarkerIsFoundWhereverTheBlocksOfAReadMeet) {
     none.Feed(std::string_view(&c, 1));
   }
   EXPECT_TRUE(none.found());
+}
+
+// Such a file is formatted already: no backup, no rewrite, and --check finds nothing.
+class KeptRegionsRunTest : public RunTest {};
+
+TEST_F(KeptRegionsRunTest, AFileThatDiffersOnlyInARegionIsLeftUntouched) {
+  const std::string text =
+      "Begin\r\n  a := 1;\r\n  { korva: off }\r\nb  :=  2;   \r\n{ korva: on }\r\n  c := 3\r\n"
+      "End.\r\n\x1a\x1a";
+  dir_.WriteFile("T.PAS", text);
+  EXPECT_EQ(Run({"T.PAS"}).status, 0);
+  EXPECT_EQ(Run({"--check", "T.PAS"}).status, 0);
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"T.PAS"});
+  EXPECT_EQ(dir_.ReadFile("T.PAS"), text);
 }
 
 }  // namespace
