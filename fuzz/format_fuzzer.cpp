@@ -66,9 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "characters lost: %s\n", lost.c_str());
     std::abort();
   }
-  // A plain run of all passes, without the shortcut that settling takes, keeps the result
-  // (with its regions left alone kept as they are).
-  if (korva::WithKeptRegions(output, korva::FormatOnce(output, options)) != output) {
+  // A plain run of all passes, without the shortcut that settling takes, keeps the result.
+  // A text with a region left alone settles with the region's own bytes, which may move its
+  // end (a last line kept with its blanks): the engine itself must give it back.
+  bool kept_again = korva::MayKeepRegions(output)
+                        ? korva::FormatWith(options, output, korva::LineEndForm::kDos).verdict ==
+                              korva::Verdict::kSame
+                        : korva::FormatOnce(output, options) == output;
+  if (!kept_again) {
     std::fprintf(stderr, "a further run changes the result\n");
     std::abort();
   }
