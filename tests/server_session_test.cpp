@@ -2,6 +2,7 @@
 // equals the filter's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <sstream>
@@ -201,7 +202,10 @@ TEST(LanguageServer, MixedLineEndsAndAFinalCtrlZStayAsTheBufferHasThem) {
 // kept), with the fixture's options from the korva.cfg beside the document.
 TEST(LanguageServer, KeepsTheRegionsLeftAloneAsTheFilterDoes) {
   test::TempDir dir;
-  const std::string uri = "file://" + dir.PathOf("x.pas");
+  // The URI of a path of either host: "/tmp/x.pas" or "Z:\tmp\x.pas".
+  std::string path = dir.PathOf("x.pas");
+  std::replace(path.begin(), path.end(), '\\', '/');
+  const std::string uri = (path.starts_with('/') ? "file://" : "file:///") + path;
   int cases = 0;
   for (const test::GoldenCase& c : test::LoadGoldenCases(KORVA_TESTDATA_DIR)) {
     if (!c.name.starts_with("kept_region")) continue;

@@ -150,6 +150,29 @@ status=0
 [ "$status" = 2 ] || fail "missing drive: exit status $status"
 expect_console "IO Error Code 15" "missing drive"
 
+# Each file's nearest korva.cfg, found from Windows' own form of the current directory (a
+# drive, backslashes) up to the drive's root, as on Linux.
+styled="$work/styled"
+mkdir -p "$styled/sub/deep"
+printf -- '-r:u\r\n' >"$styled/korva.cfg"
+printf -- '-r:l -d:4\n' >"$styled/sub/korva.cfg"
+for folder in "$styled" "$styled/sub" "$styled/sub/deep"; do
+  cp "$repo/examples/demo.pas" "$folder/"
+done
+run_both "korva.cfg --recursive" "$styled" --recursive demo
+expect_status 0 "korva.cfg --recursive"
+run_both "korva.cfg --check" "$styled" --check 'sub\deep\demo'
+expect_status 1 "korva.cfg --check"
+checks=$((checks + 1))
+linux_status=0 windows_status=0
+(cd "$styled" && "$linux_korva" --stdin --stdin-name=sub/deep/demo.pas <demo.pas) \
+  >"$work/linux.txt" 2>/dev/null || linux_status=$?
+(cd "$styled" && "$wine" "$korva_exe" --stdin '--stdin-name=sub\deep\demo.pas' <demo.pas) \
+  >"$work/windows.txt" 2>/dev/null || windows_status=$?
+[ "$linux_status" = "$windows_status" ] || fail "--stdin-name: status differs"
+cmp -s "$work/linux.txt" "$work/windows.txt" || fail "--stdin-name: output differs"
+grep -q "^    TItem = record" "$work/windows.txt" || fail "--stdin-name: its korva.cfg was not read"
+
 # A name beyond ASCII reaches the program whole through the wide command line.
 unicode="$work/unicode"
 mkdir "$unicode"
