@@ -122,7 +122,7 @@ struct FormatState {
   bool OpeningStar = false;  // the next character is the star of "(*", which closes nothing
   bool IdentRun = false;     // the character last taken belongs to an identifier
   NumberState Number = NumberState::kNone;
-  uint8_t ParenDepth = 0;               // open "(" of program text; sections open only outside them
+  uint8_t ParenDepth = 0;  // open "(" and "[" of program text; sections open only outside them
   WordMark NextWord = WordMark::kNone;  // set by the symbol right before a word
   bool InAsm = false;                   // inside an ASM block only its END acts on the stack
   char LastSymbol = 0;   // the code symbol last taken; kWordTaken after a word or number

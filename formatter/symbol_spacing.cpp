@@ -147,9 +147,13 @@ void ApplySymbolRule(FormatState& s, char c, bool exponent_sign) {
       SpaceAfterUnless(s, kAfterCloseParen);
       break;
     case '[':
+      // A bracket holds no section either: the CONST of a property's index (Values [const
+      // Name: string]) is a parameter.
       SpaceOpening(s);
+      ++s.ParenDepth;
       break;
     case ']':
+      if (s.ParenDepth > 0) --s.ParenDepth;
       SpaceAfterUnless(s, kAfterCloseBracket);
       break;
     case '.':

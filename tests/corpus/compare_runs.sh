@@ -60,7 +60,10 @@ run() {
   mkdir "$to"
   cp "$from"/*.PAS "$to"
   # shellcheck disable=SC2086  # the options are words
-  (cd "$to" && "$korva" $options '*.PAS' >/dev/null) || { echo "korva failed in $to" >&2; exit 2; }
+  # Status 2 tells of a message: a text that the token guard refuses stays as it was.
+  local status=0
+  (cd "$to" && "$korva" $options '*.PAS' >/dev/null) || status=$?
+  [ "$status" -le 2 ] || { echo "korva failed ($status) in $to" >&2; exit 2; }
 }
 
 failed=0

@@ -207,7 +207,7 @@ def judge(text, step):
                 while stack and stack[-1] is not f:
                     stack.pop()
                 stack.pop()
-        elif w in ("RECORD", "OBJECT") and prev != "OF":
+        elif w == "RECORD" or (w == "OBJECT" and prev != "OF"):  # not "of object"
             stack.append(Frame("body", indent, w, col))
         elif w in ("CLASS", "INTERFACE", "DISPINTERFACE") and later and prev == "=":
             j = k + 1

@@ -26,6 +26,7 @@ function Find (const Key: string; out Index: Integer): Boolean;
 property Name: string read FName write SetName;
 published
 property Count: Integer read FCount;
+property Values [const Key: string]: string read Find;
 end;
 TNext = Integer;
 implementation
