@@ -6,9 +6,14 @@ exactly as before (compare_runs.sh asks this for every file that changed).
   tests/corpus/tp_constructs.py FILE...   prints "FILE: construct construct ..." per file
 
 The constructs: a variant part (CASE inside RECORD or OBJECT), a procedural type (PROCEDURE
-or FUNCTION after "=" or ":" or inside parentheses), a BEGIN directly inside a BEGIN or
+or FUNCTION after "=" or ":" or inside parentheses), a VAR or CONST parameter while a section
+is open (a heading the text's dialect does not know, as OPERATOR in a Turbo Pascal text), a BEGIN directly inside a BEGIN or
 REPEAT, a CONSTRUCTOR or DESTRUCTOR, an assembler routine with a local section, an
-identifier with digits and keyword letters (CO80Type, End1), a label that ends its line.
+identifier with digits and keyword letters (CO80Type, End1), a label that ends its line; and
+a text that Korva reads in a later dialect (its first mark outside comments and literals is
+a {$mode objfpc|delphi|delphiunicode}, a "//" comment, one of the operators += -= *= /= **
+>< << >>, a "%" or "&" number or an "&" word), whose blocks are laid out as that dialect's;
+a text that ends in a comment's closing brace.
 """
 
 import re
@@ -20,18 +25,43 @@ KEYWORDS = ("BEGIN|REPEAT|CASE|RECORD|IF|THEN|WHILE|UNTIL|ELSE|DO|OBJECT|ASM|TYP
             "LABEL|USES|PROCEDURE|FUNCTION|IMPLEMENTATION|END|CONSTRUCTOR|DESTRUCTOR|OF")
 DIGIT_KEYWORD = re.compile(r"(?i)^(?:[A-Z_][A-Z_0-9]*[0-9](?:%s)(?![A-Z_])|(?:%s)[0-9])"
                            % (KEYWORDS, KEYWORDS))
-LABEL_AT_END = re.compile(r"(?m)^[^:'{\n]*[^:=<>'\s]\s*:[ \t]*\r?$")
+MARKS = re.compile(r"\{[^}]*\}?|\(\*.*?(?:\*\)|\Z)|//|'[^'\n]*'?|\+=|-=|\*=|/=|\*\*|><|<<|>>"
+                   r"|%[01]|&[0-7A-Za-z_]", re.S)
+MODE = re.compile(r"(?i)^(?:\{|\(\*)\$MODE[ \t]+ *([A-Z_]*)")
+LATER_MODES = ("OBJFPC", "DELPHI", "DELPHIUNICODE")
+LABEL_AT_END = re.compile(r"(?m)^(?:[^:'{\n]|'[^'\n]*')+(?<=[^:=<>\s])\s*:[ \t]*\r?$")
+
+
+def later_dialect(text):
+    """Whether the first mark of the text is one of a later dialect."""
+    for m in MARKS.finditer(text):
+        mark = m.group(0)
+        if mark.startswith(("{", "(*")):
+            mode = MODE.match(mark)
+            if mode:
+                return mode.group(1).upper() in LATER_MODES
+        elif not mark.startswith("'"):
+            return True
+    return False
 
 
 def constructs(text):
     found = set()
+    if later_dialect(text):
+        found.add("later-dialect")
     words = [w for w in WORDS.findall(text) if not w.startswith(("{", "(*", "'"))]
     upper = [w.upper() for w in words]
     stack = []  # RECORD/OBJECT, BEGIN, REPEAT, CASE as met
     parens = 0
     assembler = False
+    section = False  # a TYPE, VAR or CONST section is open: a heading or a block ends it
     for i, w in enumerate(upper):
         prev = upper[i - 1] if i else ";"
+        if parens == 0 and w in ("TYPE", "VAR", "CONST"):
+            section = True
+        elif parens == 0 and w in ("PROCEDURE", "FUNCTION", "CONSTRUCTOR", "DESTRUCTOR", "BEGIN",
+                                   "ASM", "IMPLEMENTATION") and prev not in ("=", ":"):
+            section = False
         if w == "(":
             parens += 1
         elif w == ")":
@@ -67,6 +97,8 @@ def constructs(text):
             found.add("constructor")
         elif w == "ASSEMBLER":
             assembler = True
+        elif w in ("VAR", "CONST") and parens > 0 and section:
+            found.add("parameter-in-section")
         elif w in ("VAR", "CONST") and assembler and parens == 0:
             assembler = "section"
         if w == "ASM" and assembler == "section":
@@ -78,6 +110,10 @@ def constructs(text):
                   flags=re.S)
     if LABEL_AT_END.search(code):
         found.add("label-ends-line")
+    # The blank that stood for the Ctrl-Z after a closing brace at the text's end is dropped
+    # with every line end's: the next run writes the Ctrl-Z.
+    if text.rstrip("\x1a").endswith("}"):
+        found.add("brace-at-text-end")
     return sorted(found)
 
 
