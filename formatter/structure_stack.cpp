@@ -312,6 +312,19 @@ EntryKind TopKind(const FormatState& s) {
   return s.StackTop == 0 || !s.Overflow.empty() ? kPlain : s.Top().kind;
 }
 
+// Directly inside a RECORD, OBJECT or CLASS body, or its variant part.
+bool InBody(const FormatState& s) {
+  EntryKind kind = TopKind(s);
+  return kind == kBody || kind == kVariant;
+}
+
+// The body below a section opened inside it (a CONST or VAR section of a class), or on top.
+bool InBodyOrItsSection(const FormatState& s) {
+  if (InBody(s)) return true;
+  return s.StackTop >= 2 && s.Overflow.empty() && s.Top().closer == kSection &&
+         s.Stack[s.StackTop - 2].kind == kBody;
+}
+
 // Pops the newest entry without any effect on the layout.
 void PopEntry(FormatState& s) {
   if (!s.Overflow.empty())
@@ -362,9 +375,12 @@ void CloseTop(FormatState& s) {
 void CloseEntries(FormatState& s, Keyword word) {
   if (s.StackTop == 0) return;
   if (IsIn(kStatementEnders, word)) DiscardStatementEntries(s, word);
-  // The record's one END closes its variant parts with it.
-  if (word == Keyword::kEnd)
+  // The body's one END closes a section inside it (public const ...) and a record's variant
+  // parts with it.
+  if (word == Keyword::kEnd) {
+    if (!InBody(s) && InBodyOrItsSection(s)) PopEntry(s);
     while (s.StackTop > 0 && TopKind(s) == kVariant) PopEntry(s);
+  }
   if (s.StackTop > 0 && ClosesTop(s, word)) CloseTop(s);
 }
 
@@ -415,18 +431,6 @@ void ConvertWord(FormatState& s, const WordKey& key) {
 const StructureKeyword* FindStructureKeyword(Keyword word) {
   if (word == Keyword::kNone || word > kLastOpener) return nullptr;
   return &kStructureKeywords[static_cast<size_t>(word) - 1];
-}
-
-bool InBody(const FormatState& s) {
-  EntryKind kind = TopKind(s);
-  return kind == kBody || kind == kVariant;
-}
-
-// The body below a section opened inside it (a CONST or VAR section of a class), or on top.
-bool InBodyOrItsSection(const FormatState& s) {
-  if (InBody(s)) return true;
-  return s.StackTop >= 2 && s.Overflow.empty() && s.Top().closer == kSection &&
-         s.Stack[s.StackTop - 2].kind == kBody;
 }
 
 // True when `where` holds for a word after the word `last`.
@@ -501,20 +505,25 @@ void NoteWordInHeading(FormatState& s) {
   if (top.heading_only && s.ParenDepth == top.paren_depth) top.heading_only = false;
 }
 
+// Converts the word just taken and gives the structure keyword it is, or kNone: a longer word
+// is in no table, and the letters of an identifier that holds digits (CO80Type, End1, Type1)
+// are no keyword, as the identifier goes on. Either is an identifier, which ends a class's
+// heading as any other does.
+Keyword TakeWord(FormatState& s) {
+  if (s.Word.size() > kMaxDictWordLength) return Keyword::kNone;
+  WordKey key(s.Word);
+  if (s.ConvertWords) ConvertWord(s, key);
+  if (s.IdentRun || IsDigit(s.Ch)) return Keyword::kNone;
+  return kKeywordTable.Find(key, s.LaterDialect);
+}
+
 }  // namespace
 
 void HandleWord(FormatState& s, bool label) {
   auto last = static_cast<Keyword>(s.LastWord);
   s.LastWord = 0;
-  // A longer word is in no table and acts on no structure.
-  if (s.Word.size() > kMaxDictWordLength) return;
-  WordKey key(s.Word);
-  if (s.ConvertWords) ConvertWord(s, key);
+  Keyword word = TakeWord(s);
   if (!s.Structure || label) return;
-  // The letters of an identifier that holds digits (CO80Type, End1, Type1) are no keyword:
-  // the identifier goes on.
-  if (s.IdentRun || IsDigit(s.Ch)) return;
-  Keyword word = kKeywordTable.Find(key, s.LaterDialect);
   // In the built-in assembler a line break ends a statement: no rule may add one there.
   if (s.InAsm) {
     if (word != Keyword::kEnd) return;

@@ -37,7 +37,7 @@ DRIFT = 10
 SETS = {"default": ([], 2), "d4": (["-d:4"], 4), "s60": (["-s:60"], 2)}
 
 TOKEN = re.compile(
-    r"\{[^}]*\}?|\(\*.*?(?:\*\)|$)|//[^\n]*|'(?:[^'\n]|'')*'?|[A-Za-z_][A-Za-z0-9_]*"
+    r"\{[^}]*\}?|\(\*.*?(?:\*\)|$)|//[^\n]*|'(?:[^'\n]|'')*'?|&?[A-Za-z_][A-Za-z0-9_]*"
     r"|\$[0-9A-Fa-f]+|[0-9]+|[<>:]=|<>|\.\.|\S", re.S)
 SECTIONS = {"TYPE", "VAR", "CONST", "LABEL", "USES", "RESOURCESTRING", "THREADVAR"}
 HEADINGS = {"PROCEDURE", "FUNCTION", "CONSTRUCTOR", "DESTRUCTOR", "OPERATOR"}

@@ -28,6 +28,12 @@ published
 property Count: Integer read FCount;
 property Values [const Key: string]: string read Find;
 end;
+TForm1 = class(TForm)
+ButtonWithAVeryLongName1: TButtonWithAVeryLongName;
+Label1: TLabel;
+public const
+kSize = 1;
+end;
 TNext = Integer;
 implementation
 class function TBase.Make: TBase;
