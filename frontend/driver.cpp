@@ -45,8 +45,8 @@ struct Run {
   LongOptions extras;
   std::string saved_dir;
   std::vector<FileNode> files;
-  std::string root;         // with --recursive: the source's directory, absolute
-  std::string current_sub;  // with --recursive: the directory below it that is current
+  DirectoryTree tree;       // with --recursive: the source's directory and those below it
+  size_t current_tree = 0;  // with --recursive: the one of them that is current
   bool changes = false;     // with --check or --diff: some file would change
   SettingsRecord settings;  // from the command line
   std::string source;       // the source name or pattern
@@ -74,9 +74,8 @@ bool Refused(const std::string& name) {
 
 void BuildFileList(Run& run) {
   if (run.extras.Recursive) {
-    run.root = run.disk.GetCurrentDir();
-    CheckIoResult(run.disk);
-    run.files = TreeFileList(run.disk, run.root, run.source);
+    run.disk.FollowLinks(false);  // nothing outside the tree is read or written
+    run.files = TreeFileList(run.disk, run.tree, run.source);
     return;
   }
   run.files = MatchingFiles(run.disk, run.source, "");
@@ -124,9 +123,9 @@ void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options)
 
 // Each directory of the tree is formatted as a run there would do it, with its own backups.
 void EnterDirectoryOf(Run& run, const FileNode& node) {
-  if (node.Directory == run.current_sub) return;
-  EnterSubdirectory(run.disk, run.root, node.Directory);
-  run.current_sub = node.Directory;
+  if (node.Tree == run.current_tree) return;
+  EnterDirectoryOf(run.tree, node);
+  run.current_tree = node.Tree;
   run.context.WrittenBackups.clear();
 }
 
@@ -148,12 +147,22 @@ const Style& StyleOf(Run& run, const FileNode& node) {
   EndWithText(loaded.message, loaded.exit_status);
 }
 
+// In a tree, a file that vanished or became unreadable since the listing (or was swapped for
+// a link) is named with its message, and the run goes on with the next one.
+bool StillReadable(Run& run, const FileNode& node) {
+  if (run.disk.OpenRead(node.Name) != nullptr) return true;
+  WriteLine(ShownName(node));
+  ReportAndGoOn(run.disk.IoResult());
+  return false;
+}
+
 void FormatFiles(Run& run) {
   for (const FileNode& node : run.files) {
     if (run.extras.Recursive) EnterDirectoryOf(run, node);
     // --mode holds for every file, whichever korva.cfg gives its style.
     Style style = StyleOf(run, node);
     style.format.Mode = run.extras.Mode;
+    if (run.extras.Recursive && !StillReadable(run, node)) continue;
     if (run.extras.CheckOnly())
       run.changes |= CheckFile(run.context, node.Name, ShownName(node), style, run.extras);
     else
@@ -259,15 +268,17 @@ std::string ShownName(const FileNode& node) {
 }
 
 std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
-                                    const std::string& directory) {
+                                    const std::string& directory, bool links) {
   std::vector<DirEntry> entries;
   DosError = disk.FindEntries(pattern, &entries);
   if (DosError == kNoMoreFiles) DosError = 0;
-  if (DosError != 0 && !directory.empty()) WriteLine(directory + "/");
+  if (DosError != 0 && !directory.empty()) WriteLine(QuotedName(directory + "/"));
   Report(kReportCodes);
   // Only files are formatted: a directory, FIFO, device or dangling link that matches is
-  // no text, and must not stop the run after earlier files were rewritten.
-  std::erase_if(entries, [](const DirEntry& entry) { return !entry.regular; });
+  // no text, and must not stop the run after earlier files were rewritten. In a tree a link
+  // may lead out of it: none is followed.
+  std::erase_if(entries,
+                [&](const DirEntry& entry) { return !entry.regular || (entry.link && !links); });
   std::vector<FileNode> files;
   for (const DirEntry& entry : entries)
     if (Refused(entry.name)) Report(kReportBadInput);
@@ -315,7 +326,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   SetConsole(filter ? err : out);
   ResetErrorCodes();
   FormatContext context{disk, {}, extras.Unix, disk.ScratchDir() + "/"};
-  Run run{disk, context, extras, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  Run run{disk, context, extras, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {

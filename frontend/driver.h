@@ -16,6 +16,7 @@ struct FileNode {
   std::string Name;       // as the host spells it, without directory
   int32_t Size = 0;       // before formatting
   std::string Directory;  // with --recursive: below the source's directory ("" for itself)
+  size_t Tree = 0;        // with --recursive: the index of that directory in the tree
 };
 
 // The name line of a file: its name, after its directory when it has one, quoted when it
@@ -24,9 +25,10 @@ std::string ShownName(const FileNode& node);
 
 // The entries of the current directory that match `pattern`, in the order they are
 // formatted (the reverse of the search order), each with `directory`; none when nothing
-// matches. A refused name or a failed search ends the program through Report.
+// matches. Symbolic links to files count as files unless `links` is false. A refused name
+// or a failed search ends the program through Report.
 std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
-                                    const std::string& directory);
+                                    const std::string& directory, bool links = true);
 
 // The source pattern split into its parts.
 struct SourceParts {

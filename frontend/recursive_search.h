@@ -6,25 +6,21 @@
 
 #include "frontend/driver.h"
 #include "platform/disk_interface.h"
+#include "platform/subdirectories.h"
 
 namespace korva {
 
-// The directories below `root`, as paths relative to it ("A", "A/B", ...), each
-// before the directories inside it and siblings in byte order of their names. Names that
-// begin with "." and symbolic links are skipped. A directory that cannot be read is
-// reported and ends the program.
-std::vector<std::string> DirectoriesBelow(const std::string& root);
-
-// The files matching `pattern` in the current directory `root` (absolute) and every
-// directory below it, in the order they are formatted: the current directory's first, each
-// directory's files in the order of a run there. Ends the program through Report when a
-// name is refused, when a search fails, or when nothing in the tree matches. Returns with
-// `root` current again.
-std::vector<FileNode> TreeFileList(DiskInterface& disk, const std::string& root,
+// The files matching `pattern` in the current directory and every directory of `tree` below
+// it, in the order they are formatted: the current directory's first, each directory's files
+// in the order of a run there. No symbolic link is followed, to a directory or to a file
+// (such a file is left out). Ends the program through Report when a directory cannot be read
+// or entered, when a name is refused, or when nothing in the tree matches. Returns with the
+// root current again.
+std::vector<FileNode> TreeFileList(DiskInterface& disk, DirectoryTree& tree,
                                    const std::string& pattern);
 
-// Makes the directory `sub` below `root` current ("" is `root` itself); a failure is
-// reported and ends the program.
-void EnterSubdirectory(DiskInterface& disk, const std::string& root, const std::string& sub);
+// Makes the directory of `node` current, as the listing saw it; a failure is reported and
+// ends the program.
+void EnterDirectoryOf(DirectoryTree& tree, const FileNode& node);
 
 }  // namespace korva

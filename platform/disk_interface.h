@@ -56,6 +56,7 @@ struct DirEntry {
   std::string name;     // as the host spells it
   int32_t size = 0;     // 0 for a directory
   bool regular = true;  // a regular file, or a link to one: something to format
+  bool link = false;    // a symbolic link
 };
 
 // File names reach the host exactly as given: a name found by the directory search may hold
@@ -140,6 +141,12 @@ class DiskInterface {
   // FindEntries; a host may answer without reading the whole directory.
   virtual int32_t EntrySize(const std::string& name);
 
+  // Whether a name may lead through a symbolic link to the file it names (so on the command
+  // line). A walk of a tree says no: a link swapped in after the listing then opens nothing
+  // (OpenRead fails) and FileBehind gives the name itself.
+  virtual void FollowLinks(bool follow) { follow_links_ = follow; }
+  bool FollowsLinks() const { return follow_links_; }
+
   // Reads the pending result code and clears it.
   uint16_t IoResult() {
     uint16_t code = pending_;
@@ -163,6 +170,7 @@ class DiskInterface {
 
  private:
   uint16_t pending_ = 0;
+  bool follow_links_ = true;
   std::vector<TextFile*> readers_;
 };
 

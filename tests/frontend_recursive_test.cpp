@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_codes.h"
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
@@ -98,6 +99,84 @@ TEST_F(RecursiveTest, MatchesAnywhereInTheTreeCountAndRefusedNamesAnywhereStopAl
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.after_banner, "\r\nBad input!\r\nNo .BAK, .COM, .EXE, .OBJ or .TPU files!\r\n");
   EXPECT_EQ(test::TreeOf(dir_.path()), before);
+}
+
+// A file that vanished or cannot be read after the listing is named with its message; the
+// run goes on with the others and ends as failed.
+TEST_F(RecursiveTest, AFileGoneOrUnreadableSinceTheListingEndsNothingElse) {
+  dir_.WriteFile("SRC/a/b/gone.pas", kSource);
+  dir_.WriteFile("SRC/a/b/locked.pas", kSource);
+  disk().Fail(DiskOp::kOpenRead, "gone.pas", kFileNotFound);
+  disk().Fail(DiskOp::kOpenRead, "locked.pas", kAccessDenied);
+  test::RunResult run = Run({"--recursive", "SRC/*"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.after_banner.find("\r\na/b/locked.pas\r\n\r\nFile access denied\r\n"),
+            std::string::npos)
+      << run.after_banner;
+  EXPECT_NE(run.after_banner.find("\r\na/b/gone.pas\r\n\r\nFile not found\r\n"), std::string::npos);
+  EXPECT_EQ(dir_.ReadFile("SRC/a/b/gone.pas"), kSource);
+  EXPECT_EQ(dir_.ReadFile("SRC/z/p.pas"), test::FormattedText(kSource));
+}
+
+// Nothing outside the tree is read, printed or written: a link to a file or to a directory
+// is left out, and a name that holds "\\" is a name like any other.
+TEST_F(RecursiveTest, NoLinkIsFollowedOutOfTheTree) {
+  dir_.MakeDir("OUT");
+  dir_.WriteFile("OUT/secret.pas", kOther);
+  dir_.MakeSymlink(dir_.PathOf("OUT/secret.pas"), "SRC/a/passwd.pas");
+  dir_.MakeSymlink(dir_.PathOf("OUT"), "SRC/a/b2/out");
+  dir_.MakeDir("SRC/back\\slash");
+  dir_.WriteFile("SRC/back\\slash/p.pas", kSource);
+  auto outside = test::TreeOf(dir_.PathOf("OUT"));
+  test::RunResult run = Run({"--recursive", "--diff", "SRC/*"});
+  EXPECT_EQ(run.status, kExitChanges);
+  EXPECT_EQ(run.after_banner.find("passwd"), std::string::npos) << run.after_banner;
+  // Shown quoted, as every name with a "\\" is.
+  EXPECT_NE(run.after_banner.find("\n\"back\\\\slash/p.pas\"\r\n"), std::string::npos)
+      << run.after_banner;
+  run = Run({"--recursive", "SRC/*"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
+  EXPECT_EQ(test::TreeOf(dir_.PathOf("OUT")), outside);
+  EXPECT_EQ(dir_.List("SRC/a"),
+            (Names{"b", "b2", "b3", "notes.txt", "p.BAK", "p.pas", "passwd.pas"}));
+  EXPECT_EQ(dir_.ReadFile("SRC/back\\slash/p.pas"), test::FormattedText(kSource));
+}
+
+// An attacker who may write the tree swaps, after the k-th disk operation of a run, for every
+// k, a directory of the tree for a link to another tree, or a file for a link to a protected
+// file: neither is read or written through the link, nor is a temporary file left.
+TEST(TreeAttackTest, NoSwapBetweenTwoStepsLeadsOutOfTheTree) {
+  for (const char* swapped : {"SRC/a", "SRC/a/b", "SRC/a/p.pas", "SRC/z/p.pas"}) {
+    bool swapped_once = true;
+    for (size_t k = 1; swapped_once; ++k) {
+      SCOPED_TRACE(std::string(swapped) + " after operation " + std::to_string(k));
+      test::TempDir other;
+      other.MakeDir("a");
+      other.WriteFile("a/p.pas", kSource);
+      other.WriteFile("protected.pas", kSource);
+      auto protected_tree = test::TreeOf(other.path());
+      test::TempDir tree;
+      for (const char* sub : {"SRC", "SRC/a", "SRC/a/b", "SRC/z"}) {
+        tree.MakeDir(sub);
+        tree.WriteFile(std::string(sub) + "/p.pas", kSource);
+      }
+      std::string path = tree.PathOf(swapped);
+      std::string target =
+          other.PathOf(std::string(swapped).ends_with(".pas") ? "protected.pas" : "a");
+      swapped_once = false;
+      test::FaultyDisk disk;
+      disk.QueueTimes(std::vector<double>(32, 0.0));
+      disk.AfterCall(k, [&] {
+        ::rename(path.c_str(), (path + ".moved").c_str());
+        swapped_once = ::symlink(target.c_str(), path.c_str()) == 0;
+      });
+      tree.Enter();
+      test::RunKorvaOn(disk, {"--recursive", "SRC/*"});
+      tree.Leave();
+      EXPECT_EQ(test::TreeOf(other.path()), protected_tree);
+      EXPECT_EQ(test::TempFilesBelow(tree.path()), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(RecursiveTest, WithoutTheOptionOnlyTheSourceDirectoryIsSearched) {

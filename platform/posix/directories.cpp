@@ -18,11 +18,13 @@ namespace {
 // The entry as the search gives it; links are followed, so a link to a file is a file.
 DirEntry EntryOf(const char* name) {
   struct stat info;
+  bool link = ::lstat(name, &info) == 0 && S_ISLNK(info.st_mode);
   // A link that leads nowhere still is an entry; it just has nothing to measure.
-  if (::stat(name, &info) != 0) return {name, 0, false};
-  if (S_ISDIR(info.st_mode)) return {name, 0, false};
+  if (::stat(name, &info) != 0) return {name, 0, false, link};
+  if (S_ISDIR(info.st_mode)) return {name, 0, false, link};
   constexpr off_t kMax = std::numeric_limits<int32_t>::max();
-  return {name, static_cast<int32_t>(std::min<off_t>(info.st_size, kMax)), S_ISREG(info.st_mode)};
+  return {name, static_cast<int32_t>(std::min<off_t>(info.st_size, kMax)), S_ISREG(info.st_mode),
+          link};
 }
 
 // Reads every matching entry of the open directory; returns 0 or an errno value.

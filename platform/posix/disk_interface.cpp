@@ -98,9 +98,11 @@ void RealDiskInterface::ReleaseDirectory(const std::string& dir) {
 
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
   // Non-blocking, so that a named pipe cannot hang the run before it is refused below. In a
-  // held directory the name itself is opened: a link put there since is no source.
+  // held directory the name itself is opened: a link put there since is no source; nor in a
+  // tree walk, which follows no link at all.
   AtPath at = Locate(path);
-  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (at.held ? O_NOFOLLOW : 0);
+  bool own_name = at.held || !FollowsLinks();
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (own_name ? O_NOFOLLOW : 0);
   int fd = ::openat(at.dir, at.name.c_str(), flags);
   KORVA_STEP("open");
   if (fd < 0) {

@@ -205,7 +205,7 @@ FileStamp RealDiskInterface::StampOf(const std::string& path) {
 
 std::string RealDiskInterface::FileBehind(const std::string& path) {
   struct stat info;
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  if (!FollowsLinks() || ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) {
     SetPending(PathCode(errno, path, false));

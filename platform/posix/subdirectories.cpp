@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/error_codes.h"
 #include "platform/disk_interface.h"
 #include "platform/posix/long_paths.h"
 
@@ -15,15 +16,18 @@ namespace korva {
 
 namespace {
 
-// Dotted directories are private (".git", ".cache"); a name holding "\" cannot be entered,
-// since the host layer reads "\" as a separator.
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Dotted directories are private (".git", ".cache"). A name is taken as the host spells it:
+// each is opened relative to its parent, so "\\" in it is a character like any other.
 bool Walkable(const std::string& name) {
-  return !name.starts_with('.') && name.find('\\') == std::string::npos;
+  return !name.starts_with('.');
 }
 
-// Reads the real subdirectories of the open directory; returns 0 or an errno value. Each
-// entry is looked at relative to the directory, so no path grows with the depth.
-int CollectSubdirectories(DIR* dir, std::vector<std::string>* names) {
+// Reads the real subdirectories of the open directory, with their identities; returns 0 or
+// an errno value. Each entry is looked at relative to the directory, so no path grows with
+// the depth.
+int CollectSubdirectories(DIR* dir, std::vector<TreeDirectory>* found) {
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir);
@@ -32,9 +36,36 @@ int CollectSubdirectories(DIR* dir, std::vector<std::string>* names) {
     if (!Walkable(name)) continue;
     struct stat info;
     // Not following links: a link to a directory is no directory of the tree.
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (S_ISDIR(info.st_mode)) names->push_back(name);
+    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;  // gone since the listing: nothing to walk
+      return errno;
+    }
+    if (S_ISDIR(info.st_mode))
+      found->push_back(
+          {name, 0, 0, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
   }
+}
+
+// The subdirectories of the directory open as `fd` (which stays open), in byte order.
+int ListOpenDirectory(int fd, std::vector<TreeDirectory>* found) {
+  int copy = ::dup(fd);
+  DIR* stream = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (stream == nullptr) {
+    int err = errno;
+    if (copy >= 0) ::close(copy);
+    return err;
+  }
+  int err = CollectSubdirectories(stream, found);
+  ::closedir(stream);
+  std::sort(found->begin(), found->end(),
+            [](const TreeDirectory& a, const TreeDirectory& b) { return a.name < b.name; });
+  return err;
+}
+
+bool SameIdentity(int fd, const TreeDirectory& dir) {
+  struct stat info;
+  return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_dev) == dir.device &&
+         static_cast<uint64_t>(info.st_ino) == dir.inode;
 }
 
 }  // namespace
@@ -42,17 +73,99 @@ int CollectSubdirectories(DIR* dir, std::vector<std::string>* names) {
 uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* names) {
   names->clear();
   int fd = OpenDirectory(dir);
-  DIR* stream = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (stream == nullptr) {
+  if (fd < 0) return DosCodeFromErrno(errno, false);
+  std::vector<TreeDirectory> found;
+  int err = ListOpenDirectory(fd, &found);
+  ::close(fd);
+  if (err != 0) return DosCodeFromErrno(err, false);
+  for (TreeDirectory& entry : found) names->push_back(std::move(entry.name));
+  return 0;
+}
+
+DirectoryTree::~DirectoryTree() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+uint16_t DirectoryTree::Open() {
+  int fd = ::open(".", kDirFlags & ~O_NOFOLLOW);
+  struct stat info;
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
     int err = errno;
     if (fd >= 0) ::close(fd);
     return DosCodeFromErrno(err, false);
   }
-  int err = CollectSubdirectories(stream, names);
-  ::closedir(stream);
-  if (err != 0) return DosCodeFromErrno(err, false);
-  std::sort(names->begin(), names->end());
+  dirs_.assign(1, TreeDirectory{"", 0, 0, static_cast<uint64_t>(info.st_dev),
+                                static_cast<uint64_t>(info.st_ino)});
+  handle_ = fd;
+  held_ = 0;
   return 0;
+}
+
+uint16_t DirectoryTree::List(size_t* failed) {
+  *failed = 0;
+  if (uint16_t code = Open()) return code;
+  uint16_t code = ListFrom(0, failed);
+  if (code == 0) code = Enter(0);
+  return code;
+}
+
+// Depth first, so that each directory comes before the directories inside it.
+uint16_t DirectoryTree::ListFrom(size_t i, size_t* failed) {
+  *failed = i;
+  if (uint16_t code = MoveTo(i)) return code;
+  std::vector<TreeDirectory> children;
+  if (int err = ListOpenDirectory(static_cast<int>(handle_), &children))
+    return DosCodeFromErrno(err, false);
+  for (TreeDirectory& child : children) {
+    child.parent = i;
+    child.depth = dirs_[i].depth + 1;
+    dirs_.push_back(std::move(child));
+    if (uint16_t code = ListFrom(dirs_.size() - 1, failed)) return code;
+  }
+  return 0;
+}
+
+uint16_t DirectoryTree::Step(size_t to) {
+  const TreeDirectory& target = dirs_[to];
+  // A child by its name, never through a link; the parent by "..", which no link can be.
+  const char* name = to == dirs_[held_].parent ? ".." : target.name.c_str();
+  int fd = ::openat(static_cast<int>(handle_), name, kDirFlags);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno, false);
+  // Swapped or moved since the listing: that is no directory of the tree.
+  if (!SameIdentity(fd, target)) {
+    ::close(fd);
+    return kPathNotFound;
+  }
+  ::close(static_cast<int>(handle_));
+  handle_ = fd;
+  held_ = to;
+  return 0;
+}
+
+uint16_t DirectoryTree::MoveTo(size_t to) {
+  // Up to the nearest directory that holds both, then down: in the listing's order the
+  // steps of a whole walk add up to twice the number of directories.
+  std::vector<size_t> down;
+  size_t target = to;
+  while (dirs_[target].depth > dirs_[held_].depth) {
+    down.push_back(target);
+    target = dirs_[target].parent;
+  }
+  while (held_ != target) {
+    if (dirs_[held_].depth == dirs_[target].depth) {
+      down.push_back(target);
+      target = dirs_[target].parent;
+    }
+    if (uint16_t code = Step(dirs_[held_].parent)) return code;
+  }
+  for (auto step = down.rbegin(); step != down.rend(); ++step)
+    if (uint16_t code = Step(*step)) return code;
+  return 0;
+}
+
+uint16_t DirectoryTree::Enter(size_t i) {
+  if (uint16_t code = MoveTo(i)) return code;
+  return ::fchdir(static_cast<int>(handle_)) == 0 ? 0 : DosCodeFromErrno(errno, false);
 }
 
 }  // namespace korva

@@ -21,9 +21,10 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
   std::wstring wide;
   if (!WidePath(*this, path, &wide)) return nullptr;
-  // In a held directory the name itself is opened: a link put there since is no source.
-  DWORD flags =
-      FILE_FLAG_SEQUENTIAL_SCAN | (HeldHandle(path) != -1 ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  // In a held directory the name itself is opened: a link put there since is no source; nor
+  // in a tree walk, which follows no link at all (one is refused below as no file).
+  bool own_name = HeldHandle(path) != -1 || !FollowsLinks();
+  DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | (own_name ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   HANDLE handle =
       ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -31,6 +32,13 @@ std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path)
     return nullptr;
   }
   auto file = std::make_unique<HandleFile>(handle);
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (own_name &&
+      (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+       (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+    SetPending(kAccessDenied);
+    return nullptr;
+  }
   // DOS opens only files as texts: a pipe or device ("CON", "NUL"), which might never end,
   // is refused here. (A directory cannot be opened this way at all.)
   if (::GetFileType(handle) != FILE_TYPE_DISK) {

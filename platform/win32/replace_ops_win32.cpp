@@ -218,7 +218,7 @@ FileStamp RealDiskInterface::StampOf(const std::string& path) {
 
 std::string RealDiskInterface::FileBehind(const std::string& path) {
   std::wstring wide;
-  if (!WideFromUtf8(path, &wide)) return path;
+  if (!FollowsLinks() || !WideFromUtf8(path, &wide)) return path;
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       (attributes & FILE_ATTRIBUTE_DIRECTORY))

@@ -6,6 +6,7 @@
 #include "platform/subdirectories.h"
 #include "platform/win32/directory_search.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_error_map.h"
 
 namespace korva {
 
@@ -25,6 +26,67 @@ uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* na
   if (code != 0) return code;
   std::sort(names->begin(), names->end());
   return 0;
+}
+
+// Windows walks the tree by paths from the root: the listing already leaves out every
+// reparse point, and a directory is entered by its full path.
+DirectoryTree::~DirectoryTree() = default;
+
+uint16_t DirectoryTree::Open() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return DosCodeFromWin32(::GetLastError(), false);
+    bool fits = length < buffer.size();
+    buffer.resize(length);
+    if (fits) break;
+  }
+  root_ = Utf8FromWide(buffer);
+  dirs_.assign(1, TreeDirectory{});
+  held_ = 0;
+  return 0;
+}
+
+uint16_t DirectoryTree::List(size_t* failed) {
+  *failed = 0;
+  if (uint16_t code = Open()) return code;
+  uint16_t code = ListFrom(0, failed);
+  if (code == 0) code = Enter(0);
+  return code;
+}
+
+uint16_t DirectoryTree::ListFrom(size_t i, size_t* failed) {
+  *failed = i;
+  std::vector<std::string> names;
+  std::string path = PathOf(i);
+  if (uint16_t code = ListSubdirectories(path.empty() ? root_ : root_ + "/" + path, &names))
+    return code;
+  for (std::string& name : names) {
+    dirs_.push_back(TreeDirectory{std::move(name), i, dirs_[i].depth + 1, 0, 0});
+    if (uint16_t code = ListFrom(dirs_.size() - 1, failed)) return code;
+  }
+  return 0;
+}
+
+uint16_t DirectoryTree::Step(size_t to) {
+  held_ = to;
+  return 0;
+}
+
+uint16_t DirectoryTree::MoveTo(size_t to) {
+  return Step(to);
+}
+
+uint16_t DirectoryTree::Enter(size_t i) {
+  if (uint16_t code = MoveTo(i)) return code;
+  std::string path = PathOf(i);
+  std::wstring wide;
+  if (!WideFromUtf8(path.empty() ? root_ : root_ + "\\" + path, &wide)) return kPathNotFound;
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  if (::SetCurrentDirectoryW(wide.c_str())) return 0;
+  DWORD error = ::GetLastError();
+  return error == ERROR_FILE_NOT_FOUND ? kPathNotFound : DosCodeFromWin32(error, false);
 }
 
 }  // namespace korva

@@ -87,6 +87,7 @@ uint16_t FaultyDisk::Injected(DiskOp op, const std::string& name) {
 
 void FaultyDisk::Record(DiskOp op, const std::string& name, const std::string& to, uint16_t code) {
   calls_.push_back({op, name, to, code});
+  if (act_after_ != 0 && calls_.size() == act_after_) action_();
   if (kill_after_ != 0 && calls_.size() == kill_after_) {
 #ifdef _WIN32
     std::_Exit(137);  // as abrupt as a kill: no clean-up runs

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,9 +89,18 @@ class FaultyDisk : public DiskInterface {
   uint16_t HoldDirectory(const std::string& dir) override { return real_.HoldDirectory(dir); }
   void ReleaseDirectory(const std::string& dir) override { real_.ReleaseDirectory(dir); }
   std::string ScratchDir() override { return real_.ScratchDir(); }
+  void FollowLinks(bool follow) override {
+    DiskInterface::FollowLinks(follow);
+    real_.FollowLinks(follow);
+  }
   void EraseTemporaries() override { real_.EraseTemporaries(); }
   // Ends the process with SIGKILL right after the `count`-th recorded call (0: never).
   void KillAfter(size_t count) { kill_after_ = count; }
+  // Runs `action` right after the `count`-th recorded call: an attacker between two steps.
+  void AfterCall(size_t count, std::function<void()> action) {
+    act_after_ = count;
+    action_ = std::move(action);
+  }
   std::string GetCurrentDir() override;
   void ChangeDir(const std::string& dir) override;
   int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
@@ -127,6 +137,8 @@ class FaultyDisk : public DiskInterface {
   std::vector<DiskCall> calls_;
   size_t bytes_written_ = 0;
   int open_handles_ = 0;
+  size_t act_after_ = 0;
+  std::function<void()> action_;
   size_t kill_after_ = 0;
 };
 
