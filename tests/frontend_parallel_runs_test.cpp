@@ -103,8 +103,8 @@ TEST(SameFileRunsTest, ConcurrentPairsNeverLoseTheOldText) {
   std::printf("pairs whose second run found the file replaced: %d of 100\n", left_alone);
 }
 
-// A disk that takes no more bytes (a file size limit, with SIGXFSZ ignored): the write error
-// is reported and nothing changes.
+// A disk that takes no more bytes (a file size limit, whose SIGXFSZ the program turns into a
+// failed write): the write error is reported and nothing changes.
 TEST(FullDiskTest, WriteErrorLeavesSourceAndBackupAsTheyWere) {
   const std::string source = test::WorkloadSource(300000, 'f');
   for (const std::vector<std::string>& args :

@@ -1,6 +1,10 @@
 // What the program prints cannot be forged by a file name, and output it could not deliver
 // is no success: run as a process, the way a user or a script meets it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 #include <vector>
@@ -104,6 +108,34 @@ TEST(SafeOutputTest, LostOutputIsADiskWriteError) {
     EXPECT_EQ(run.status, kExitFailure);
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+// A reader that left (--diff | head): the pipe's signal kills no run, the lost output is a
+// write error, and no temporary file stays behind.
+TEST(SafeOutputTest, AClosedPipeIsADiskWriteError) {
+  test::TempDir dir;
+  test::TempDir scratch;
+  dir.WriteFile("PROG.PAS", kSource);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ::close(pipe_fds[0]);  // the reader is gone before the first write
+  std::string err_path = scratch.PathOf("err");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, STDERR_FILENO);
+    ::setenv("TMPDIR", scratch.path().c_str(), 1);
+    if (::chdir(dir.path().c_str()) == 0)
+      ::execl(KORVA_BINARY, KORVA_BINARY, "--diff", "PROG", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(test::WaitForEnd(pid), kExitFailure);
+  EXPECT_EQ(scratch.ReadFile("err"), "\r\nDisk write error\r\n");
+  EXPECT_EQ(scratch.List(), std::vector<std::string>{"err"});
+  EXPECT_EQ(dir.ReadFile("PROG.PAS"), kSource);
 }
 
 }  // namespace

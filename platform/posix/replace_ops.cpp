@@ -265,6 +265,10 @@ void RealDiskInterface::EraseTemporariesOnSignals(const std::string& message, in
   action.sa_handler = EraseAndEnd;
   sigfillset(&action.sa_mask);  // one handler at a time, undisturbed
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // A pipe whose reader left (--diff | head) and a file size limit (ulimit -f) are write
+  // failures like a full disk: the write returns EPIPE or EFBIG, the run reports it, erases
+  // its temporary files and ends with status 2, where the signals would kill it silently.
+  for (int signal : {SIGPIPE, SIGXFSZ}) ::signal(signal, SIG_IGN);
 }
 
 }  // namespace korva

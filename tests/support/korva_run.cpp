@@ -96,8 +96,8 @@ pid_t SpawnProgram(const std::string& binary, const std::string& dir,
     ::_exit(127);
   for (const auto& [name, value] : extras.env) ::setenv(name.c_str(), value.c_str(), 1);
   if (extras.file_size_limit >= 0) {
-    // A write beyond the limit then fails with EFBIG instead of killing the process.
-    ::signal(SIGXFSZ, SIG_IGN);
+    // The program itself turns SIGXFSZ into a failed write (EFBIG): it keeps the default.
+    ::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{static_cast<rlim_t>(extras.file_size_limit),
                  static_cast<rlim_t>(extras.file_size_limit)};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
