@@ -134,9 +134,36 @@ std::optional<nlohmann::json> Handled(Session& session, const nlohmann::json& me
   }
 }
 
+// No message of the protocol nests deeper than a few levels; a value nested many thousands
+// deep would exhaust the stack where a JSON value is copied or freed.
+constexpr size_t kDeepestNesting = 512;
+
+// Whether arrays and objects in `body` (outside its strings) nest deeper than the limit.
+bool NestsTooDeep(std::string_view body) {
+  size_t depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kDeepestNesting) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<std::string> Dispatch(Session& session, std::string_view body) {
+  if (NestsTooDeep(body)) return ErrorMessage(nullptr, kParseError, "JSON nested too deep").dump();
   nlohmann::json message = nlohmann::json::parse(body, nullptr, false);
   if (message.is_discarded()) return ErrorMessage(nullptr, kParseError, "malformed JSON").dump();
   std::optional<nlohmann::json> reply = Handled(session, message);

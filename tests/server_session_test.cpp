@@ -130,6 +130,18 @@ TEST(LanguageServer, EachFaultGetsItsErrorAndTheServerGoesOn) {
   }
 }
 
+// A value nested far deeper than any message of the protocol is refused before it is read.
+TEST(LanguageServer, DeepNestingIsAParseErrorAndTheServerGoesOn) {
+  std::string id = std::string(160'000, '[') + std::string(160'000, ']');
+  std::string body = R"({"jsonrpc":"2.0","id":)" + id + R"(,"method":"shutdown"})";
+  std::string input = Framed(Initialize()) + "Content-Length: " + std::to_string(body.size()) +
+                      "\r\n\r\n" + body + Framed(Request(99, "shutdown"));
+  Served served = Serve(input, 1'000'000);
+  ASSERT_GE(served.replies.size(), 3u);
+  EXPECT_EQ(ErrorCode(served.replies[1]), kParseError);
+  EXPECT_EQ(served.replies.back().value("id", json()), json(99));
+}
+
 TEST(LanguageServer, ExitStatusFollowsShutdown) {
   EXPECT_EQ(Serve(Frames({Initialize(), Request(2, "shutdown"), Notification("exit")})).status, 0);
   EXPECT_EQ(Serve(Frames({Initialize(), Notification("exit")})).status, 1);
