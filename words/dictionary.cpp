@@ -89,7 +89,11 @@ uint8_t Dictionary::ReadOwnWords(DiskInterface& disk, const std::string& path, b
                                  uint16_t* io_error) {
   ListFile file(disk);
   file.OpenRead(HostPath(path));
-  if (uint16_t code = disk.IoResult(); code != 0) return static_cast<uint8_t>(code);
+  uint16_t code = disk.IoResult();
+  // A name that is no file (a directory, a device) or one this user may not read: the I/O
+  // message says so, where the DOS table has no word for it.
+  if (code == kAccessDenied) *io_error = code;
+  if (code != 0) return code == kAccessDenied ? 0 : static_cast<uint8_t>(code);
   ListWordReader words(wide_word_chars);
   std::string line;
   while (ReadListLine(file, line))
