@@ -1,5 +1,7 @@
 #include "frontend/recursive_search.h"
 
+#include <utility>
+
 #include "common/error_codes.h"
 #include "common/quoted_name.h"
 #include "frontend/console.h"
@@ -16,6 +18,26 @@ void ReportDirectory(const DirectoryTree& tree, size_t i, uint16_t code) {
   Report(kReportCodes);
 }
 
+// The paths of the tree's directories in the listing's order, each made from its parent's
+// (which comes before it), so that the walk costs time linear in the paths' depth.
+class ListingPaths {
+ public:
+  const std::string& PathOf(const DirectoryTree& tree, size_t i) {
+    const TreeDirectory& dir = tree.Directories()[i];
+    if (i == 0) return path_;
+    while (ends_.back().first != dir.parent) ends_.pop_back();
+    path_.resize(ends_.back().second);
+    if (!path_.empty()) path_ += '/';
+    path_ += dir.name;
+    ends_.emplace_back(i, path_.size());
+    return path_;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::pair<size_t, size_t>> ends_{{0, 0}};  // the open directories' path ends
+};
+
 }  // namespace
 
 std::vector<FileNode> TreeFileList(DiskInterface& disk, DirectoryTree& tree,
@@ -23,9 +45,10 @@ std::vector<FileNode> TreeFileList(DiskInterface& disk, DirectoryTree& tree,
   size_t failed = 0;
   ReportDirectory(tree, failed, tree.List(&failed));
   std::vector<FileNode> files;
+  ListingPaths paths;
   for (size_t i = 0; i < tree.Directories().size(); ++i) {
     ReportDirectory(tree, i, tree.Enter(i));
-    for (FileNode& node : MatchingFiles(disk, pattern, tree.PathOf(i), false)) {
+    for (FileNode& node : MatchingFiles(disk, pattern, paths.PathOf(tree, i), false)) {
       node.Tree = i;
       files.push_back(std::move(node));
     }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frontend/driver.h"
+#include "platform/directory_tree.h"
 #include "platform/disk_interface.h"
-#include "platform/subdirectories.h"
 
 namespace korva {
 

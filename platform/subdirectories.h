@@ -1,7 +1,6 @@
 // The subdirectories of a directory, for walking a tree of sources.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,49 +11,5 @@ namespace korva {
 // directories) and names that begin with "." are left out. Returns 0 or the DOS code of the
 // failure to read `dir`.
 uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* names);
-
-// A directory of a source tree, as its listing saw it.
-struct TreeDirectory {
-  std::string name;   // in its parent, as the host spells it ("" for the root)
-  size_t parent = 0;  // its index in the tree (the root's is its own, 0)
-  size_t depth = 0;   // 0 for the root
-  uint64_t device = 0;
-  uint64_t inode = 0;
-};
-
-// A tree of directories walked from the current directory without following a link: each
-// directory is entered relative to the one before it (a child by its name, never through a
-// symbolic link; the parent through "..") and checked against what the listing saw, so a
-// directory swapped for a link or moved meanwhile is never entered. One directory is held
-// open at a time, and each step costs the same at any depth.
-class DirectoryTree {
- public:
-  DirectoryTree() = default;
-  DirectoryTree(const DirectoryTree&) = delete;
-  DirectoryTree& operator=(const DirectoryTree&) = delete;
-  ~DirectoryTree();
-
-  // Lists the current directory and every directory below it, each before the ones inside
-  // it, siblings in byte order of their names; names that begin with "." and symbolic links
-  // are left out. Returns 0, or the DOS code of the failure with `*failed` the index of the
-  // directory that could not be read or entered. The root is current afterwards.
-  uint16_t List(size_t* failed);
-  const std::vector<TreeDirectory>& Directories() const { return dirs_; }
-  // The path of directory `i` below the root ("A/B"; "" for the root).
-  std::string PathOf(size_t i) const;
-  // Makes directory `i` current; returns 0 or the DOS code of the failure.
-  uint16_t Enter(size_t i);
-
- private:
-  uint16_t Open();             // the current directory as the root
-  uint16_t MoveTo(size_t to);  // the held directory, one step at a time
-  uint16_t Step(size_t to);    // to a child or the parent of the held directory
-  uint16_t ListFrom(size_t i, size_t* failed);
-
-  std::vector<TreeDirectory> dirs_;
-  size_t held_ = 0;  // the directory held open
-  intptr_t handle_ = -1;
-  std::string root_;  // where the host has no relative opening: the root's path
-};
 
 }  // namespace korva

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "common/error_codes.h"
+#include "platform/directory_tree.h"
 #include "platform/disk_interface.h"
 #include "platform/posix/long_paths.h"
 
@@ -101,28 +102,9 @@ uint16_t DirectoryTree::Open() {
   return 0;
 }
 
-uint16_t DirectoryTree::List(size_t* failed) {
-  *failed = 0;
-  if (uint16_t code = Open()) return code;
-  uint16_t code = ListFrom(0, failed);
-  if (code == 0) code = Enter(0);
-  return code;
-}
-
-// Depth first, so that each directory comes before the directories inside it.
-uint16_t DirectoryTree::ListFrom(size_t i, size_t* failed) {
-  *failed = i;
-  if (uint16_t code = MoveTo(i)) return code;
-  std::vector<TreeDirectory> children;
-  if (int err = ListOpenDirectory(static_cast<int>(handle_), &children))
-    return DosCodeFromErrno(err, false);
-  for (TreeDirectory& child : children) {
-    child.parent = i;
-    child.depth = dirs_[i].depth + 1;
-    dirs_.push_back(std::move(child));
-    if (uint16_t code = ListFrom(dirs_.size() - 1, failed)) return code;
-  }
-  return 0;
+uint16_t DirectoryTree::HeldChildren(std::vector<TreeDirectory>* children) {
+  int err = ListOpenDirectory(static_cast<int>(handle_), children);
+  return err == 0 ? 0 : DosCodeFromErrno(err, false);
 }
 
 uint16_t DirectoryTree::Step(size_t to) {
@@ -142,29 +124,7 @@ uint16_t DirectoryTree::Step(size_t to) {
   return 0;
 }
 
-uint16_t DirectoryTree::MoveTo(size_t to) {
-  // Up to the nearest directory that holds both, then down: in the listing's order the
-  // steps of a whole walk add up to twice the number of directories.
-  std::vector<size_t> down;
-  size_t target = to;
-  while (dirs_[target].depth > dirs_[held_].depth) {
-    down.push_back(target);
-    target = dirs_[target].parent;
-  }
-  while (held_ != target) {
-    if (dirs_[held_].depth == dirs_[target].depth) {
-      down.push_back(target);
-      target = dirs_[target].parent;
-    }
-    if (uint16_t code = Step(dirs_[held_].parent)) return code;
-  }
-  for (auto step = down.rbegin(); step != down.rend(); ++step)
-    if (uint16_t code = Step(*step)) return code;
-  return 0;
-}
-
-uint16_t DirectoryTree::Enter(size_t i) {
-  if (uint16_t code = MoveTo(i)) return code;
+uint16_t DirectoryTree::EnterHeld() {
   return ::fchdir(static_cast<int>(handle_)) == 0 ? 0 : DosCodeFromErrno(errno, false);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/error_codes.h"
+#include "platform/directory_tree.h"
 #include "platform/subdirectories.h"
 #include "platform/win32/directory_search.h"
 #include "platform/win32/wide_text.h"
@@ -47,24 +48,12 @@ uint16_t DirectoryTree::Open() {
   return 0;
 }
 
-uint16_t DirectoryTree::List(size_t* failed) {
-  *failed = 0;
-  if (uint16_t code = Open()) return code;
-  uint16_t code = ListFrom(0, failed);
-  if (code == 0) code = Enter(0);
-  return code;
-}
-
-uint16_t DirectoryTree::ListFrom(size_t i, size_t* failed) {
-  *failed = i;
+uint16_t DirectoryTree::HeldChildren(std::vector<TreeDirectory>* children) {
   std::vector<std::string> names;
-  std::string path = PathOf(i);
+  std::string path = PathOf(held_);
   if (uint16_t code = ListSubdirectories(path.empty() ? root_ : root_ + "/" + path, &names))
     return code;
-  for (std::string& name : names) {
-    dirs_.push_back(TreeDirectory{std::move(name), i, dirs_[i].depth + 1, 0, 0});
-    if (uint16_t code = ListFrom(dirs_.size() - 1, failed)) return code;
-  }
+  for (std::string& name : names) children->push_back(TreeDirectory{std::move(name)});
   return 0;
 }
 
@@ -73,13 +62,8 @@ uint16_t DirectoryTree::Step(size_t to) {
   return 0;
 }
 
-uint16_t DirectoryTree::MoveTo(size_t to) {
-  return Step(to);
-}
-
-uint16_t DirectoryTree::Enter(size_t i) {
-  if (uint16_t code = MoveTo(i)) return code;
-  std::string path = PathOf(i);
+uint16_t DirectoryTree::EnterHeld() {
+  std::string path = PathOf(held_);
   std::wstring wide;
   if (!WideFromUtf8(path.empty() ? root_ : root_ + "\\" + path, &wide)) return kPathNotFound;
   for (wchar_t& c : wide)
