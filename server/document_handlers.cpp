@@ -37,8 +37,19 @@ nlohmann::json DidChange(Session& session, const nlohmann::json& params) {
   if (!list.is_array()) throw LspError{kInvalidParams, "contentChanges must be an array"};
   std::vector<TextChange> changes;
   for (const nlohmann::json& change : list) changes.push_back(ChangeFrom(change));
-  for (const TextChange& change : changes)
-    if (!session.documents.Change(UriOf(params), change, session.encoding)) break;
+  const std::string& uri = UriOf(params);
+  for (const TextChange& change : changes) {
+    ChangeResult result = session.documents.Change(uri, change, session.encoding);
+    if (result == ChangeResult::kNotOpen) break;
+    if (result == ChangeResult::kOutOfRange) {
+      // The client's text is no longer known here: edits made from the server's would damage
+      // the buffer, so the document is formatted no more until it is opened again.
+      session.documents.Close(uri);
+      std::string message = uri + ": a change lies outside the document's text; reopen it";
+      ShowError(session, message);
+      throw LspError{kInvalidParams, message};
+    }
+  }
   return nullptr;
 }
 

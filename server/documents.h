@@ -20,12 +20,20 @@ struct TextChange {
   std::string text;
 };
 
+// How a change of didChange went.
+enum class ChangeResult {
+  kApplied,
+  kNotOpen,     // the document is not open: nothing changed
+  kOutOfRange,  // a position of its range lies past the text's last line: nothing changed
+};
+
 class DocumentStore {
  public:
   // Opens (or reopens) `uri` with `text`.
   void Open(const std::string& uri, std::string text);
-  // Applies `change` to `uri`'s text; false when the document is not open.
-  bool Change(const std::string& uri, const TextChange& change, PositionEncoding encoding);
+  // Applies `change` to `uri`'s text. A character past its line's end stops there, as the
+  // protocol says; a line past the last one is no place in the text.
+  ChangeResult Change(const std::string& uri, const TextChange& change, PositionEncoding encoding);
   // Forgets `uri`; closing a document that is not open does nothing.
   void Close(const std::string& uri);
   // The text of `uri`, or null when it is not open.

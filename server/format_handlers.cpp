@@ -33,8 +33,7 @@ void PublishDiagnostics(Session& session, const std::string& uri, nlohmann::json
 // nothing of that), a message, and a diagnostic at the refused line (1-based, 0 for none).
 [[noreturn]] void Refuse(Session& session, const std::string& uri, const std::string& message,
                          size_t line) {
-  session.notifications.push_back(Notification(
-      "window/showMessage", {{"type", kErrorMessageType}, {"message", "korva: " + message}}));
+  ShowError(session, message);
   nlohmann::json at = {{"line", line > 0 ? line - 1 : 0}, {"character", 0}};
   PublishDiagnostics(session, uri,
                      nlohmann::json::array({{{"range", {{"start", at}, {"end", at}}},
@@ -105,6 +104,11 @@ bool EndsWithEnd(Session& session, const nlohmann::json& params, Position positi
 }
 
 }  // namespace
+
+void ShowError(Session& session, const std::string& message) {
+  session.notifications.push_back(Notification(
+      "window/showMessage", {{"type", kErrorMessageType}, {"message", "korva: " + message}}));
+}
 
 nlohmann::json Formatting(Session& session, const nlohmann::json& params) {
   return CheckedEdits(session, FormatRequested(session, params), std::nullopt, session.encoding);

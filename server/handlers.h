@@ -24,6 +24,9 @@ nlohmann::json DidOpen(Session& session, const nlohmann::json& params);
 nlohmann::json DidChange(Session& session, const nlohmann::json& params);
 nlohmann::json DidClose(Session& session, const nlohmann::json& params);
 
+// Shows `message` to the user as an error (window/showMessage), before the reply.
+void ShowError(Session& session, const std::string& message);
+
 // textDocument/formatting: the edits that format the whole document.
 nlohmann::json Formatting(Session& session, const nlohmann::json& params);
 // textDocument/onTypeFormatting: on Enter, ";" or the D of END, the indentation that whole-

@@ -48,12 +48,18 @@ TEST(Documents, IncrementalChangesCountInTheSessionsEncoding) {
   DocumentStore store;
   store.Open("u", "{ \xC3\xA4 }\nbegin end.\n");
   // In UTF-16 characters 3-4 are the blank after "ä" (in UTF-8 they would split it).
-  ASSERT_TRUE(store.Change("u", {TextChange::Range{{0, 3}, {0, 4}}, "!"}, kUtf16));
-  ASSERT_TRUE(store.Change("u", {TextChange::Range{{1, 0}, {1, 5}}, "BEGIN"}, kUtf8));
+  const ChangeResult kApplied = ChangeResult::kApplied;
+  ASSERT_EQ(store.Change("u", {TextChange::Range{{0, 3}, {0, 4}}, "!"}, kUtf16), kApplied);
+  ASSERT_EQ(store.Change("u", {TextChange::Range{{1, 0}, {1, 5}}, "BEGIN"}, kUtf8), kApplied);
   EXPECT_EQ(*store.Find("u"), "{ \xC3\xA4!}\nBEGIN end.\n");
-  ASSERT_TRUE(store.Change("u", {std::nullopt, "whole"}, kUtf8));
+  // Line 2 is the empty one after the last line end; line 3 is past the text.
+  ASSERT_EQ(store.Change("u", {TextChange::Range{{2, 0}, {2, 9}}, "x"}, kUtf8), kApplied);
+  for (TextChange::Range range : {TextChange::Range{{3, 0}, {3, 0}}, {{0, 0}, {3, 0}}})
+    EXPECT_EQ(store.Change("u", {range, "y"}, kUtf8), ChangeResult::kOutOfRange);
+  EXPECT_EQ(*store.Find("u"), "{ \xC3\xA4!}\nBEGIN end.\nx");
+  ASSERT_EQ(store.Change("u", {std::nullopt, "whole"}, kUtf8), kApplied);
   EXPECT_EQ(*store.Find("u"), "whole");
-  EXPECT_FALSE(store.Change("other", {std::nullopt, "x"}, kUtf8));
+  EXPECT_EQ(store.Change("other", {std::nullopt, "x"}, kUtf8), ChangeResult::kNotOpen);
   store.Close("u");
   EXPECT_EQ(store.Find("u"), nullptr);
 }

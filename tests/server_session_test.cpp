@@ -142,6 +142,32 @@ TEST(LanguageServer, DeepNestingIsAParseErrorAndTheServerGoesOn) {
   EXPECT_EQ(served.replies.back().value("id", json()), json(99));
 }
 
+// A change past the document's last line means the client's text is not the server's: it is
+// refused with InvalidParams (answered where it came as a request), shown, and the document
+// is formatted no more until it is opened again.
+TEST(LanguageServer, AChangeOutsideTheTextUnknowsTheDocument) {
+  const std::string uri = "file:///nowhere/x.pas";
+  json change = {
+      {"range",
+       {{"start", {{"line", 9}, {"character", 0}}}, {"end", {{"line", 9}, {"character", 0}}}}},
+      {"text", "x"}};
+  json params = {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                 {"contentChanges", json::array({change})}};
+  Served served = Serve(
+      Frames({Initialize(), DidOpen(uri, kSample), Notification("textDocument/didChange", params),
+              Format(6, uri), DidOpen(uri, kSample), Format(7, uri)}));
+  ASSERT_EQ(served.replies.size(), 3u);
+  EXPECT_EQ(ErrorCode(served.replies[1]), kRequestFailed) << served.replies[1];
+  EXPECT_EQ(ErrorCode(served.replies[2]), 0) << served.replies[2];
+  ASSERT_FALSE(served.notifications.empty());
+  EXPECT_EQ(served.notifications[0]["method"], "window/showMessage");
+  // Sent as a request, the change gets its error.
+  served = Serve(
+      Frames({Initialize(), DidOpen(uri, kSample), Request(5, "textDocument/didChange", params)}));
+  ASSERT_EQ(served.replies.size(), 2u);
+  EXPECT_EQ(ErrorCode(served.replies[1]), kInvalidParams);
+}
+
 TEST(LanguageServer, ExitStatusFollowsShutdown) {
   EXPECT_EQ(Serve(Frames({Initialize(), Request(2, "shutdown"), Notification("exit")})).status, 0);
   EXPECT_EQ(Serve(Frames({Initialize(), Notification("exit")})).status, 1);
