@@ -142,6 +142,29 @@ TEST_F(RecursiveTest, NoLinkIsFollowedOutOfTheTree) {
   EXPECT_EQ(dir_.ReadFile("SRC/back\\slash/p.pas"), test::FormattedText(kSource));
 }
 
+// A directory swapped after the listing is not entered: the run names it, escaped as every
+// name is (a control character in it cannot forge a line or clear the screen), and stops.
+TEST_F(RecursiveTest, ADirectorySwappedAfterTheListingIsNamedEscapedAndNotEntered) {
+  const std::string forged = "e\x1b[2J\nx";
+  dir_.MakeDir("SRC/" + forged);
+  dir_.WriteFile("SRC/" + forged + "/p.pas", kSource);
+  Run({"--recursive", "--check", "SRC/*"});
+  size_t listed = 0;  // the search of the root, which comes after the whole listing
+  while (disk().calls()[listed].op != DiskOp::kFindEntries) ++listed;
+  NewDisk();
+  std::string path = dir_.PathOf("SRC/" + forged);
+  disk().AfterCall(listed + 1, [&] {
+    ::rename(path.c_str(), (path + ".moved").c_str());
+    ::mkdir(path.c_str(), 0755);
+    dir_.WriteFile("SRC/" + forged + "/p.pas", kOther);
+  });
+  test::RunResult run = Run({"--recursive", "SRC/*"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.after_banner, "\"e\\033[2J\\nx/\"\r\n\r\nPath not found\r\n");
+  EXPECT_EQ(dir_.ReadFile("SRC/" + forged + "/p.pas"), kOther);
+  EXPECT_EQ(dir_.ReadFile("SRC/" + forged + ".moved/p.pas"), kSource);
+}
+
 // An attacker who may write the tree swaps, after the k-th disk operation of a run, for every
 // k, a directory of the tree for a link to another tree, or a file for a link to a protected
 // file: neither is read or written through the link, nor is a temporary file left.
