@@ -62,6 +62,11 @@ class PieceText {
     std::memmove(data_.get() + at + 1, data_.get() + at, size_ - 1 - at);
     data_[at] = c;
   }
+  // Keeps only the last `n` characters (at most size()), moved to the front.
+  void KeepLast(size_t n) {
+    std::memmove(data_.get(), data_.get() + size_ - n, n);
+    size_ = n;
+  }
   void assign(std::string_view text) {
     clear();
     append(text);

@@ -50,12 +50,29 @@ void BeginPiece(FormatState& s) {
   s.Line.swap(s.Word);
 }
 
+// A piece that grows past this (a long comment, literal or run of blanks) is written as it
+// grows, so that memory stays flat for a piece of any length. Its last two characters stay:
+// the spacing of a symbol after them still looks at them.
+constexpr size_t kLongPiece = size_t{64} << 10;
+constexpr size_t kKeptTail = 2;
+
+// Writes all but the last characters of a long piece, its line start first. Nothing later
+// in a piece moves its start: only a word, which begins a piece, places it anew.
+void WriteLongPiece(FormatState& s) {
+  if (s.Line.size() < kLongPiece) return;
+  if (s.NewLine) WriteLineStart(s);
+  s.NewLine = false;
+  s.OutputFile->Write(std::string_view(s.Line).substr(0, s.Line.size() - kKeptTail));
+  s.Line.KeepLast(kKeptTail);
+  if (s.Disk->Pending()) CheckIo(s);
+}
+
 // A blank in code is spaced by no rule and ends any number or identifier: a run of them is
 // taken at once.
 bool TakeBlanks(FormatState& s) {
   s.Number = NumberState::kNone;
   s.IdentRun = false;
-  return TakeBulk(s, BlankChars);
+  return TakeBulk(s, BlankChars, true);
 }
 
 // The rest of the piece: further symbols in code, further copied characters in a literal
@@ -67,11 +84,14 @@ void ContinuePiece(FormatState& s) {
         HandleSymbol(s, s.Ch);
       else if (!TakeBlanks(s))
         return;
+      WriteLongPiece(s);
     }
     return;
   }
-  while (!kQuotedStopChars.Has(s.Ch) && !EndOfInput(s))
-    if (!TakeBulk(s, kQuotedRunChars)) return;
+  while (!kQuotedStopChars.Has(s.Ch) && !EndOfInput(s)) {
+    if (!TakeBulk(s, kQuotedRunChars, true)) return;
+    WriteLongPiece(s);
+  }
 }
 
 }  // namespace

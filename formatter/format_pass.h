@@ -20,8 +20,9 @@ void CopyQuoted(FormatState& s, char c);
 
 // Takes Ch and the run of `members` after it into Line, as taking them one at a time
 // would: the text's last character stays the lookahead. False when that happened.
-inline bool TakeBulk(FormatState& s, const CharSet& members) {
-  size_t taken = s.InputFile->TakeRunAfter(s.Ch, members, s.Line);
+inline bool TakeBulk(FormatState& s, const CharSet& members, bool in_parts = false) {
+  size_t taken = in_parts ? s.InputFile->TakePartAfter(s.Ch, members, s.Line)
+                          : s.InputFile->TakeRunAfter(s.Ch, members, s.Line);
   s.Column += ColumnsOf(s, std::string_view(s.Line).substr(s.Line.size() - taken));
   if (taken > 0 && EndOfInput(s)) {
     s.Ch = s.Line.back();

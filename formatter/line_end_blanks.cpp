@@ -1,6 +1,9 @@
 #include "formatter/line_end_blanks.h"
 
-#include <string>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace korva {
 
@@ -21,7 +24,8 @@ bool EndsLine(char c) {
 enum class Place : uint8_t { kCode, kLiteral, kBrace, kParenStar, kLineComment };
 
 // A run of blanks waits until the next other character tells whether it goes out; the
-// characters between such runs go out in one write each.
+// characters between such runs go out in one write each. The run is held as counts of
+// blanks and tabs, so that memory stays flat for a run of any length.
 class LineEndBlankDropper : public FileHandle {
  public:
   explicit LineEndBlankDropper(std::unique_ptr<FileHandle> sink) : sink_(std::move(sink)) {}
@@ -33,11 +37,11 @@ class LineEndBlankDropper : public FileHandle {
       char c = buf[i];
       if (IsBlankOrTab(c)) {
         if (uint16_t code = Put(buf + from, i - from)) return code;
-        held_.push_back(c);
+        Hold(c);
         from = i + 1;
       } else if (!held_.empty()) {
         if (!EndsLine(c) || place_ == Place::kLiteral)
-          if (uint16_t code = Put(held_.data(), held_.size())) return code;
+          if (uint16_t code = PutHeld()) return code;
         held_.clear();
       }
       Follow(c);
@@ -47,7 +51,7 @@ class LineEndBlankDropper : public FileHandle {
   // Blanks at the very end of the text end its last line: they are dropped, unless a literal
   // holds them.
   uint16_t Close() override {
-    uint16_t code = place_ == Place::kLiteral ? Put(held_.data(), held_.size()) : 0;
+    uint16_t code = place_ == Place::kLiteral ? PutHeld() : 0;
     held_.clear();
     uint16_t closed = sink_->Close();
     return code != 0 ? code : closed;
@@ -55,6 +59,36 @@ class LineEndBlankDropper : public FileHandle {
 
  private:
   uint16_t Put(const char* buf, size_t n) { return n == 0 ? 0 : sink_->Write(buf, n); }
+
+  // A run of one character, as many times as it came.
+  struct Run {
+    char c;
+    uint64_t count;
+  };
+  void Hold(char c) {
+    if (held_.empty() || held_.back().c != c) held_.push_back({c, 0});
+    ++held_.back().count;
+  }
+  uint16_t PutHeld() {
+    static constexpr size_t kBlock = 4096;
+    static const std::array<char, kBlock> blanks = [] {
+      std::array<char, kBlock> text;
+      text.fill(' ');
+      return text;
+    }();
+    static const std::array<char, kBlock> tabs = [] {
+      std::array<char, kBlock> text;
+      text.fill('\t');
+      return text;
+    }();
+    for (const Run& run : held_)
+      for (uint64_t left = run.count; left > 0;) {
+        size_t part = static_cast<size_t>(std::min<uint64_t>(left, kBlock));
+        if (uint16_t code = Put((run.c == ' ' ? blanks : tabs).data(), part)) return code;
+        left -= part;
+      }
+    return 0;
+  }
 
   // The place after `c`: an apostrophe opens and closes a literal (a doubled one closes and
   // opens it again), the line end ends a literal and a "//" comment; "{", "(*" and "//"
@@ -91,7 +125,7 @@ class LineEndBlankDropper : public FileHandle {
   }
 
   std::unique_ptr<FileHandle> sink_;
-  std::string held_;
+  std::vector<Run> held_;
   Place place_ = Place::kCode;
   char last_ = 0;
 };

@@ -56,6 +56,15 @@ class TextFile {
   // Called by the disk interface when a failure becomes pending: the fast paths of ReadChar
   // and Eof stop until the slow path finds the failure read.
   void StopBufferedReads() { limit_ = 0; }
+  // As TakeRunAfter, but without reading past the buffer: a long run comes in parts, so that
+  // its taker can pass each part on before it takes the next.
+  size_t TakePartAfter(char first, const CharSet& members, PieceText& out) {
+    size_t end = RunEnd(members);
+    if (end != filled_) return TakeRunAfter(first, members, out);
+    out.push_back(first);
+    out.append(buffer_.data() + pos_, end - pos_);
+    return TakeTo(end);
+  }
   // Reads on while the next character is in `members`, appending those characters to `out`;
   // returns how many. Stops before the first other character, at the end, or at a failure.
   size_t TakeRun(const CharSet& members, PieceText& out) {
