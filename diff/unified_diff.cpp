@@ -23,11 +23,11 @@ class Lines {
  public:
   explicit Lines(const std::string& text) : text_(text) {
     for (size_t start = 0; start < text.size();) {
-      starts_.push_back(static_cast<uint32_t>(start));
+      starts_.push_back(start);
       size_t end = text.find('\n', start);
       start = end == std::string::npos ? text.size() : end + 1;
     }
-    starts_.push_back(static_cast<uint32_t>(text.size()));
+    starts_.push_back(text.size());
   }
   size_t size() const { return starts_.size() - 1; }
   std::string_view operator[](size_t i) const {
@@ -36,7 +36,7 @@ class Lines {
 
  private:
   std::string_view text_;
-  std::vector<uint32_t> starts_;
+  std::vector<size_t> starts_;  // byte offsets: no text size wraps them
 };
 
 enum class EditType : uint8_t { kCommon, kDelete, kAdd };

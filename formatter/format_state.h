@@ -42,7 +42,7 @@ struct StackEntry {
   Closer closer = Closer::kEnd;
   EntryKind kind = EntryKind::kPlain;
   uint8_t indent = 0;      // indentation of the closing word
-  uint32_t pushed_at = 0;  // LineBreaks at the push; Pending once a line break came since
+  uint64_t pushed_at = 0;  // LineBreaks at the push; Pending once a line break came since
   uint8_t align = 0;       // THEN, DO, until;: column where the condition begins
   // The lines inside start at `indent` itself (a case label that ends its line).
   bool body_at_indent = false;
@@ -114,8 +114,8 @@ struct FormatState {
   std::vector<Closer> Overflow;
   uint8_t CaseLevel = 0;
   // Line breaks of the pass so far: marking every open entry at each line break is one
-  // increment instead of a walk over the stack.
-  uint32_t LineBreaks = 0;
+  // increment instead of a walk over the stack; in 64 bits, it never wraps.
+  uint64_t LineBreaks = 0;
 
   // Program-text state of the format pass.
   uint8_t QuoteState = kCode;

@@ -21,8 +21,8 @@ constexpr char kCtrlZ = 26;
 // The canonical form of a token: a tag, then its compared text. Words and numbers are their
 // letters in capitals, which hold no tag byte, so the next tag ends them; a symbol's tag says
 // how many characters follow; strings, comments and directives, which may hold any byte, give
-// their length in four bytes. So two canonical strings are equal exactly when their tokens
-// are.
+// their length in eight bytes (none wraps at any size). So two canonical strings are equal
+// exactly when their tokens are.
 enum Tag : char {
   kWordTag = 1,
   kNumberTag,
@@ -33,6 +33,9 @@ enum Tag : char {
   kDirectiveTag,
   kBreakTag,  // a line break inside an ASM block, where it ends a statement
 };
+
+// The tag and the length in front of a counted token's text.
+constexpr size_t kCountedHead = 1 + sizeof(uint64_t);
 
 // What a character can begin, looked up once per token.
 enum CharClass : uint8_t {
@@ -432,12 +435,12 @@ void CanonicalScanner::Spelled(CanonicalText& out, Tag tag, size_t length) {
 }
 
 void CanonicalScanner::Counted(CanonicalText& out, Tag tag, std::string_view text) {
-  auto length = static_cast<uint32_t>(text.size());
-  char* at = out.Room(text.size() + 5);
+  auto length = static_cast<uint64_t>(text.size());
+  char* at = out.Room(text.size() + kCountedHead);
   *at++ = tag;
-  std::memcpy(at, &length, 4);
-  std::memcpy(at + 4, text.data(), text.size());
-  out.Commit(at + 4 + text.size());
+  std::memcpy(at, &length, sizeof length);
+  std::memcpy(at + sizeof length, text.data(), text.size());
+  out.Commit(at + sizeof length + text.size());
 }
 
 // A word; one after "@" (a label) or "&" (an escaped identifier) is never ASM or END.
@@ -622,8 +625,8 @@ void CanonicalScanner::Comment(CanonicalText& out, size_t opener, std::string_vi
   }
   std::string_view inside = whole.substr(opener);
   // The tag, the length (filled in at the end), the opener, the body, the closer.
-  char* const first = out.Room(5 + whole.size() + closer.size());
-  char* at = first + 5;
+  char* const first = out.Room(kCountedHead + whole.size() + closer.size());
+  char* at = first + kCountedHead;
   std::memcpy(at, whole.data(), opener);
   at += opener;
   if (directive) {
@@ -649,8 +652,8 @@ void CanonicalScanner::Comment(CanonicalText& out, size_t opener, std::string_vi
     at += closer.size();
   }
   first[0] = directive ? kDirectiveTag : kCommentTag;
-  auto length = static_cast<uint32_t>(at - first - 5);
-  std::memcpy(first + 1, &length, 4);
+  auto length = static_cast<uint64_t>(at - first - kCountedHead);
+  std::memcpy(first + 1, &length, sizeof length);
   out.Commit(at);
   window_.Skip(opener + body + (closed ? closer.size() : 0));
 }

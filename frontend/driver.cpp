@@ -310,7 +310,7 @@ std::string DirectoryToEnter(const std::string& dir) {
   return root ? dir : dir.substr(0, dir.size() - 1);
 }
 
-std::string StatisticsLine(int32_t old_size, int32_t new_size, double seconds) {
+std::string StatisticsLine(int64_t old_size, int64_t new_size, double seconds) {
   char time[32];
   snprintf(time, sizeof time, "%3.1f", seconds);
   return "  (from " + std::to_string(old_size) + " Bytes to " + std::to_string(new_size) +

@@ -14,7 +14,7 @@ namespace korva {
 // One file found by the directory search.
 struct FileNode {
   std::string Name;       // as the host spells it, without directory
-  int32_t Size = 0;       // before formatting
+  int64_t Size = 0;       // before formatting
   std::string Directory;  // with --recursive: below the source's directory ("" for itself)
   size_t Tree = 0;        // with --recursive: the index of that directory in the tree
 };
@@ -46,6 +46,6 @@ SourceParts SplitSourceSpec(const std::string& source);
 std::string DirectoryToEnter(const std::string& directory);
 
 // The statistics line of one file, without its line end.
-std::string StatisticsLine(int32_t old_size, int32_t new_size, double seconds);
+std::string StatisticsLine(int64_t old_size, int64_t new_size, double seconds);
 
 }  // namespace korva

@@ -54,7 +54,7 @@ class FileHandle {
 // An entry of a directory search.
 struct DirEntry {
   std::string name;     // as the host spells it
-  int32_t size = 0;     // 0 for a directory
+  int64_t size = 0;     // 0 for a directory
   bool regular = true;  // a regular file, or a link to one: something to format
   bool link = false;    // a symbolic link
 };
@@ -139,7 +139,7 @@ class DiskInterface {
   // The size of the entry spelled exactly `name` in the current directory, as the directory
   // search gives it (0 for a directory, and when there is no such entry). The default asks
   // FindEntries; a host may answer without reading the whole directory.
-  virtual int32_t EntrySize(const std::string& name);
+  virtual int64_t EntrySize(const std::string& name);
 
   // Whether a name may lead through a symbolic link to the file it names (so on the command
   // line). A walk of a tree says no: a link swapped in after the listing then opens nothing
@@ -213,7 +213,7 @@ class RealDiskInterface : public DiskInterface {
   void ChangeDir(const std::string& dir) override;
   int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
   double TimeOfDay() override;
-  int32_t EntrySize(const std::string& name) override;
+  int64_t EntrySize(const std::string& name) override;
 
   // From now on SIGINT, SIGTERM and SIGHUP erase the temporary files of this interface, write
   // `message` to the descriptor `console_fd` and end the process with `status`. One interface

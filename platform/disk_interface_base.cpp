@@ -21,7 +21,7 @@ void DiskInterface::SetPending(uint16_t code) {
   for (TextFile* file : readers_) file->StopBufferedReads();
 }
 
-int32_t DiskInterface::EntrySize(const std::string& name) {
+int64_t DiskInterface::EntrySize(const std::string& name) {
   std::vector<DirEntry> entries;
   FindEntries(name, &entries);
   for (const DirEntry& entry : entries)

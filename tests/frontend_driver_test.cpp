@@ -188,6 +188,8 @@ TEST(StatisticsLineTest, HasTheExactForm) {
   EXPECT_EQ(StatisticsLine(0, 0, 12.34), "  (from 0 Bytes to 0 Bytes in 12.3 seconds)");
   EXPECT_EQ(StatisticsLine(2147483647, 1, 99.96),
             "  (from 2147483647 Bytes to 1 Bytes in 100.0 seconds)");
+  EXPECT_EQ(StatisticsLine(5'000'000'000, 4'294'967'296, 0),
+            "  (from 5000000000 Bytes to 4294967296 Bytes in 0.0 seconds)");
 }
 
 TEST_F(DriverTest, StarDotStarFindsOnlyPascalFilesInAnyCase) {

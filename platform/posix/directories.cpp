@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <limits>
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
@@ -22,9 +21,7 @@ DirEntry EntryOf(const char* name) {
   // A link that leads nowhere still is an entry; it just has nothing to measure.
   if (::stat(name, &info) != 0) return {name, 0, false, link};
   if (S_ISDIR(info.st_mode)) return {name, 0, false, link};
-  constexpr off_t kMax = std::numeric_limits<int32_t>::max();
-  return {name, static_cast<int32_t>(std::min<off_t>(info.st_size, kMax)), S_ISREG(info.st_mode),
-          link};
+  return {name, static_cast<int64_t>(info.st_size), S_ISREG(info.st_mode), link};
 }
 
 // Reads every matching entry of the open directory; returns 0 or an errno value.
@@ -91,7 +88,7 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
 }
 
 // One stat instead of reading the whole directory: a run over n files stays O(n).
-int32_t RealDiskInterface::EntrySize(const std::string& name) {
+int64_t RealDiskInterface::EntrySize(const std::string& name) {
   return EntryOf(name.c_str()).size;
 }
 

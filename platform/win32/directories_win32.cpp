@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
@@ -46,10 +45,8 @@ void NoteDriveDirectory() {
   ::SetEnvironmentVariableW(variable, current.c_str());
 }
 
-int32_t ClampedSize(DWORD high, DWORD low) {
-  uint64_t size = (static_cast<uint64_t>(high) << 32) | low;
-  constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(std::min(size, kMax));
+int64_t SizeOf(DWORD high, DWORD low) {
+  return static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
 }
 
 }  // namespace
@@ -85,7 +82,7 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
     bool is_dir = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     // A directory is no file to format (devices do not show up in a directory search).
     entries->push_back(
-        {name, is_dir ? 0 : ClampedSize(found.nFileSizeHigh, found.nFileSizeLow), !is_dir});
+        {name, is_dir ? 0 : SizeOf(found.nFileSizeHigh, found.nFileSizeLow), !is_dir});
   });
   if (code != 0) return static_cast<int16_t>(code);
   if (entries->empty()) return kNoMoreFiles;
@@ -95,14 +92,14 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
 }
 
 // One look at the entry instead of reading the whole directory: a run over n files stays O(n).
-int32_t RealDiskInterface::EntrySize(const std::string& name) {
+int64_t RealDiskInterface::EntrySize(const std::string& name) {
   std::wstring wide;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!WideFromUtf8(name, &wide) ||
       !::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) ||
       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return 0;
-  return ClampedSize(data.nFileSizeHigh, data.nFileSizeLow);
+  return SizeOf(data.nFileSizeHigh, data.nFileSizeLow);
 }
 
 }  // namespace korva
