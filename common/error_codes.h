@@ -31,6 +31,11 @@ inline constexpr std::string_view kTextUnsettledMessage =
     "Formatting does not settle, text left as it was";
 // Korva's own: the file changed after it was read, so the newer text was left in place.
 inline constexpr uint16_t kChangedMeanwhile = 241;
+// Korva's own: the text holds a NUL byte before any Ctrl-Z, so it is no program text (a
+// binary file under a source name) and was left as it was.
+inline constexpr uint16_t kNotProgramText = 243;
+inline constexpr std::string_view kNotProgramTextMessage =
+    "Text holds a NUL byte, no program; left as it was";
 // Korva's own: the formatted text would have other tokens, so nothing was written.
 inline constexpr uint16_t kTokensChanged = 242;
 // After "NAME(LINE): ", the line where the tokens part.

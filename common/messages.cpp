@@ -13,7 +13,7 @@ struct CodeMessage {
   std::string_view text;
 };
 
-constexpr std::array<CodeMessage, 10> kIoMessages{{
+constexpr std::array<CodeMessage, 11> kIoMessages{{
     {2, "File not found"},
     {3, "Path not found"},
     {5, "File access denied"},
@@ -24,6 +24,7 @@ constexpr std::array<CodeMessage, 10> kIoMessages{{
     {203, "Heap overflow error"},
     {kTextUnsettled, kTextUnsettledMessage},
     {kChangedMeanwhile, "File changed meanwhile, left as it was"},
+    {kNotProgramText, kNotProgramTextMessage},
 }};
 
 constexpr std::array<CodeMessage, 7> kDosMessages{{

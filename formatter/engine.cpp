@@ -64,6 +64,8 @@ uint16_t RunPassesWithChecksBeside(MemoryTexts& texts, const FormatOptions& opti
 Outcome RunEngine(RunTexts& texts, const FormatOptions& given, LineEndForm form,
                   const ChangeHook& on_change = {}, MemoryTexts* beside = nullptr) {
   if (uint16_t code = texts.SplitTail()) return Failed(code);
+  // A binary file under a source name: blanks and line breaks would damage it.
+  if (texts.HoldsNul()) return {Verdict::kNoProgram, {}, 0, kNotProgramText, 0};
   // Every run reads the text in the dialect its program is in, decided once.
   FormatOptions options = given;
   if (uint16_t code = DecideDialect(texts.Read(kCurrent), texts.disk(), &options))

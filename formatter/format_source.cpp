@@ -28,6 +28,8 @@ FormatOutcome FormatSource(const Style& style, std::string_view text, LineEndFor
       return FormatOutcome{true, std::move(outcome.text), {}, 0, 0};
     case Verdict::kUnsettled:
       return FormatOutcome{false, {}, std::string(kTextUnsettledMessage), 0, kTextUnsettled};
+    case Verdict::kNoProgram:
+      return FormatOutcome{false, {}, std::string(kNotProgramTextMessage), 0, kNotProgramText};
     case Verdict::kRefused:
       return FormatOutcome{
           false, {}, TokensChangedMessage(outcome.open_literal_line), outcome.line, kTokensChanged};

@@ -33,6 +33,7 @@ enum class Verdict : uint8_t {
   kSame,       // the formatted text is the input, byte for byte
   kFormatted,  // `text` holds the formatted text, which differs from the input
   kUnsettled,  // repeated runs kept changing it: the input stays as it is
+  kNoProgram,  // it holds a NUL byte before any Ctrl-Z, so it is no program: it stays as it is
   kRefused,    // the result's program differs from the input's from `line` on
   kFailed,     // an operation failed with `code`
 };
@@ -41,7 +42,7 @@ struct Outcome {
   Verdict verdict = Verdict::kSame;
   std::string text;   // kFormatted: the formatted text; empty otherwise
   size_t line = 0;    // kRefused: the line of the first difference
-  uint16_t code = 0;  // kUnsettled, kRefused, kFailed: the result code (kTextUnsettled, ...)
+  uint16_t code = 0;  // all but kSame and kFormatted: the result code (kTextUnsettled, ...)
   size_t open_literal_line = 0;  // kRefused: where a literal left open begins (its cause), or 0
 };
 

@@ -44,6 +44,7 @@ uint16_t MemoryTexts::SplitTail() {
   current_ = program_ = parts.program;
   may_keep_regions_ = korva::MayKeepRegions(program_);
   counts_characters_ = korva::CountsCharacters(input_);
+  holds_nul_ = program_.find('\0') != std::string_view::npos;
   notes_ = parts.notes;
   tail_ = parts.tail;
   return 0;
@@ -119,6 +120,9 @@ uint16_t FileTexts::SplitTail() {
     std::string_view read(chunk.data(), static_cast<size_t>(n));
     regions.Feed(read);
     columns.Feed(read);
+    // No program: the rest need not be read.
+    holds_nul_ = read.find('\0') != std::string_view::npos;
+    if (holds_nul_) break;
   }
   may_keep_regions_ = regions.found();
   uint16_t closed = program->Close();

@@ -51,12 +51,15 @@ class RunTexts {
   // Whether the input's columns count characters (common/char_columns.h); known after
   // SplitTail.
   bool CountsCharacters() const { return counts_characters_; }
+  // Whether the input's program text holds a NUL byte; known after SplitTail.
+  bool HoldsNul() const { return holds_nul_; }
 
  protected:
   explicit RunTexts(DiskInterface& disk) : disk_(&disk) {}
 
   bool may_keep_regions_ = false;
   bool counts_characters_ = false;
+  bool holds_nul_ = false;
 
  private:
   DiskInterface* disk_;

@@ -48,9 +48,10 @@ bool CheckFile(FormatContext& context, const std::string& name, const std::strin
     case Verdict::kSame:
       return false;
     case Verdict::kUnsettled:
+    case Verdict::kNoProgram:
       // As in place: the name, then the message; the run goes on.
       WriteLine(shown_name);
-      ReportAndGoOn(kTextUnsettled);
+      ReportAndGoOn(outcome.code);
       return false;
     case Verdict::kRefused:
       ReportRefusal(shown_name, outcome.line, outcome.open_literal_line);

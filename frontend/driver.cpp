@@ -96,7 +96,8 @@ void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options) {
       if (replaced == FileOutcome::kChangedMeanwhile) ReportAndGoOn(kChangedMeanwhile);
       break;
     case Verdict::kUnsettled:
-      ReportAndGoOn(kTextUnsettled);
+    case Verdict::kNoProgram:
+      ReportAndGoOn(outcome.code);
       break;
     case Verdict::kRefused:
       ReportRefusal(ShownName(node), outcome.line, outcome.open_literal_line);

@@ -126,9 +126,10 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
     case Verdict::kFormatted:
       return WriteAll(out, disk, outcome.text, result);
     case Verdict::kUnsettled:
-      // A text that does not settle goes out as it came in.
+    case Verdict::kNoProgram:
+      // A text that does not settle, or is no program, goes out as it came in.
       WriteAll(out, disk, input.text, input.file);
-      return ReportAndGoOn(kTextUnsettled);
+      return ReportAndGoOn(outcome.code);
     case Verdict::kRefused:
       // Standard output gets nothing rather than a text whose program changed.
       return ReportRefusal(

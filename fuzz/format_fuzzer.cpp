@@ -4,6 +4,7 @@
 // text settles within the bound of repeated runs, and a further run changes nothing. And the
 // token guard holds: it reads a text as its own program, its reading of files agrees with its
 // reading of texts, and a run writes only what it accepts (the filter's path is taken whole).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   korva::FormatOptions options = korva::test::WithBuiltinWords(korva::FuzzOptions(data));
   std::string text(reinterpret_cast<const char*>(data) + korva::kFuzzOptionBytes,
                    size - korva::kFuzzOptionBytes);
+  // A NUL byte makes a text no program, left as it is: the formatting is explored on the
+  // other bytes.
+  std::replace(text.begin(), text.end(), '\0', '\x01');
   // The engine that every mode uses.
   korva::Outcome result = korva::FormatWith(options, text, korva::LineEndForm::kDos);
   if (result.verdict == korva::Verdict::kUnsettled) {

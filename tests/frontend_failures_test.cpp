@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -318,6 +319,22 @@ TEST(SpecialFileTest, NamedPipeThatMatchesIsSkipped) {
   EXPECT_EQ(console.find("PIPE"), std::string::npos) << console;
   EXPECT_EQ(dir.List(), (Names{"A.BAK", "A.PAS", "PIPE.PAS"}));
   EXPECT_EQ(dir.ReadFile("A.BAK"), kSource);
+}
+
+// Sizes count in 64 bits: a sparse file of 5 GB shows its size, and no length of its text
+// wraps (its NULs make it no program, found in the first block).
+TEST(SpecialFileTest, AFileAbove4GBShowsItsSize) {
+  test::TempDir dir;
+  dir.WriteFile("BIG.PAS", "x");
+  constexpr off_t kSize = 5'000'000'001;
+  ASSERT_EQ(::truncate(dir.PathOf("BIG.PAS").c_str(), kSize), 0);
+  test::TempDir out;
+  pid_t run = test::SpawnKorva(dir.path(), {"BIG"}, out.PathOf("console"));
+  EXPECT_EQ(test::WaitForExit(run, 60), kExitFailure);
+  EXPECT_TRUE(out.ReadFile("console").ends_with(
+      "\r\nText holds a NUL byte, no program; left as it was\r\n" + test::StatsLine(kSize, kSize)))
+      << out.ReadFile("console");
+  EXPECT_EQ(dir.List(), Names{"BIG.PAS"});
 }
 
 // Runs out of memory where the named operation would allocate.
