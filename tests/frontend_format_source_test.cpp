@@ -146,7 +146,7 @@ TEST(FormatSourceTest, ManyStylesOnManyThreadsAgreeWithOneAtATime) {
 }
 
 // The token guard's verdict comes back with the line where the tokens part; a text that
-// does not settle is refused as well (both as the driver reports them).
+// does not settle, or holds a NUL byte, is refused as well (as the driver reports them).
 TEST(FormatSourceTest, RefusalsComeBackAsValues) {
   const std::string damaged = "program a;\r\nbegin\r\n  x := 1; y := 2\r\nend.\r\n";
   TestPassDamage = PassDamage{1, '2', 1};  // the first pass loses the "2" of line 3
@@ -174,6 +174,12 @@ TEST(FormatSourceTest, RefusalsComeBackAsValues) {
   EXPECT_EQ(unsettled.text, "");
   EXPECT_EQ(unsettled.code, kTextUnsettled);
   EXPECT_EQ(unsettled.message, "Formatting does not settle, text left as it was");
+
+  // A NUL byte: no program (the server shows this message).
+  FormatOutcome binary = FormatSource(StyleOf({}), std::string("x:=1;\0", 6), LineEndForm::kDos);
+  EXPECT_FALSE(binary.ok);
+  EXPECT_EQ(binary.code, kNotProgramText);
+  EXPECT_EQ(binary.message, "Text holds a NUL byte, no program; left as it was");
 }
 
 TEST(FormatSourceTest, AStyleWithoutWordsConvertsNone) {
