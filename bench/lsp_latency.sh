@@ -24,7 +24,10 @@ if [ -d /usr/share/fpcsrc ]; then
 else
   : >"$work/list"
 fi
-# Whole files until the document holds at least $2 bytes.
+# Whole files until the document holds at least $2 bytes, each file's closing "end." made
+# "end;": in one text, what follows the first closing END. would be notes, which Korva keeps
+# as they are and never formats. So a file with notes after its END., and one whose result
+# the token guard refuses, is left out.
 make_doc() {
   local doc=$1 want=$2
   : >"$doc"
@@ -34,7 +37,9 @@ make_doc() {
     else
       f="$(dirname "$0")/../examples/demo.pas"
     fi
-    cat "$f" >>"$doc"
+    "$korva" --stdin <"$f" >/dev/null 2>&1 || continue
+    perl -0777 -ne 'exit 1 unless s/\bend(\s*)\.(?=[\s\x1a]*\z)/end$1;/i; print' "$f" \
+      >>"$doc" || continue
   done <"$work/list"
   # The corpus has CR LF and LF files: one form for the whole document, as an editor has.
   sed -i 's/\r$//; s/\x1a//g' "$doc"
@@ -90,12 +95,19 @@ def timed(method, params):
     assert "result" in reply, reply
     return time.perf_counter() - start, len(reply["result"])
 
+def as_editor_reads(text):
+    """The text as an editor has it: UTF-8, or else one character per byte (Latin-1)."""
+    try:
+        return text.decode("utf-8")
+    except UnicodeDecodeError:
+        return text.decode("latin-1")
+
 def opened(text):
     serial[0] += 1
     uri = "file:///nowhere/doc%d.pas" % serial[0]
     send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
           "params": {"textDocument": {"uri": uri, "languageId": "pascal", "version": 1,
-                                      "text": text.decode("utf-8", "replace")}}})
+                                      "text": as_editor_reads(text)}}})
     return uri
 
 print("%-28s %10s %12s %8s %14s %8s" % ("document", "filter", "formatting", "ratio",

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -209,27 +212,94 @@ std::string WithLf(std::string text) {
   return text;
 }
 
+const std::filesystem::path kFreePascal = "/usr/share/fpcsrc/3.2.2";
+
+// Real files one after another, each one that the guard lets through (this is about the
+// diff), as one program text of at least `bytes` with LF line ends; empty without them.
+std::string RealFiles(size_t bytes) {
+  std::vector<std::filesystem::path> names;
+  if (std::filesystem::exists(kFreePascal / "rtl"))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kFreePascal / "rtl"))
+      if (std::set<std::string>{".pp", ".pas", ".inc"}.contains(entry.path().extension()))
+        names.push_back(entry);
+  std::sort(names.begin(), names.end());
+  std::string files;
+  for (const auto& name : names) {
+    if (files.size() > bytes) break;
+    std::string file = WithLf(FileBytes(name));
+    if (test::RunProgram(".", {"--stdin", "--unix"}, {.input = file}).status == 0)
+      files += test::JoinablePart(file);
+  }
+  return files;
+}
+
 // Texts of megabytes with thousands of changes, where no line is unique (one real unit
 // repeated 120 times) or most are (real files one after another): the diff, applied by
 // patch, gives exactly the in-place result.
 TEST(CheckBigTextTest, DiffOfMegabytesAppliesExactly) {
-  const std::filesystem::path fpc = "/usr/share/fpcsrc/3.2.2";
-  const std::filesystem::path sources = fpc / "rtl/inc";
-  if (!std::filesystem::exists(sources)) GTEST_SKIP() << "no Free Pascal sources";
-  std::string unit = WithLf(FileBytes(fpc / "packages/fcl-xml/src/xmlconf.pp")), files;
+  std::string files = RealFiles(2'000'000);
+  if (files.empty()) GTEST_SKIP() << "no Free Pascal sources";
+  std::string unit =
+      test::JoinablePart(WithLf(FileBytes(kFreePascal / "packages/fcl-xml/src/xmlconf.pp")));
   std::string repeated;
   for (int copy = 0; copy < 120; ++copy) repeated += unit;
-  std::vector<std::filesystem::path> names;
-  for (const auto& entry : std::filesystem::directory_iterator(sources)) names.push_back(entry);
-  std::sort(names.begin(), names.end());
-  for (const auto& name : names) {
-    if (files.size() > 2'000'000) break;
-    std::string file = WithLf(FileBytes(name));
-    // Only what the guard lets through: this is about the diff.
-    if (test::RunProgram(".", {"--stdin", "--unix"}, {.input = files + file}).status == 0)
-      files += file;
-  }
+  std::cout << repeated.size() << " and " << files.size() << " bytes\n";
   for (const std::string* text : {&repeated, &files}) ExpectCheckMatchesInPlace(*text, {}, true);
+}
+
+std::string Trimmed(const std::string& line) {
+  size_t begin = line.find_first_not_of(" \t");
+  return begin == line.npos ? "" : line.substr(begin);
+}
+
+// Random stretches of real files, some of a megabyte, with random mutations (lines dropped,
+// doubled, joined, re-indented), random options and line ends: the diff of --diff, applied
+// by patch, gives exactly what the in-place run writes.
+TEST(CheckBigTextTest, DiffOfRandomMutationsAppliesExactly) {
+  std::string files = RealFiles(3'000'000);
+  if (files.empty()) GTEST_SKIP() << "no Free Pascal sources";
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; at < files.size(); at = end + 1) {
+    end = files.find('\n', at);
+    lines.push_back(files.substr(at, end - at));
+  }
+  const Args option_sets[] = {{}, {"-s:60"}, {"-s:40", "-y:30", "-d:3"}, {"-k", "-d:4"}, {"-r:u"}};
+  std::mt19937 random(20);
+  auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  int compared = 0;
+  for (int round = 0; round < 24; ++round) {
+    size_t count = std::min(lines.size() / 2, 200 + below(round % 8 == 0 ? 30'000 : 3'000));
+    size_t start = below(lines.size() - count);
+    std::vector<std::string> piece(lines.begin() + start, lines.begin() + start + count);
+    for (size_t k = 0; k < piece.size() / 20; ++k) {
+      size_t at = below(piece.size() - 1);
+      switch (below(4)) {
+        case 0:
+          piece.erase(piece.begin() + at);
+          break;
+        case 1:
+          piece.insert(piece.begin() + at, piece[at]);
+          break;
+        case 2:
+          piece[at] += " " + piece[at + 1];
+          piece.erase(piece.begin() + at + 1);
+          break;
+        default:
+          piece[at] = "   " + Trimmed(piece[at]);
+      }
+    }
+    std::string line_end = below(2) == 0 ? "\r\n" : "\n";
+    std::string text;
+    for (const std::string& line : piece) text += line + line_end;
+    const Args& options = option_sets[below(std::size(option_sets))];
+    SCOPED_TRACE("round " + std::to_string(round));
+    // A stretch that the guard refuses has no diff.
+    if (test::RunProgram(".", With(options, {"--stdin"}), {.input = text}).status != 0) continue;
+    ++compared;
+    ExpectCheckMatchesInPlace(text, options, below(2) == 0);
+  }
+  std::cout << compared << " of 24 random texts compared\n";
+  EXPECT_GE(compared, 12);
 }
 
 TEST_P(CheckGoldenTest, CheckAndDiffAgreeWithTheInPlaceRun) {

@@ -212,23 +212,34 @@ test('exit without shutdown gives status 1', async () => {
 // make up some megabytes. Read as Latin-1 so that every byte is one character: sent as
 // UTF-8, they stand for the CP437 and Latin-1 files that editors open.
 import { readFileSync, readdirSync, existsSync } from 'node:fs';
+const lf = (text) => text.replace(/\r\n/g, '\n');
+// `text` as a part of a text that joins files one after another: its closing "end." ends with
+// ";" instead; null when something may follow an "end." (notes). In the joined text, what
+// follows the first closing END. would be notes, which Korva keeps as they are and never
+// formats.
+function joinable(text) {
+  const end = text.match(/\bend\s*\.[\s\x1a]*$/i);
+  if (end) return text.slice(0, end.index) + end[0].replace('.', ';').replace(/\x1a/g, '');
+  return /\bend\s*\./i.test(text) ? null : text.replace(/\x1a+$/, '').replace(/([^\n])$/, '$1\n');
+}
 const fpc = '/usr/share/fpcsrc/3.2.2/packages/fcl-xml/src';
 const realUnit = existsSync(join(fpc, 'xmlconf.pp')) ? readFileSync(join(fpc, 'xmlconf.pp'), 'latin1')
   : readFileSync(new URL('../testdata/real_program.pas', import.meta.url), 'latin1');
+const unitPart = joinable(lf(realUnit)) ?? lf(realUnit);
 function realFiles(bytes) {
-  const dir = '/usr/share/fpcsrc/3.2.2/rtl/inc';
-  if (!existsSync(dir)) return realUnit.repeat(Math.ceil(bytes / realUnit.length));
+  const dir = '/usr/share/fpcsrc/3.2.2/rtl';
+  if (!existsSync(dir)) return unitPart.repeat(Math.ceil(bytes / unitPart.length));
   let text = '';
-  for (const name of readdirSync(dir).sort()) {
+  for (const name of readdirSync(dir, { recursive: true }).sort()) {
     if (text.length >= bytes) break;
     if (!/\.(pp|pas|inc)$/i.test(name)) continue;
     const file = readFileSync(join(dir, name), 'latin1');
     // Only files that the guard lets through: the test is about the edits.
-    if (spawnSync(korva, ['--stdin', '--unix'], { input: text + file, maxBuffer: 1 << 30 }).status === 0) text += file;
+    const part = joinable(file);
+    if (part && spawnSync(korva, ['--stdin', '--unix'], { input: file }).status === 0) text += part;
   }
   return text;
 }
-const lf = (text) => text.replace(/\r\n/g, '\n');
 
 // Formats `text` through the server, applies the edits with the library (which refuses
 // overlapping ones) and returns the result; a second format of it must send no edit.
@@ -247,7 +258,7 @@ test('hand-over at any size: the client gets exactly the filter output', async (
   const server = await initialized();
   const mixed = 'Program a;\r\nBegin\r\n  X := 1;\n  Y := 2;\r\nEnd.\r\n';
   const cases = [
-    ['a real unit repeated 120 times', lf(realUnit).repeat(120)],
+    ['a real unit repeated 120 times', unitPart.repeat(120)],
     ['5 MB of real files', lf(realFiles(5e6))],
     ['CP437 and Latin-1 bytes sent as UTF-8', lf(realUnit).replace(/e/g, 'é') + '{ äöü }\n'],
     ['UTF-8 text', 'program a;\nbegin\n  writeln(\'äöü\'); if a and\nb then x;\nend.\n'],
@@ -268,7 +279,8 @@ test('hand-over at any size: the client gets exactly the filter output', async (
 // and with a line length and a comment column from korva.cfg.
 test('editor and command line give a CP437 or Latin-1 file one layout', async () => {
   const server = await initialized();
-  const unit = lf(realUnit).replace(/e/g, 'é').replace(/\bbegin\b/g, '{ äöü }\nbegin');
+  // A comment of Latin-1 letters after every ";" that ends a line: longer lines to wrap.
+  const unit = lf(realUnit).replace(/;$/gm, '; { Grüße an die Straße }');
   for (const options of [[], ['-s:60', '-y:9']]) {
     const dir = mkdtempSync(join(work, 'columns-'));
     writeFileSync(join(dir, 'korva.cfg'), options.join('\n') + '\n');

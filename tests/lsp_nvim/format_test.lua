@@ -1,5 +1,6 @@
 -- korva --lsp through Neovim's built-in LSP client, headless: format and write a buffer and
--- compare the file with the filter's output; range formatting; a korva.cfg beside the file.
+-- compare the file with the filter's output; range formatting; a korva.cfg beside the file;
+-- random mutations of real files.
 -- Run: HELPERS=helpers.lua KORVA=path/to/korva WORK=scratch-dir nvim --headless --clean -c 'luafile format_test.lua'
 local korva = assert(os.getenv('KORVA'), 'KORVA names the program')
 local work = assert(os.getenv('WORK'), 'WORK names a scratch directory')
@@ -100,6 +101,69 @@ do
   check(read(path) == filtered(sample, { '--unix', '-r:u' }), 'korva.cfg -r:u is applied')
   check(read(path):find('PROGRAM demo;', 1, true) ~= nil, 'reserved words in upper case')
   close(client)
+end
+
+-- `text` as a part of a text that joins files one after another: its closing "end." ends with
+-- ";" instead; nil when something may follow an "end." (notes). In the joined text, what
+-- follows the first closing END. would be notes, which Korva keeps as they are and never
+-- formats.
+local function joinable(text)
+  local at, stop = text:find('[Ee][Nn][Dd]%s*%.[%s\26]*$')
+  if at and not (at > 1 and text:sub(at - 1, at - 1):match('[%w_]')) then
+    local closing = text:sub(at, stop):gsub('%.', ';', 1):gsub('\26', '')
+    return text:sub(1, at - 1) .. closing
+  end
+  if text:lower():find('end%s*%.') then return nil end
+  return (text:gsub('\26+$', ''):gsub('([^\n])$', '%1\n'))
+end
+
+-- Random stretches of real files, up to a few hundred kilobytes, with random mutations (lines
+-- dropped, doubled, joined, re-indented): the edits as Neovim itself applies them give the
+-- filter's output, written back in the file's own encoding (Latin-1 files are sent as UTF-8);
+-- a second format changes nothing.
+do
+  local lines, size = {}, 0
+  for _, name in ipairs(vim.fn.sort(vim.fn.glob('/usr/share/fpcsrc/3.2.2/rtl/**/*.inc', false, true))) do
+    if size > 1e6 then break end
+    local file = read(name):gsub('\r\n', '\n')
+    local part = joinable(file)
+    vim.fn.system({ korva, '--stdin' }, file)
+    if part and vim.v.shell_error == 0 then
+      size = size + #part
+      vim.list_extend(lines, vim.split(part, '\n', true))
+    end
+  end
+  math.randomseed(20)
+  local compared = 0
+  for round = 1, (#lines > 0 and 8 or 0) do
+    local count = math.min(#lines - 1, 200 + math.random(0, round % 4 == 0 and 8000 or 2000))
+    local start = math.random(1, #lines - count)
+    local piece = {}
+    for i = start, start + count - 1 do piece[#piece + 1] = lines[i] end
+    for _ = 1, #piece / 20 do
+      local at, kind = math.random(1, #piece - 1), math.random(0, 3)
+      if kind == 0 then table.remove(piece, at)
+      elseif kind == 1 then table.insert(piece, at, piece[at])
+      elseif kind == 2 then piece[at] = piece[at] .. ' ' .. table.remove(piece, at + 1)
+      else piece[at] = '   ' .. vim.trim(piece[at]) end
+    end
+    local text = table.concat(piece, '\n') .. '\n'
+    local expected = vim.fn.system({ korva, '--stdin', '--unix' }, text)
+    if vim.v.shell_error == 0 then  -- a refusal of the guard changes nothing
+      compared = compared + 1
+      local path = work .. '/random' .. round .. '.pas'
+      write(path, text)
+      local _, client = open(path)
+      format()
+      vim.cmd('write')
+      check(read(path) == expected, 'random round ' .. round .. ': Neovim\'s edits give the filter output')
+      local tick = vim.b.changedtick
+      format()
+      check(vim.b.changedtick == tick, 'random round ' .. round .. ': a second format changes nothing')
+      close(client)
+    end
+  end
+  check(#lines == 0 or compared >= 4, 'random rounds compared: ' .. compared)
 end
 
 if helpers.failures > 0 then

@@ -1,6 +1,7 @@
 -- The README's Neovim 0.7 snippet itself, taken from the README, in Neovim headless: the
 -- filetype of an upper-case *.PAS, format on save (twice: the second changes nothing), a
--- buffer of mixed line ends that never grows, :KorvaFormat on a range, on-type formatting.
+-- buffer of mixed line ends that never grows, :KorvaFormat on a range, on-type formatting
+-- after ";" and after Enter.
 -- Run: HELPERS=helpers.lua KORVA=path/to/korva README=path/to/README.md WORK=scratch-dir nvim --headless --clean
 --      -c 'luafile readme_snippet_test.lua'   (with korva on the PATH)
 local korva = assert(os.getenv('KORVA'), 'KORVA names the program')
@@ -95,6 +96,20 @@ do
   vim.wait(2000, function() return vim.api.nvim_buf_get_lines(bufnr, 2, 3, true)[1] ~= 'x:=1;' end)
   check(vim.api.nvim_buf_get_lines(bufnr, 2, 3, true)[1] == '  x:=1;',
     'typing ";" re-indents: ' .. vim.api.nvim_buf_get_lines(bufnr, 2, 3, true)[1])
+end
+
+-- Enter at the end of a line re-indents the line it ends, and only its indentation.
+do
+  local path = work .. '/ENTER.PAS'
+  write(path, 'program a;\nbegin\nx:=1;\nend.\n')
+  local bufnr = open(path)
+  vim.api.nvim_win_set_cursor(0, { 3, 0 })
+  local tick = vim.b.changedtick
+  vim.api.nvim_feedkeys(vim.api.nvim_replace_termcodes('A<CR><Esc>', true, false, true), 'xt', false)
+  wait_for_change(tick + 1)
+  vim.wait(2000, function() return vim.api.nvim_buf_get_lines(bufnr, 2, 3, true)[1] ~= 'x:=1;' end)
+  local lines = vim.api.nvim_buf_get_lines(bufnr, 0, -1, true)
+  check(lines[3] == '  x:=1;' and #lines == 5, 'Enter re-indents the line it ends: ' .. lines[3])
 end
 
 if helpers.failures > 0 then
