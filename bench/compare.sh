@@ -269,8 +269,8 @@ for mode in in-place --check --unix --stdin --diff; do
 done
 echo
 
-lsp=$("$here/lsp_latency.sh" "$korva" "$runs" | tail -n 3)
-echo "language server, 1 MB:"
+lsp=$("$here/lsp_latency.sh" "$korva" "$runs")
+echo "language server, 1 MB and 5 MB:"
 echo "$lsp"
 
 if [ -n "$readme" ]; then

@@ -19,7 +19,7 @@ work=$(mktemp -d /tmp/korva-lsp-latency-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 if [ -d /usr/share/fpcsrc ]; then
-  find /usr/share/fpcsrc -type f -name '*.pp' -print0 | LC_ALL=C sort -z |
+  find /usr/share/fpcsrc -type f \( -name '*.pp' -o -name '*.pas' \) -print0 | LC_ALL=C sort -z |
     xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' | tr '\0' '\n' >"$work/list"
 else
   : >"$work/list"
