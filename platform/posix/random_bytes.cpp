@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#if defined(__linux__)
+#if defined(__linux__) || defined(__EMSCRIPTEN__)
 #include <sys/random.h>
 #endif
 
@@ -34,6 +34,15 @@ void RandomBytes(void* buffer, size_t size) {
   if (fd >= 0) ::close(fd);
   // Without any source of randomness no name may be made that others could guess.
   if (size > 0) std::abort();
+#elif defined(__EMSCRIPTEN__)
+  // The page to try Korva names no files, but builds this layer: the browser's randomness,
+  // at most 256 bytes a call.
+  while (size > 0) {
+    size_t count = size < 256 ? size : 256;
+    if (::getentropy(out, count) != 0) std::abort();
+    out += count;
+    size -= count;
+  }
 #else
   ::arc4random_buf(out, size);
 #endif
