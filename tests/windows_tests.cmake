@@ -65,8 +65,7 @@ target_compile_definitions(korva_test_support PUBLIC
 #     permission bits (win32 tests check the read-only
 #     attribute instead);
 #   LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges,
-#   LanguageServer.MessagesNameTheMissingFileAndTheBadField,
-#   LanguageServer.KeepsTheRegionsLeftAloneAsTheFilterDoes: write their document URI as
+#   LanguageServer.MessagesNameTheMissingFileAndTheBadField: write their document URI as
 #     "file://" and a POSIX path (win32/server_win32_uri_test reads Windows URIs).
 set(KORVA_POSIX_ONLY_CASES_platform FaultyDiskTest.ForwardsRealFailuresAndDirectoryCalls)
 set(KORVA_POSIX_ONLY_CASES_frontend DriverTest.FoundNameWithABackslashIsOpenedAsSpelled
@@ -74,8 +73,7 @@ set(KORVA_POSIX_ONLY_CASES_frontend DriverTest.FoundNameWithABackslashIsOpenedAs
   FormatFileTest.FormattedFileKeepsThePermissionBits)
 set(KORVA_POSIX_ONLY_CASES_server
   LanguageServer.TheNearestKorvaCfgGivesTheStyleAndIsReadAgainWhenItChanges
-  LanguageServer.MessagesNameTheMissingFileAndTheBadField
-  LanguageServer.KeepsTheRegionsLeftAloneAsTheFilterDoes)
+  LanguageServer.MessagesNameTheMissingFileAndTheBadField)
 
 foreach(layer platform frontend server)
   korva_windows_sources(srcs ${CMAKE_CURRENT_SOURCE_DIR}/${layer}_*_test.cpp

@@ -28,7 +28,7 @@ if not os.access(korva, os.X_OK):
 
 def in_page(cases):
     """What the page answers for each (text, options): status, result bytes, message, diff."""
-    batch = [[options, base64.b64encode(text).decode()] for text, options in cases]
+    batch = [[options, base64.b64encode(text).decode(), times] for text, options, times in cases]
     fragment = urllib.parse.urlencode(
         {"batch": base64.b64encode(json.dumps(batch).encode()).decode()})
     url = "file://" + os.path.abspath(page) + "#" + fragment
@@ -92,8 +92,17 @@ cases.append(("a bad option", b"begin end.", "-q"))
 
 failures = 0
 diffs = 0  # cases whose changes were compared
-answers = in_page([(text, options) for _, text, options in cases])
-for (what, text, options), (status, shown, message, diff) in zip(cases, answers):
+# A large text, as a pasted unit of many routines: one of 128 KB or more takes the engine's
+# checks beside its first run where it has threads, and its steps in turn where, as in the
+# page, it has none.
+with open(os.path.join(source_dir, "examples", "demo.pas"), "rb") as f:
+    routine = f.read().replace(b"end.", b"end;")
+cases.append(("a text of 200 KB", routine, "", 200 * 1024 // len(routine) + 1))
+cases = [c if len(c) == 4 else c + (1,) for c in cases]
+
+answers = in_page([(text, options, times) for _, text, options, times in cases])
+for (what, once, options, times), (status, shown, message, diff) in zip(cases, answers):
+    text = once * times
     code, expected, err = by_filter(text, options)
     if code == 0 and (status, shown) == (0, expected):
         if hunks(diff) == by_diff(text, options):
