@@ -135,9 +135,16 @@ uint16_t FileTexts::SplitTail() {
 }
 
 std::unique_ptr<FileHandle> FileTexts::Read(Slot slot) {
-  std::unique_ptr<FileHandle> file = disk().OpenRead(names_[slot]);
-  if (file == nullptr || names_[slot] != source_) return file;
+  if (names_[slot] != source_) return disk().OpenRead(names_[slot]);
+  std::unique_ptr<FileHandle> file = OpenSource();
+  if (file == nullptr) return file;
   return std::make_unique<LimitedReader>(std::move(file), program_size_);
+}
+
+std::unique_ptr<FileHandle> FileTexts::OpenSource() {
+  std::unique_ptr<FileHandle> file = disk().OpenRead(source_);
+  if (file != nullptr && !file->Stamp().SameFile(stamp_)) stamp_ = FileStamp{};
+  return file;
 }
 
 std::unique_ptr<FileHandle> FileTexts::Create(Slot slot) {
@@ -187,7 +194,7 @@ uint16_t FileTexts::SameAsInput(bool* same) {
   // The source is still the current text only when no step rewrote it.
   *same = names_[kCurrent] == source_;
   if (*same) return 0;
-  std::unique_ptr<FileHandle> a = disk().OpenRead(source_);
+  std::unique_ptr<FileHandle> a = OpenSource();
   if (a == nullptr) return disk().IoResultOr(kDiskReadError);
   std::unique_ptr<FileHandle> b = disk().OpenRead(names_[kCurrent]);
   if (b == nullptr) return disk().IoResultOr(kDiskReadError);
@@ -199,7 +206,7 @@ uint16_t FileTexts::SameAsInput(bool* same) {
 
 // The guard reads both files a block at a time, opening them again only to name the line.
 TokenVerdict FileTexts::Guard() {
-  return CompareTokens([this] { return disk().OpenRead(source_); },
+  return CompareTokens([this] { return OpenSource(); },
                        [this] { return disk().OpenRead(names_[kCurrent]); },
                        [this] { return disk().IoResultOr(kDiskReadError); });
 }

@@ -115,12 +115,16 @@ class FileTexts : public RunTexts {
   uint16_t SameAsInput(bool* same) override;
   TokenVerdict Guard() override;
   std::unique_ptr<FileHandle> ReadInput() override;
-  // The source as the first step opened it.
+  // The source as the first step opened it; not valid when a later step found another file
+  // or another text under its name.
   const FileStamp& stamp() const { return stamp_; }
   // The private file of the current text, now the caller's to install or erase.
   std::string TakeCurrent();
 
  private:
+  // The source opened again by a later step; a file that is not the one first read makes
+  // the stamp invalid, so that the text is never installed in its place.
+  std::unique_ptr<FileHandle> OpenSource();
   // The text of `from` rewritten by `copy` becomes the current one.
   template <typename Copy>
   uint16_t Rewrite(Copy copy);

@@ -240,5 +240,37 @@ TEST_F(AttackerTest, SourceThroughASymbolicLink) {
   RunEveryAttack({"through a link", test::kSource, {"PROG"}, false, true});
 }
 
+// A streamed text is read by several steps; an attacker who puts another file under the name
+// for one of them and the source back before the last look gains nothing: the run sees
+// that its reads were not all of one file and leaves the name alone.
+TEST_F(AttackerTest, AStreamedSourceSwappedAndSwappedBackIsLeftAlone) {
+  Scenario s{"streamed", kSettling, {"-s:42", "PROG"}, false, false, 0};
+  SetUpFiles(s);
+  SetInMemoryBoundForTesting(0);
+  int opens = 0;
+  std::string source = Top("work/PROG.PAS"), aside = source + ".moved";
+  SetStepHook([&](const char* step) {
+    if (std::string(step) != "open") return;
+    ++opens;
+    if (opens == 2) {  // after the engine's first read: another file for the next one
+      std::rename(source.c_str(), aside.c_str());
+      fs::create_hard_link(Top("protected/SECRET"), source);
+    } else if (opens == 3) {
+      fs::remove(source);
+      std::rename(aside.c_str(), source.c_str());
+    }
+  });
+  start_ = test::CurrentDir();
+  ::chdir(Top("work").c_str());
+  test::FaultyDisk disk;
+  result_ = test::RunKorvaOn(disk, s.args);
+  SetStepHook(nullptr);
+  ASSERT_GE(opens, 3);
+  EXPECT_EQ(result_.status, 2) << result_.console;
+  EXPECT_EQ(top_->ReadFile("work/PROG.PAS"), kSettling);
+  EXPECT_FALSE(top_->Exists("work/PROG.BAK"));
+  CheckNothingTaken(s);
+}
+
 }  // namespace
 }  // namespace korva
