@@ -101,8 +101,8 @@ class DiskInterface {
   // Failure of the rewrite leaves its code pending.
   virtual bool Overwrite(const std::string& from, const std::string& to,
                          const FileStamp& expected) = 0;
-  // The identity of the entry `path` names, never following a symbolic link (a link gives its
-  // own); failure leaves its code pending.
+  // The identity of the file `path` leads to; in a held directory of the entry itself, a
+  // symbolic link giving its own. Failure leaves its code pending.
   virtual FileStamp StampOf(const std::string& path) = 0;
   // The path of the file that the symbolic link `path` leads to, or `path` itself when it is no
   // link; failure (a dangling link) leaves its code pending.

@@ -31,6 +31,9 @@ int64_t DiskInterface::EntrySize(const std::string& name) {
 
 std::unique_ptr<FileHandle> DiskInterface::CreateTemporary(const std::string& dir,
                                                            std::string* path) {
+  // Held meanwhile, so that a name taken by a symbolic link counts as taken.
+  uint16_t held = 0;
+  DirectoryHold hold(*this, DirName(dir + "x"), &held);
   for (int attempt = 1;; ++attempt) {
     *path = dir + MakeTempName();
     std::unique_ptr<FileHandle> file = CreateExclusive(*path);

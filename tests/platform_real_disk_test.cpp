@@ -158,6 +158,26 @@ TEST_F(RealDiskTest, CopyPermissionsCarriesTheModeOverThroughTheDescriptors) {
   }
 }
 
+// Outside a held directory a name leads where it leads (a linked korva.cfg is looked at
+// through its link); inside one the entry itself counts, and no link there is opened.
+TEST_F(RealDiskTest, AHeldDirectoryFollowsNoLinkPutInIt) {
+  dir_.WriteFile("file", "text");
+  dir_.MakeSymlink(dir_.PathOf("file"), "link");
+  FileStamp file = disk_.StampOf("file");
+  EXPECT_TRUE(file.SameFile(disk_.StampOf("link")));
+  {
+    DirectoryHold hold;
+    uint16_t code = 0;
+    hold = DirectoryHold(disk_, ".", &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_FALSE(file.SameFile(disk_.StampOf("link")));
+    EXPECT_EQ(disk_.OpenRead("link"), nullptr);
+    EXPECT_EQ(disk_.IoResult(), 5);
+    EXPECT_NE(disk_.OpenRead("file"), nullptr);
+  }
+  EXPECT_NE(disk_.OpenRead("link"), nullptr);
+}
+
 TEST_F(RealDiskTest, TemporaryNamesAreFreshAndATakenOneIsRetried) {
   std::string first, second;
   auto a = disk_.CreateTemporary("", &first);

@@ -194,7 +194,7 @@ bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to
 FileStamp RealDiskInterface::StampOf(const std::string& path) {
   AtPath at = Locate(path);
   struct stat info;
-  int result = ::fstatat(at.dir, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW);
+  int result = ::fstatat(at.dir, at.name.c_str(), &info, at.held ? AT_SYMLINK_NOFOLLOW : 0);
   KORVA_STEP("stat");
   if (result != 0) {
     SetPending(PathCode(errno, path, false));
