@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
@@ -84,12 +85,13 @@ std::wstring Ordinary(std::wstring path) {
   return path;
 }
 
-// The identity of the entry `path` names; not valid (the error in GetLastError) when it
-// cannot be read. Backup semantics open a directory too; a symbolic link gives its own.
-FileStamp IdentityOf(const std::wstring& path) {
-  HANDLE handle =
-      ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+// The identity of the file `path` leads to, or with `own` of the entry itself (a symbolic
+// link gives its own); not valid (the error in GetLastError) when it cannot be read. Backup
+// semantics open a directory too.
+FileStamp IdentityOf(const std::wstring& path, bool own = false) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   BY_HANDLE_FILE_INFORMATION info;
   FileStamp stamp;
@@ -98,6 +100,26 @@ FileStamp IdentityOf(const std::wstring& path) {
   ::CloseHandle(handle);
   ::SetLastError(error);
   return stamp;
+}
+
+// Gives the file open as `handle` (a file, no reparse point) the name `name` in its own
+// directory, replacing the file there; false with the error in GetLastError.
+BOOL RenameByHandle(HANDLE handle, const std::wstring& name) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return FALSE;
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  size_t bytes = name.size() * sizeof(wchar_t);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(bytes);
+  std::memcpy(rename->FileName, name.data(), bytes);
+  return ::SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                      static_cast<DWORD>(buffer.size()));
 }
 
 // What the Ctrl-C handler needs, set once before it is installed.
@@ -154,13 +176,26 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std
 void RealDiskInterface::Replace(const std::string& from, const std::string& to) {
   std::wstring wide_from, wide_to;
   if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
-  DWORD error = EvenIfReadOnly(wide_to, [&] {
-    return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING);
-  });
+  DWORD error;
+  if (DirName(from) == DirName(to)) {
+    // The file itself is renamed through its handle, opened without following a reparse
+    // point: nothing put under its name meanwhile takes the other's place.
+    HANDLE handle = ::CreateFileW(wide_from.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return SetPending(DosCodeFromWin32(::GetLastError(), true));
+    std::wstring name;
+    WideFromUtf8(BaseName(to), &name);
+    error = EvenIfReadOnly(wide_to, [&] { return RenameByHandle(handle, name); });
+    ::CloseHandle(handle);
+  } else {
+    error = EvenIfReadOnly(wide_to, [&] {
+      return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    });
+  }
   if (error != 0) return SetPending(DosCodeFromWin32(error, true));
   // Two names of one file may be left as they are by the move (another run may have linked
   // the same old text to the backup name first): then `from` goes now.
-  FileStamp moved = IdentityOf(wide_from), target = IdentityOf(wide_to);
+  FileStamp moved = IdentityOf(wide_from, true), target = IdentityOf(wide_to, true);
   if (moved.valid && target.valid && moved.device == target.device && moved.inode == target.inode)
     ::DeleteFileW(wide_from.c_str());
   temps_.Remove(from);
@@ -211,7 +246,7 @@ bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to
 FileStamp RealDiskInterface::StampOf(const std::string& path) {
   std::wstring wide;
   if (!WidePath(*this, path, &wide)) return {};
-  FileStamp stamp = IdentityOf(wide);
+  FileStamp stamp = IdentityOf(wide, HeldHandle(path) != -1);
   if (!stamp.valid) SetPending(DosCodeFromWin32(::GetLastError(), false));
   return stamp;
 }
