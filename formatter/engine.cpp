@@ -143,7 +143,7 @@ StreamedOutcome FormatStreamed(const FormatOptions& options, DiskInterface& disk
   FileTexts texts(disk, name, dir);
   result.outcome = RunEngine(texts, options, form);
   result.stamp = texts.stamp();
-  if (result.outcome.verdict == Verdict::kFormatted) result.file = texts.TakeCurrent();
+  if (result.outcome.verdict == Verdict::kFormatted) result.file = texts.TakeCurrent(&result.made);
   return result;
 }
 

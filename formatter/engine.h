@@ -41,6 +41,7 @@ Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndF
 struct StreamedOutcome {
   Outcome outcome;   // its `text` stays empty
   std::string file;  // kFormatted: the private file with the formatted text
+  FileStamp made;    // that file as it was created
   FileStamp stamp;   // the source as the first step opened it
 };
 

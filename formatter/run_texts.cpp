@@ -152,7 +152,9 @@ std::unique_ptr<FileHandle> FileTexts::Create(Slot slot) {
     disk().SetPending(code);
     return nullptr;
   }
-  return temps_.Create(dir_, &names_[slot]);
+  std::unique_ptr<FileHandle> file = temps_.Create(dir_, &names_[slot]);
+  made_[slot] = file != nullptr ? file->Stamp() : FileStamp{};
+  return file;
 }
 
 uint16_t FileTexts::Drop(Slot slot) {
@@ -164,6 +166,7 @@ uint16_t FileTexts::Drop(Slot slot) {
 uint16_t FileTexts::Advance() {
   if (uint16_t code = Drop(kCurrent)) return code;
   names_[kCurrent] = std::exchange(names_[kFirst], std::string());
+  made_[kCurrent] = made_[kFirst];
   return 0;
 }
 
@@ -217,8 +220,9 @@ std::unique_ptr<FileHandle> FileTexts::ReadInput() {
   return std::make_unique<LimitedReader>(std::move(file), program_size_);
 }
 
-std::string FileTexts::TakeCurrent() {
+std::string FileTexts::TakeCurrent(FileStamp* made) {
   std::string name = std::exchange(names_[kCurrent], std::string());
+  *made = made_[kCurrent];
   temps_.Release(name);
   return name;
 }

@@ -118,8 +118,9 @@ class FileTexts : public RunTexts {
   // The source as the first step opened it; not valid when a later step found another file
   // or another text under its name.
   const FileStamp& stamp() const { return stamp_; }
-  // The private file of the current text, now the caller's to install or erase.
-  std::string TakeCurrent();
+  // The private file of the current text, now the caller's to install or erase; `*made` gets
+  // the file as it was created (which file the name held then).
+  std::string TakeCurrent(FileStamp* made);
 
  private:
   // The source opened again by a later step; a file that is not the one first read makes
@@ -137,6 +138,7 @@ class FileTexts : public RunTexts {
   std::string notes_;
   std::string tail_;
   std::array<std::string, 3> names_;  // kCurrent is source_ until a run changes the text
+  std::array<FileStamp, 3> made_;     // each private file as it was created
 };
 
 }  // namespace korva

@@ -63,9 +63,13 @@ uint16_t OpenResult(DiskInterface& disk, Temporaries& temps, const std::string& 
     return (*file)->Write(f.outcome.text.data(), f.outcome.text.size());
   }
   if (result->empty()) return WriteResult(temps, DirectoryOf(target), f.outcome.text, result, file);
-  // A streamed text: its file is opened again in the held directory, never through a link.
+  // A streamed text: its file is opened again in the held directory, never through a link,
+  // and must still be the file the engine made (no other one put under its name).
   *file = disk.OpenRead(*result);
-  return *file == nullptr ? disk.IoResultOr(kDiskReadError) : 0;
+  if (*file == nullptr) return disk.IoResultOr(kDiskReadError);
+  FileStamp now = (*file)->Stamp();
+  bool same = now.valid && f.made.valid && now.device == f.made.device && now.inode == f.made.inode;
+  return same && now.links == 1 ? 0 : kAccessDenied;
 }
 
 }  // namespace
@@ -117,6 +121,7 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
   StreamedOutcome streamed = FormatStreamed(options, context.Disk, plan.target, dir, form);
   f.outcome = std::move(streamed.outcome);
   f.file = std::move(streamed.file);
+  f.made = streamed.made;
   // The engine opens the name again: it must still be the file first read, or the file that
   // gets the text is not the one that was asked for (Install leaves it as changed meanwhile).
   f.stamp = streamed.stamp.SameFile(source.stamp) ? streamed.stamp : FileStamp{};

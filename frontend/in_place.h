@@ -39,6 +39,7 @@ struct FormattedFile {
   Outcome outcome;    // kFormatted: the text is in outcome.text, or in `file`
   std::string input;  // the text as read, unless it streamed
   std::string file;  // the private file of the formatted text (streamed, or reserved); the caller's
+  FileStamp made;    // a streamed text's file as it was created
   std::unique_ptr<FileHandle> sink;  // the reserved file, open for the text in memory
   uint16_t reserve_code = 0;         // why the reserved file could not be made
   FileStamp stamp;                   // the file as it was read

@@ -67,6 +67,8 @@ class AttackerTest : public testing::Test {
     top_ = std::make_unique<test::TempDir>();
     top_->MakeDir("protected");
     top_->WriteFile("protected/SECRET", kSecret);
+    // A mode of its own, so that a mode given to it by mistake shows.
+    ::chmod(Top("protected/SECRET").c_str(), 0600);
     top_->MakeDir("other");
     top_->WriteFile("other/PROG.PAS", s.text);
     top_->WriteFile("other/PROG.BAK", "the other tree's backup");
