@@ -33,29 +33,43 @@ void WriteChunk(FileHandle& file, const char* data, size_t size) {
   if (IoErrorCode == 0 && size > 0) IoErrorCode = file.Write(data, size);
 }
 
+// Reads `in` in chunks that are held apart until its end or the bound: a text that fits is
+// joined once into a string of its size, a larger one goes to the private file chunk by
+// chunk, so that no growing copy ever holds the text twice.
 FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& dir,
                       int64_t bound) {
   FilterInput input;
-  std::vector<char> chunk(kChunk);
+  std::vector<std::string> held;
+  int64_t held_size = 0;
   std::unique_ptr<FileHandle> file;
   while (in) {
+    std::string chunk(kChunk, '\0');
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    size_t got = static_cast<size_t>(in.gcount());
+    chunk.resize(static_cast<size_t>(in.gcount()));
     if (file) {
-      WriteChunk(*file, chunk.data(), got);
+      WriteChunk(*file, chunk.data(), chunk.size());
       continue;
     }
-    input.text.append(chunk.data(), got);
-    if (static_cast<int64_t>(input.text.size()) <= bound) continue;
+    held_size += static_cast<int64_t>(chunk.size());
+    held.push_back(std::move(chunk));
+    if (held_size <= bound) continue;
     file = disk.CreateTemporary(dir, &input.file);
     CheckIoResult(disk);
-    WriteChunk(*file, input.text.data(), input.text.size());
-    input.text = std::string();
+    for (std::string& piece : held) {
+      WriteChunk(*file, piece.data(), piece.size());
+      piece = std::string();
+    }
+    held.clear();
   }
   if (IoErrorCode == 0 && in.bad()) IoErrorCode = kDiskReadError;
   if (file)
     if (uint16_t closed = file->Close(); IoErrorCode == 0) IoErrorCode = closed;
   Report(kReportCodes);
+  input.text.reserve(static_cast<size_t>(held_size));
+  for (std::string& piece : held) {
+    input.text += piece;
+    piece = std::string();
+  }
   return input;
 }
 

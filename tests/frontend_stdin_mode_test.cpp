@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/engine.h"
 #include "frontend/korva.h"
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
@@ -104,6 +105,29 @@ TEST(StdinModeTest, EmptyInputGivesEmptyOutput) {
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
+}
+
+// Input is read in chunks: one that fits the bound is joined once, a larger one goes to a
+// private file chunk by chunk, also when the bound falls inside a chunk; each way gives the
+// same bytes, for a text that changes and for one that stays.
+TEST(StdinModeTest, InputOfManyChunksGivesTheSameBytesInMemoryAndStreamed) {
+  std::string input = "program p;\r\nbegin\r\n";
+  while (input.size() < 300000) input += "if a<b then writeln('some text', 1+2) else c:=d*3;\r\n";
+  input += "end.\r\n";
+  std::string formatted = test::FormatWithKorva(input, {});
+  ASSERT_NE(formatted, input);
+  for (int64_t bound : {kInMemoryBound, int64_t{100000}, int64_t{0}}) {
+    SCOPED_TRACE(bound);
+    SetInMemoryBoundForTesting(bound);
+    FilterRun run = Filter({"--stdin"}, input);
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(test::FirstDifference(formatted, run.out), "");
+    run = Filter({"--stdin"}, formatted);
+    EXPECT_EQ(run.status, kExitSuccess);
+    EXPECT_EQ(test::FirstDifference(formatted, run.out), "");
+  }
+  SetInMemoryBoundForTesting(-1);
 }
 
 // The program itself as a pipe: every byte passes the standard streams unchanged.
