@@ -7,8 +7,8 @@
 #
 #   bench/engine_costs.sh OLD_KORVA NEW_KORVA
 #
-# Needs the Free Pascal sources (Debian: fpc-source-3.2.2), strace, valgrind, GNU time and
-# python3.
+# Needs the Free Pascal sources (Debian: fpc-source-3.2.2), strace, valgrind, GNU time, perl
+# and python3.
 set -euo pipefail
 
 old=$(realpath "$1")
@@ -17,14 +17,18 @@ corpus_root=/usr/share/fpcsrc
 work=$(mktemp -d /tmp/korva-costs-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Whole Turbo Pascal corpus files, in order, until OUT holds BYTES; a file whose formatted
-# text the token guard refuses is left out, so that every run writes its result.
+# Whole Turbo Pascal corpus files, in order, until OUT holds BYTES, joined as
+# bench/compare.sh joins them: each file's closing "end." becomes "end;", so that the text is
+# one program and no file's text is kept as notes after the first. A file whose formatted
+# text the token guard refuses, or with notes after its "end.", is left out, so that every
+# run formats the whole text and writes its result.
 make_text() {
   local want=$1 out=$2 size=0 f
   : >"$out"
   while IFS= read -r f && [ "$size" -lt "$want" ]; do
     if ! "$new" --stdin <"$f" >/dev/null 2>&1; then continue; fi
-    cat "$f" >>"$out"
+    perl -0777 -ne 'exit 1 unless s/\bend(\s*)\.(?=[\s\x1a]*\z)/end$1;/i; print' "$f" \
+      >>"$out" || continue
     size=$(stat -c %s "$out")
   done < <(find "$corpus_root" -type f \( -name '*.pas' -o -name '*.pp' \) -print0 |
     LC_ALL=C sort -z | xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' |
@@ -34,6 +38,10 @@ make_text() {
 make_text 50000 "$work/50k.pas"
 make_text 5000000 "$work/5m.pas"
 "$new" --stdin <"$work/5m.pas" >"$work/5m_formatted.pas"
+# Each text must format without a refusal, or the runs would measure a refusal.
+for text in 50k 5m; do
+  "$new" --stdin <"$work/$text.pas" >/dev/null || { echo "$text.pas is refused" >&2; exit 1; }
+done
 for _ in $(seq 40); do cat "$work/5m.pas"; done >"$work/200m.pas"
 
 # run KORVA TEXT ARGS...: KORVA on a fresh copy of TEXT as PROG.PAS in its own directory,
