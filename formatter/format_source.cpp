@@ -1,17 +1,12 @@
 #include "formatter/format_source.h"
 
+#include "common/char_sets.h"
 #include "common/error_codes.h"
 #include "formatter/engine.h"
 #include "formatter/text_tail.h"
 #include "words/dictionary.h"
 
 namespace korva {
-
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-}  // namespace
 
 Outcome Format(const Style& style, std::string_view text, LineEndForm form) {
   FormatOptions options = style.format;
@@ -47,7 +42,7 @@ std::string WithUnixLineEnds(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < program.size(); ++i)
     if (program[i] != '\r' || i + 1 >= program.size() || program[i + 1] != '\n') out += program[i];
-  while (!out.empty() && out.back() == kCtrlZ) out.pop_back();
+  while (!out.empty() && out.back() == kEndOfFile) out.pop_back();
   return WithTail(std::move(out), parts.tail);
 }
 

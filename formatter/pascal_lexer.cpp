@@ -3,11 +3,11 @@
 #include <array>
 #include <cstring>
 
+#include "common/char_sets.h"
+
 namespace korva {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 using CharTable = std::array<bool, 256>;
 
@@ -173,7 +173,7 @@ bool PascalLexer::Scan(RawToken& token) {
     blanks = In(kWhiteSpace, c) && SkipBlanks();
   }
   c = window_.Peek();
-  if (c == kCtrlZ) return false;
+  if (c == kEndOfFile) return false;
   window_.Mark();
   token.line = line_;
   label_ = after_at_ && !blanks;
@@ -344,7 +344,7 @@ bool PascalLexer::ScanStringPart(std::string& text, bool first) {
 // A doubled quote stands for one; a literal left open ends at its line end.
 void PascalLexer::ScanQuoted(std::string& text) {
   window_.Skip(1);
-  for (char c = window_.Peek(); c != '\r' && c != '\n' && c != kCtrlZ; c = window_.Peek()) {
+  for (char c = window_.Peek(); c != '\r' && c != '\n' && c != kEndOfFile; c = window_.Peek()) {
     window_.Skip(1);
     if (c == '\'') {
       if (window_.Peek() != '\'') return;
@@ -425,7 +425,7 @@ TokenKind PascalLexer::ScanComment(std::string& text, size_t opener, std::string
   bool closed = window_.Peek(opener + body) == closer[0];
   // Nothing after a Ctrl-Z is program text.
   std::string_view span = window_.Ahead(opener + body).substr(opener);
-  if (size_t end = span.find(kCtrlZ); end != std::string_view::npos) {
+  if (size_t end = span.find(kEndOfFile); end != std::string_view::npos) {
     body = end;
     closed = false;
   }

@@ -5,6 +5,7 @@
 
 #include "common/char_columns.h"
 #include "common/char_sets.h"
+#include "common/chunk_size.h"
 #include "common/error_codes.h"
 #include "formatter/byte_streams.h"
 #include "formatter/format_source.h"
@@ -14,8 +15,6 @@
 namespace korva {
 
 namespace {
-
-constexpr size_t kChunk = 64 * 1024;
 
 // Reads the first `limit` bytes of a file: its program text without the tail.
 class LimitedReader : public FileHandle {
@@ -111,7 +110,7 @@ uint16_t FileTexts::SplitTail() {
   stamp_ = file->Stamp();
   // The program part is where the text begins: counting it is all the runs need.
   std::unique_ptr<FileHandle> program = ProgramPart(std::move(file), &notes_, &tail_);
-  std::vector<char> chunk(kChunk);
+  std::vector<char> chunk(kChunkSize);
   RegionMarkerScan regions;
   CharColumnCheck columns;
   long n;

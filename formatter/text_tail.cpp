@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "common/char_sets.h"
+#include "common/chunk_size.h"
 #include "formatter/pascal_lexer.h"
 
 namespace korva {
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kNone = std::string_view::npos;
 constexpr TokenOptions kPlainTokens{.keep_spelling = false};
 
@@ -99,7 +99,7 @@ class ProgramReader : public FileHandle {
     std::memcpy(buf, record_.data() + (handed_ - dropped_), count);
     handed_ += count;
     // What the pass has is no longer needed.
-    if (handed_ - dropped_ >= kChunk) {
+    if (handed_ - dropped_ >= kChunkSize) {
       record_.erase(0, handed_ - dropped_);
       dropped_ = handed_;
     }
@@ -126,7 +126,7 @@ class ProgramReader : public FileHandle {
     tail_->assign(rest.tail);
   }
   void ReadRest() {
-    char buffer[kChunk];
+    char buffer[kChunkSize];
     long got;
     while ((got = source_->Read(buffer, sizeof buffer)) > 0)
       record_.append(buffer, static_cast<size_t>(got));

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/char_sets.h"
+
 namespace korva {
-
-namespace {
-
-constexpr char kCtrlZ = 26;
-
-}  // namespace
 
 char TextWindow::PeekSlow(size_t ahead) {
   while (pos_ + ahead >= filled_)
-    if (!ReadMore()) return kCtrlZ;
+    if (!ReadMore()) return kEndOfFile;
   return data_[pos_ + ahead];
 }
 
@@ -48,7 +44,8 @@ bool TextWindow::ReadMore() {
   pos_ -= mark_;
   dropped_ += mark_;
   mark_ = 0;
-  if (buffer_.size() < keep + kBlock) buffer_.resize(std::max(2 * buffer_.size(), keep + kBlock));
+  if (buffer_.size() < keep + kChunkSize)
+    buffer_.resize(std::max(2 * buffer_.size(), keep + kChunkSize));
   long got = source_->Read(buffer_.data() + keep, buffer_.size() - keep);
   data_ = buffer_.data();
   filled_ = keep + static_cast<size_t>(std::max(got, 0L));

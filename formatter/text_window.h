@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chunk_size.h"
 #include "platform/disk_interface.h"
 
 namespace korva {
@@ -108,7 +109,6 @@ class TextWindow {
   // Reads the next block behind what the window holds; false at the end of the source.
   bool ReadMore();
 
-  static constexpr size_t kBlock = 64 * 1024;
   const char* data_ = nullptr;
   size_t filled_ = 0;
   size_t pos_ = 0;

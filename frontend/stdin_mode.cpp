@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/chunk_size.h"
 #include "common/error_codes.h"
 #include "common/quoted_name.h"
 #include "formatter/engine.h"
@@ -19,8 +20,6 @@ namespace {
 
 // The name of the text in the guard's message.
 constexpr const char* kStdinName = "stdin";
-
-constexpr size_t kChunk = 64 * 1024;
 
 // The input of the filter: in memory up to the bound; beyond it, in a private file, so
 // that memory stays flat whatever its size.
@@ -43,7 +42,7 @@ FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& 
   int64_t held_size = 0;
   std::unique_ptr<FileHandle> file;
   while (in) {
-    std::string chunk(kChunk, '\0');
+    std::string chunk(kChunkSize, '\0');
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     chunk.resize(static_cast<size_t>(in.gcount()));
     if (file) {
@@ -76,7 +75,7 @@ FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& 
 void WriteFileTo(std::ostream& out, DiskInterface& disk, const std::string& name) {
   std::unique_ptr<FileHandle> file = disk.OpenRead(name);
   CheckIoResult(disk);
-  std::vector<char> chunk(kChunk);
+  std::vector<char> chunk(kChunkSize);
   long got;
   while ((got = file->Read(chunk.data(), chunk.size())) > 0 && out) out.write(chunk.data(), got);
   if (got < 0) IoErrorCode = static_cast<uint16_t>(-got);

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "common/char_sets.h"
+#include "common/chunk_size.h"
 
 namespace korva {
 
 namespace {
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = kChunkSize;
 }
 
 TextFile::~TextFile() {

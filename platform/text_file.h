@@ -50,7 +50,7 @@ class TextFile {
   // True when nothing is left, the next character is Ctrl-Z, or a failure is pending.
   bool Eof() {
     if (pos_ < limit_) [[likely]]
-      return buffer_[pos_] == 26;
+      return buffer_[pos_] == kEndOfFile;
     return EofSlow();
   }
   // Called by the disk interface when a failure becomes pending: the fast paths of ReadChar

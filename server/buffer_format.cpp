@@ -2,14 +2,13 @@
 
 #include <vector>
 
+#include "common/char_sets.h"
 #include "diff/line_matching.h"
 #include "server/line_hunks.h"
 
 namespace korva::lsp {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 bool HasDosLineEnds(std::string_view text) {
   size_t lf = text.find('\n');
@@ -31,7 +30,7 @@ bool HasMixedLineEnds(std::string_view text) {
 }
 
 size_t TrailingMarks(std::string_view text) {
-  size_t end = text.find_last_not_of(kCtrlZ);
+  size_t end = text.find_last_not_of(kEndOfFile);
   return end == std::string_view::npos ? text.size() : text.size() - end - 1;
 }
 
@@ -92,7 +91,7 @@ FormatOutcome FormatBuffer(const Style& style, std::string_view text) {
   // Unix form none); an editor writes the buffer as it stands, so it keeps as many as it had.
   size_t had = TrailingMarks(text);
   while (TrailingMarks(outcome.text) > had) outcome.text.pop_back();
-  while (TrailingMarks(outcome.text) < had) outcome.text.push_back(kCtrlZ);
+  while (TrailingMarks(outcome.text) < had) outcome.text.push_back(kEndOfFile);
   if (HasMixedLineEnds(text)) outcome.text = WithOwnLineEnds(text, outcome.text);
   return outcome;
 }

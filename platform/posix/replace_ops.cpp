@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/chunk_size.h"
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
 #include "platform/posix/fd_file.h"
@@ -23,7 +24,7 @@ namespace korva {
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = kChunkSize;
 // Names tried for a backup link before the run gives up on one; see CreateTemporary.
 constexpr int kLinkAttempts = 64;
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/chunk_size.h"
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
 #include "platform/temp_name.h"
@@ -22,7 +23,7 @@ namespace korva {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD kChunk = 64 * 1024;
+constexpr DWORD kChunk = kChunkSize;
 // Names tried for a backup link before the run gives up on one; see CreateTemporary.
 constexpr int kLinkAttempts = 64;
 
