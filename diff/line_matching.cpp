@@ -12,17 +12,6 @@ namespace {
 using Pairs = std::vector<std::pair<size_t, size_t>>;
 using Index = int64_t;
 
-// Each distinct value as a small number, the same on both sides.
-std::vector<uint32_t> Dense(const std::vector<int>& values,
-                            std::unordered_map<int, uint32_t>& numbers) {
-  std::vector<uint32_t> dense;
-  dense.reserve(values.size());
-  for (int value : values)
-    dense.push_back(
-        numbers.try_emplace(value, static_cast<uint32_t>(numbers.size())).first->second);
-  return dense;
-}
-
 // The places in `ids` of the lines that also occur on the other side: only those can be
 // common. Leaving the others out keeps the result and spares the search the re-indented
 // lines, which are most of what formatting changes.
@@ -236,8 +225,8 @@ void Numbered(const std::vector<int>& a, const std::vector<int>& b, std::vector<
     return;
   }
   std::unordered_map<int, uint32_t> numbers;
-  dense_a = Dense(a, numbers);
-  dense_b = Dense(b, numbers);
+  dense_a = NumberLines(a, numbers);
+  dense_b = NumberLines(b, numbers);
   id_count = numbers.size();
 }
 
@@ -273,15 +262,8 @@ Pairs CommonLineIds(const std::vector<int>& a, const std::vector<int>& b) {
 
 Pairs CommonLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   std::unordered_map<std::string_view, int> ids;
-  auto numbered = [&ids](const std::vector<std::string_view>& lines) {
-    std::vector<int> numbers;
-    numbers.reserve(lines.size());
-    for (std::string_view line : lines)
-      numbers.push_back(ids.try_emplace(line, static_cast<int>(ids.size())).first->second);
-    return numbers;
-  };
-  std::vector<int> a_ids = numbered(a);
-  std::vector<int> b_ids = numbered(b);
+  std::vector<int> a_ids = NumberLines(a, ids);
+  std::vector<int> b_ids = NumberLines(b, ids);
   return CommonLineIds(a_ids, b_ids);
 }
 

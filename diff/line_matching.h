@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,18 @@ std::vector<std::pair<size_t, size_t>> CommonLines(const std::vector<std::string
 // The same over lines given as numbers, equal numbers for equal lines (any int values).
 std::vector<std::pair<size_t, size_t>> CommonLineIds(const std::vector<int>& a,
                                                      const std::vector<int>& b);
+
+// Each line of `lines` (anything with size() and operator[]) as a number, equal numbers for
+// equal lines: `numbers` holds the lines seen so far, so that two texts numbered with one map
+// share their numbers and matching compares numbers, not texts.
+template <typename Lines, typename Line, typename Number>
+std::vector<Number> NumberLines(const Lines& lines, std::unordered_map<Line, Number>& numbers) {
+  std::vector<Number> out;
+  out.reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    out.push_back(numbers.try_emplace(lines[i], static_cast<Number>(numbers.size())).first->second);
+  return out;
+}
 
 // True when `common` keeps the contract above for `a` and `b`.
 bool ValidCommonLines(const std::vector<int>& a, const std::vector<int>& b,

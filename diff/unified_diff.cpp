@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/chunk_size.h"
 #include "diff/line_matching.h"
 
 namespace korva {
@@ -51,21 +52,12 @@ struct Edit {
   uint32_t old_line, new_line;  // lines of each side before this edit
 };
 
-// Each distinct line as a number, so that the library compares numbers, not texts.
-std::vector<int> LineIds(const Lines& lines, std::unordered_map<std::string_view, int>& ids) {
-  std::vector<int> numbers;
-  numbers.reserve(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i)
-    numbers.push_back(ids.try_emplace(lines[i], static_cast<int>(ids.size())).first->second);
-  return numbers;
-}
-
 // The shortest edit script, with the deletions of each change before its additions.
 std::vector<Edit> EditScript(const Lines& a, const Lines& b) {
   std::vector<std::pair<size_t, size_t>> common;
   {
     std::unordered_map<std::string_view, int> ids;
-    std::vector<int> a_ids = LineIds(a, ids), b_ids = LineIds(b, ids);
+    std::vector<int> a_ids = NumberLines(a, ids), b_ids = NumberLines(b, ids);
     ids = {};
     common = CommonLineIds(a_ids, b_ids);
   }
@@ -132,8 +124,6 @@ std::pair<size_t, size_t> Counts(const std::vector<Edit>& edits, size_t begin, s
 
 using Sink = std::function<void(const std::string&)>;
 
-constexpr size_t kPieceSize = 64 * 1024;
-
 // Hands the hunk on in pieces: one hunk may be the whole text.
 void WriteHunk(const Lines& a, const Lines& b, const std::vector<Edit>& edits, const Hunk& hunk,
                const Sink& sink) {
@@ -145,7 +135,7 @@ void WriteHunk(const Lines& a, const Lines& b, const std::vector<Edit>& edits, c
     const Edit& edit = edits[i];
     char mark = edit.type == EditType::kAdd ? '+' : edit.type == EditType::kDelete ? '-' : ' ';
     AppendLine(out, mark, edit.type == EditType::kAdd ? b[edit.new_line] : a[edit.old_line]);
-    if (out.size() >= kPieceSize) {
+    if (out.size() >= kChunkSize) {
       sink(out);
       out.clear();
     }
