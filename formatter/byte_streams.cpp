@@ -5,14 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "common/char_sets.h"
+#include "common/chunk_size.h"
 #include "common/error_codes.h"
 
 namespace korva {
 
 namespace {
-
-constexpr size_t kChunk = 64 * 1024;
-constexpr char kCtrlZ = 26;
 
 // Fills `buf` as far as the file goes; returns the count or -code.
 long ReadFull(FileHandle& file, char* buf, size_t n) {
@@ -33,7 +32,7 @@ class UnixEndWriter {
   explicit UnixEndWriter(FileHandle& out) : out_(out) {}
   void Put(char c) {
     if (in_tail_) return Flush(c);
-    if (held_z_ > 0 && c != kCtrlZ) {
+    if (held_z_ > 0 && c != kEndOfFile) {
       // What follows the first run of Ctrl-Z characters is no program text: it stays as it
       // is, behind one Ctrl-Z.
       held_z_ = 1;
@@ -45,7 +44,7 @@ class UnixEndWriter {
       if (c == '\n') return Flush(c);
       FlushHeld(true);
     }
-    if (c == kCtrlZ) return void(++held_z_);
+    if (c == kEndOfFile) return void(++held_z_);
     if (c == '\r') return void(held_cr_ = true);
     Flush(c);
   }
@@ -60,10 +59,10 @@ class UnixEndWriter {
   void Flush(char c) {
     FlushHeld(false);
     buffer_.push_back(c);
-    if (buffer_.size() >= kChunk) Drain();
+    if (buffer_.size() >= kChunkSize) Drain();
   }
   void FlushHeld(bool with_cr) {
-    buffer_.append(held_z_, kCtrlZ);
+    buffer_.append(held_z_, kEndOfFile);
     held_z_ = 0;
     if (with_cr) buffer_.push_back('\r');
   }
@@ -79,33 +78,13 @@ class UnixEndWriter {
   uint16_t code_ = 0;
 };
 
-uint16_t PendingOr(DiskInterface& disk, uint16_t fallback) {
-  uint16_t code = disk.IoResult();
-  return code != 0 ? code : fallback;
-}
-
-// Opens `from` for reading and creates `to`; 0 or the code of the failure.
-uint16_t OpenPair(DiskInterface& disk, const std::string& from, const std::string& to,
-                  std::unique_ptr<FileHandle>* in, std::unique_ptr<FileHandle>* out) {
-  *in = disk.OpenRead(from);
-  if (*in == nullptr) return PendingOr(disk, kDiskReadError);
-  *out = disk.CreateExclusive(to);
-  return *out == nullptr ? PendingOr(disk, kDiskWriteError) : 0;
-}
-
-// The code of a copy from the copy's own and the two closes'.
-uint16_t FirstFailure(uint16_t copied, uint16_t closed, uint16_t read_closed) {
-  if (copied != 0) return copied;
-  return closed != 0 ? closed : read_closed;
-}
-
 }  // namespace
 
 uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same) {
-  std::vector<char> left(kChunk), right(kChunk);
+  std::vector<char> left(kChunkSize), right(kChunkSize);
   for (;;) {
-    long n = ReadFull(a, left.data(), kChunk);
-    long m = ReadFull(b, right.data(), kChunk);
+    long n = ReadFull(a, left.data(), kChunkSize);
+    long m = ReadFull(b, right.data(), kChunkSize);
     if (n < 0 || m < 0) return static_cast<uint16_t>(-std::min(n, m));
     *same = n == m && std::memcmp(left.data(), right.data(), static_cast<size_t>(n)) == 0;
     if (!*same || n == 0) return 0;
@@ -114,9 +93,9 @@ uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same) {
 
 uint16_t CopyUnixLineEnds(FileHandle& in, FileHandle& out) {
   UnixEndWriter writer(out);
-  std::vector<char> chunk(kChunk);
+  std::vector<char> chunk(kChunkSize);
   long n;
-  while ((n = in.Read(chunk.data(), kChunk)) > 0)
+  while ((n = in.Read(chunk.data(), kChunkSize)) > 0)
     for (long i = 0; i < n; ++i) writer.Put(chunk[static_cast<size_t>(i)]);
   uint16_t written = writer.Finish();
   return n < 0 ? static_cast<uint16_t>(-n) : written;
@@ -124,38 +103,23 @@ uint16_t CopyUnixLineEnds(FileHandle& in, FileHandle& out) {
 
 uint16_t CopyJoined(FileHandle& in, FileHandle& out, std::string_view notes,
                     std::string_view tail) {
-  std::vector<char> chunk(kChunk);
+  std::vector<char> chunk(kChunkSize);
   // The last character waits: before notes, the end-of-text Ctrl-Z of the passes goes.
   std::string end;
   long n = 0;
   uint16_t written = 0;
-  while (written == 0 && (n = in.Read(chunk.data(), kChunk)) > 0) {
+  while (written == 0 && (n = in.Read(chunk.data(), kChunkSize)) > 0) {
     written = out.Write(end.data(), end.size());
     end.assign(1, chunk[static_cast<size_t>(n - 1)]);
     if (written == 0) written = out.Write(chunk.data(), static_cast<size_t>(n - 1));
   }
   if (n < 0) return static_cast<uint16_t>(-n);
   if (written != 0) return written;
-  if (!notes.empty() && end == std::string_view(&kCtrlZ, 1)) end.clear();
+  if (!notes.empty() && end == std::string_view(&kEndOfFile, 1)) end.clear();
   end += notes;
-  if (!tail.empty() && (end.empty() || end.back() != kCtrlZ)) end += kCtrlZ;
+  if (!tail.empty() && (end.empty() || end.back() != kEndOfFile)) end += kEndOfFile;
   end += tail;
   return out.Write(end.data(), end.size());
-}
-
-uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to) {
-  std::unique_ptr<FileHandle> in, out;
-  if (uint16_t code = OpenPair(disk, from, to, &in, &out)) return code;
-  uint16_t copied = CopyUnixLineEnds(*in, *out);
-  return FirstFailure(copied, out->Close(), in->Close());
-}
-
-uint16_t WriteJoined(DiskInterface& disk, const std::string& from, const std::string& to,
-                     const std::string& notes, const std::string& tail) {
-  std::unique_ptr<FileHandle> in, out;
-  if (uint16_t code = OpenPair(disk, from, to, &in, &out)) return code;
-  uint16_t copied = CopyJoined(*in, *out, notes, tail);
-  return FirstFailure(copied, out->Close(), in->Close());
 }
 
 }  // namespace korva

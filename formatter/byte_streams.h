@@ -16,27 +16,8 @@ uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same);
 // its end dropped (a tail after the program text stays as it is); 0 or the read or write code.
 uint16_t CopyUnixLineEnds(FileHandle& in, FileHandle& out);
 
-// Copies the rest of `in` to `out`, then a Ctrl-Z unless the copy ends with one, and `tail`.
-uint16_t CopyWithTail(FileHandle& in, FileHandle& out, std::string_view tail);
-
-// Copies the rest of `in` to `out` with every CR LF turned into LF and the Ctrl-Z characters at
-// its end dropped (a tail after the program text stays as it is); 0 or the read or write code.
-uint16_t CopyUnixLineEnds(FileHandle& in, FileHandle& out);
-
 // Copies the rest of `in` to `out` (without a last Ctrl-Z when notes follow), then `notes`,
 // then, when `tail` is not empty, a Ctrl-Z unless what went before ends with one, and `tail`.
 uint16_t CopyJoined(FileHandle& in, FileHandle& out, std::string_view notes, std::string_view tail);
-
-// Writes the text of `from` to the new file `to` with every CR LF turned into LF and the
-// Ctrl-Z characters at its end dropped, as WithUnixLineEnds does (a tail after the program
-// text stays as it is); returns 0 or the code of the failed operation.
-uint16_t WriteUnixLineEnds(DiskInterface& disk, const std::string& from, const std::string& to);
-
-// Writes the text of `from` to the new file `to` (without a last Ctrl-Z when notes follow),
-// followed by `notes`, then, when `tail` is not empty, a Ctrl-Z unless what went before ends
-// with one, and `tail` (as Joined does);
-// returns 0 or the code of the failed operation.
-uint16_t WriteJoined(DiskInterface& disk, const std::string& from, const std::string& to,
-                     const std::string& notes, const std::string& tail);
 
 }  // namespace korva

@@ -170,8 +170,6 @@ void WrapPiece(FormatState& s, WrapState& w) {
   s.Line.assign(prefix + carried);
 }
 
-}  // namespace
-
 // A line that ends within the line length, its line break already buffered, is cut nowhere:
 // it goes out as one piece, and the lexer follows it as it would piece by piece. False,
 // with nothing taken, for any other line.
@@ -192,6 +190,8 @@ bool TakeFittingLine(FormatState& s, WrapState& w) {
   EmitPiece(s);
   return true;
 }
+
+}  // namespace
 
 void WrapPass(FormatState& s) {
   s.Column = 0;

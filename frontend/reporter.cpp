@@ -34,12 +34,6 @@ void EndWithText(const std::string& text, int status) {
   throw ProgramEnd{status};
 }
 
-void ReportIo(std::ostream& out, uint16_t code) {
-  out << "\r\n" << IoMessage(code) << "\r\n";
-  out.flush();
-  throw ProgramEnd{kExitFailure};
-}
-
 void ReportAndGoOn(uint16_t code) {
   WriteLine();
   WriteLine(IoMessage(code));

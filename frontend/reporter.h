@@ -30,9 +30,6 @@ void Report(uint16_t kind, int status = kExitFailure);
 // `status`.
 [[noreturn]] void EndWithText(const std::string& text, int status);
 
-// Writes the message of I/O code `code` on `out` after one empty line and ends the program.
-[[noreturn]] void ReportIo(std::ostream& out, uint16_t code);
-
 // Writes the message of I/O code `code` after one empty line, as kind 0 does, but lets the
 // run go on; it then ends with the failure status.
 void ReportAndGoOn(uint16_t code);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
@@ -35,7 +36,11 @@ TEST(ByteStreamsTest, StreamedUnixLineEndsEqualTheWholeTextConversion) {
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text.substr(0, 40)));
     dir.WriteFile("IN", text);
-    ASSERT_EQ(WriteUnixLineEnds(disk, "IN", "OUT"), 0);
+    std::unique_ptr<FileHandle> in = disk.OpenRead("IN"), out = disk.CreateExclusive("OUT");
+    ASSERT_TRUE(in && out);
+    ASSERT_EQ(CopyUnixLineEnds(*in, *out), 0);
+    ASSERT_EQ(out->Close(), 0);
+    ASSERT_EQ(in->Close(), 0);
     EXPECT_EQ(dir.ReadFile("OUT"), WithUnixLineEnds(text));
     disk.Erase("OUT");
   }
