@@ -76,18 +76,10 @@ enum class WordMark : uint8_t { kNone, kEscaped, kLabel };
 // its exponent letter belongs to the number and gets no blanks.
 enum class NumberState : uint8_t { kNone, kIntDigits, kDot, kFracDigits, kExponent, kHex };
 
-struct FormatState {
-  // Configuration, does not change during the file.
-  bool ConvertWords = true;
-  bool Structure = true;
-  bool KeepCompact = false;
-  bool CommentColumnSet = false;
-  uint16_t CommentColumn = 1;
-  uint8_t IndentStep = 2;
-  uint8_t LineLength = 255;
-  bool CountCharacters = false;       // the text is UTF-8 with characters of several bytes
-  const Dictionary* Words = nullptr;  // never null once configured
-  bool LaterDialect = false;          // the block forms of the later dialects are known
+// The configuration is the options the file is formatted with, which do not change during
+// the file; its Words are never null once configured.
+struct FormatState : FormatOptions {
+  bool LaterDialect = false;  // the block forms of the later dialects are known
 
   // Files of the running pass, and the host they live on.
   DiskInterface* Disk = nullptr;
@@ -130,7 +122,7 @@ struct FormatState {
 
   uint16_t IoError = 0;
 
-  // Sets the configuration fields from the options.
+  // Sets the configuration from the options.
   void Configure(const FormatOptions& options);
   // The top entry; only while StackTop > 0.
   StackEntry& Top() { return Stack[StackTop - 1]; }

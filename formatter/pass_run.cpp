@@ -22,17 +22,10 @@ void RunPass(FormatState& s) {
 
 }  // namespace
 
-void FormatState::Configure(const FormatOptions& o) {
-  ConvertWords = o.ConvertWords;
-  Structure = o.Structure;
-  KeepCompact = o.KeepCompact;
-  CommentColumnSet = o.CommentColumnSet;
-  CommentColumn = o.CommentColumn;
-  IndentStep = o.IndentStep;
-  LineLength = o.LineLength;
-  CountCharacters = o.CountCharacters;
-  Words = o.Words != nullptr ? o.Words : &NoWords();
-  LaterDialect = o.Mode == Dialect::kLater;
+void FormatState::Configure(const FormatOptions& options) {
+  static_cast<FormatOptions&>(*this) = options;
+  if (Words == nullptr) Words = &NoWords();
+  LaterDialect = Mode == Dialect::kLater;
 }
 
 uint8_t PassCountOf(const FormatOptions& options) {
