@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/char_sets.h"
+
 namespace korva {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 bool IsBlankOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
 bool EndsLine(char c) {
-  return c == '\r' || c == '\n' || c == kCtrlZ;
+  return c == '\r' || c == '\n' || c == kEndOfFile;
 }
 
 // Where the characters written so far end, as program text reads them: the blanks that end

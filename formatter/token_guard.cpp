@@ -9,14 +9,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/char_sets.h"
 #include "formatter/pascal_lexer.h"
 #include "formatter/text_window.h"
 
 namespace korva {
 
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 // The canonical form of a token: a tag, then its compared text. Words and numbers are their
 // letters in capitals, which hold no tag byte, so the next tag ends them; a symbol's tag says
@@ -56,7 +55,7 @@ constexpr auto kClasses = [] {
                  : (c >= '0' && c <= '9')   ? kDigit
                  : (c == ' ' || c == '\t')  ? kBlank
                  : (c == '\r' || c == '\n') ? kLineEnd
-                 : c == kCtrlZ              ? kEnd
+                 : c == kEndOfFile          ? kEnd
                                             : kSymbolStart;
   }
   for (char c : std::string_view("{(/'#$%&")) classes[static_cast<uint8_t>(c)] = kMaybe;
@@ -281,7 +280,7 @@ bool CanonicalScanner::Fill(CanonicalText& out, size_t want) {
       blanks = In(kWhite, c) && SkipWhite();
     }
     c = window_.Peek();
-    if (c == kCtrlZ) return false;
+    if (c == kEndOfFile) return false;
     window_.Mark();
     bool label = after_at_ && !blanks;
     after_at_ = false;
@@ -529,7 +528,7 @@ bool CanonicalScanner::LiteralPart(std::string& text, bool first) {
     window_.Skip(1);
     for (;;) {
       c = window_.Peek();
-      if (c == '\r' || c == '\n' || c == kCtrlZ) return true;
+      if (c == '\r' || c == '\n' || c == kEndOfFile) return true;
       window_.Skip(1);
       if (c == '\'') {
         if (window_.Peek() != '\'') return true;
@@ -599,7 +598,7 @@ bool CanonicalScanner::IndexFollows() {
         at += 1 + window_.DistanceTo('*', at + 1);
       at += 2;
     } else if (c == '/' && next == '/') {
-      while (window_.Peek(at) != kCtrlZ && window_.Peek(at) != '\r' && window_.Peek(at) != '\n')
+      while (window_.Peek(at) != kEndOfFile && window_.Peek(at) != '\r' && window_.Peek(at) != '\n')
         ++at;
     } else {
       return c == '[' || (c == '(' && next == '.') || (c == '.' && next != '.' && next != ')');
@@ -618,7 +617,7 @@ void CanonicalScanner::Comment(CanonicalText& out, size_t opener, std::string_vi
       body += 1 + window_.DistanceTo('*', opener + body + 1);
   bool closed = window_.Peek(opener + body) == closer[0];
   std::string_view whole = window_.Ahead(opener + body);
-  if (size_t end = whole.find(kCtrlZ, opener); end != std::string_view::npos) {
+  if (size_t end = whole.find(kEndOfFile, opener); end != std::string_view::npos) {
     body = end - opener;
     closed = false;
     whole = whole.substr(0, end);

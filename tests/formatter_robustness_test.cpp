@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/char_sets.h"
 #include "formatter/engine.h"
 #include "formatter/pass_run.h"
 #include "platform/disk_interface.h"
@@ -17,8 +18,6 @@
 
 namespace korva::test {
 namespace {
-
-constexpr char kCtrlZ = '\x1a';
 
 struct Setting {
   const char* name;
@@ -89,7 +88,7 @@ TEST_F(RobustnessTest, RandomPascalFragments) {
     for (size_t count : kLengths) {
       std::string input;
       for (size_t i = 0; i < count; ++i) input += kFragments[pick(random)];
-      if (round % 8 == 7) input.insert(input.size() / 2, 1, kCtrlZ);
+      if (round % 8 == 7) input.insert(input.size() / 2, 1, kEndOfFile);
       ExpectNothingLost(input, "fragments, round " + std::to_string(round));
     }
   }

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/char_sets.h"
+#include "common/chunk_size.h"
 #include "platform/disk_interface.h"
 #include "platform/text_file.h"
 #include "support/temp_dir.h"
 
 namespace korva {
 namespace {
-
-constexpr char kCtrlZ = 26;
 
 // A handle with scripted behaviour: reads `data`, then fails with `read_code` (if set);
 // writes fail with `write_code` (if set); counts the calls it sees.
@@ -67,7 +67,7 @@ TEST_F(TextFileTest, ReadsEveryByteThenCtrlZForever) {
   }
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(file_.Eof());
-    EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+    EXPECT_EQ(file_.ReadChar(), kEndOfFile);
   }
   EXPECT_EQ(disk_.IoResult(), 0);
 }
@@ -77,15 +77,15 @@ TEST_F(TextFileTest, CtrlZInTheDataIsEndOfFileButStillReadable) {
       MemoryReader(std::string("ab\x1A"
                                "cd")));
   EXPECT_EQ(ReadAll(file_), "ab");
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
   EXPECT_FALSE(file_.Eof());
   EXPECT_EQ(file_.ReadChar(), 'c');
 }
 
 TEST_F(TextFileTest, CtrlZOnABufferBoundaryIsSeen) {
-  // The read buffer holds 64 KiB; the Ctrl-Z is the first byte of the second fill.
-  std::string text(64 * 1024, 'x');
-  file_.AttachReader(MemoryReader(text + kCtrlZ + "tail"));
+  // The read buffer holds one chunk; the Ctrl-Z is the first byte of the second fill.
+  std::string text(kChunkSize, 'x');
+  file_.AttachReader(MemoryReader(text + kEndOfFile + "tail"));
   EXPECT_EQ(ReadAll(file_), text);
   EXPECT_TRUE(file_.Eof());
 }
@@ -97,7 +97,7 @@ TEST_F(TextFileTest, ReadFailureIsPendingAndReadsAsEnd) {
   file_.AttachReader(std::move(handle));
   EXPECT_EQ(ReadAll(file_), "abc");
   EXPECT_TRUE(disk_.Pending());
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
   EXPECT_EQ(disk_.IoResult(), 100);
   EXPECT_EQ(disk_.IoResult(), 0);
 }
@@ -118,7 +118,7 @@ TEST_F(TextFileTest, RunsCrossBufferEndsAndStopAtTheFirstOtherCharacter) {
   word.clear();
   EXPECT_EQ(file_.TakeRun(IdentChars, word), 2u);  // Ctrl-Z is no letter
   EXPECT_TRUE(file_.Eof());
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
   EXPECT_EQ(file_.ReadChar(), 'c');
   EXPECT_EQ(file_.SkipBlanks(), 0u);
   EXPECT_EQ(file_.ReadChar(), 'd');
@@ -202,7 +202,7 @@ TEST_F(TextFileTest, BufferedLineShowsTheRestOfALineWhoseBreakIsBuffered) {
   EXPECT_EQ(file_.ReadChar(), '\n');
   EXPECT_FALSE(file_.BufferedLine());  // Ctrl-Z before the line break
   EXPECT_EQ(file_.ReadChar(), 'e');
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
   EXPECT_EQ(file_.ReadChar(), '\r');
   EXPECT_EQ(file_.ReadChar(), '\n');
   EXPECT_FALSE(file_.BufferedLine());  // its break lies past the buffer
@@ -232,14 +232,14 @@ TEST_F(TextFileTest, FailureArisingMidBufferStopsEveryOpenReaderAtOnce) {
   EXPECT_EQ(other.ReadChar(), 'x');
   disk_.SetPending(101);  // as a failed write of another file would
   EXPECT_TRUE(file_.Eof());
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
-  EXPECT_EQ(other.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
+  EXPECT_EQ(other.ReadChar(), kEndOfFile);
   EXPECT_EQ(disk_.IoResult(), 101);
   EXPECT_EQ(file_.ReadChar(), 'b');
   EXPECT_EQ(other.ReadChar(), 'y');
   other.Close();
   disk_.SetPending(5);  // a closed reader is no longer told
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
 }
 
 TEST_F(TextFileTest, PendingFailureStopsReadsAndWritesUntilRead) {
@@ -247,7 +247,7 @@ TEST_F(TextFileTest, PendingFailureStopsReadsAndWritesUntilRead) {
   disk_.SetPending(5);
   disk_.SetPending(2);  // the first failure stays
   EXPECT_TRUE(file_.Eof());
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
   EXPECT_EQ(disk_.IoResult(), 5);
   EXPECT_EQ(file_.ReadChar(), 'a');
 
@@ -275,8 +275,8 @@ TEST_F(TextFileTest, WritesAreBufferedAndExact) {
     file_.WriteBlanks(i % 3);
     expected += "ab\r\n" + std::string(i % 3, ' ');
   }
-  file_.Write(std::string(1, kCtrlZ));
-  expected += kCtrlZ;
+  file_.Write(std::string(1, kEndOfFile));
+  expected += kEndOfFile;
   file_.Close();
   EXPECT_EQ(disk_.IoResult(), 0);
   EXPECT_EQ(out, expected);
@@ -324,7 +324,7 @@ TEST_F(TextFileTest, FailedOpenIsPendingAndTheFileReadsAsEmpty) {
   file_.OpenRead("MISSING.PAS");
   EXPECT_FALSE(file_.IsOpen());
   EXPECT_TRUE(file_.Eof());
-  EXPECT_EQ(file_.ReadChar(), kCtrlZ);
+  EXPECT_EQ(file_.ReadChar(), kEndOfFile);
   EXPECT_EQ(disk_.IoResult(), 2);
 }
 

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "common/char_sets.h"
+
 namespace korva::test {
 
 namespace {
 
-constexpr char kCtrlZ = '\x1a';
 constexpr size_t kShown = 30;  // characters shown on each side of a difference
 
 bool IsWhite(char c) {
@@ -15,7 +16,7 @@ bool IsWhite(char c) {
 
 // The characters that must be kept, letters in capitals.
 std::string Significant(std::string_view text) {
-  text = text.substr(0, text.find(kCtrlZ));
+  text = text.substr(0, text.find(kEndOfFile));
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
