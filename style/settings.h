@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/case_routines.h"
+#include "words/word_cases.h"
 
 namespace korva {
 
@@ -27,12 +28,7 @@ struct SettingsRecord {
   std::string ConfigFile;      // -c:file being read
   bool WideWordChars = false;  // a configuration line was read: own words split as its words
 
-  // Letter case per category of builtin words.
-  CaseMode FunctionCase = kMixedCase;
-  CaseMode ProcedureCase = kMixedCase;
-  CaseMode ReservedCase = kMixedCase;
-  CaseMode TypeCase = kMixedCase;
-  CaseMode VariableCase = kMixedCase;
+  WordCases Cases;  // -f, -p, -r, -t, -v: letter case per category of builtin words
 };
 
 }  // namespace korva

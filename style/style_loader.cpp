@@ -55,8 +55,7 @@ FormatOptions FormatOptionsOf(const SettingsRecord& settings) {
 StyleOrError BuildStyle(const SettingsRecord& settings, DiskInterface& disk) {
   Style style;
   style.format = FormatOptionsOf(settings);
-  style.cases = {settings.FunctionCase, settings.ProcedureCase, settings.ReservedCase,
-                 settings.TypeCase, settings.VariableCase};
+  style.cases = settings.Cases;
   auto words = std::make_shared<Dictionary>();
   DictionaryFailure failure = words->Build(disk, settings.ConvertWords, settings.OwnWordsFile,
                                            style.cases, settings.WideWordChars);

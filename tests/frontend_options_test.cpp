@@ -32,8 +32,8 @@ const std::string kUsageStart = "\r\nUsage: KORVA [options] source[.PAS]\r\nopti
 
 auto Fields(const SettingsRecord& s) {
   return std::tie(s.ConvertWords, s.Structure, s.KeepCompact, s.IndentStep, s.LineLength,
-                  s.CommentColumnSet, s.CommentColumn, s.InfoOnly, s.OwnWordsFile, s.FunctionCase,
-                  s.ProcedureCase, s.ReservedCase, s.TypeCase, s.VariableCase);
+                  s.CommentColumnSet, s.CommentColumn, s.InfoOnly, s.OwnWordsFile, s.Cases.Function,
+                  s.Cases.Procedure, s.Cases.Reserved, s.Cases.Type, s.Cases.Variable);
 }
 
 class OptionsTest : public testing::Test {
@@ -217,11 +217,12 @@ TEST_F(OptionsTest, AcceptedFormsSetTheirFields) {
       {{"x", "-f:U", "-p:l", "-R:u", "-t:L", "-v:u"},
        "",
        [](S& s) {
-         s.FunctionCase = kUpperCase, s.ProcedureCase = kLowerCase, s.ReservedCase = kUpperCase;
-         s.TypeCase = kLowerCase, s.VariableCase = kUpperCase;
+         s.Cases.Function = kUpperCase, s.Cases.Procedure = kLowerCase,
+         s.Cases.Reserved = kUpperCase;
+         s.Cases.Type = kLowerCase, s.Cases.Variable = kUpperCase;
        },
        "x"},
-      {{"x", "-f:u", "-f:l"}, "", [](S& s) { s.FunctionCase = kLowerCase; }, "x"},
+      {{"x", "-f:u", "-f:l"}, "", [](S& s) { s.Cases.Function = kLowerCase; }, "x"},
       {{"x", "-o:Dir/Own.TXT"}, "", [](S& s) { s.OwnWordsFile = "Dir/Own.TXT"; }, "x"},
       // Configuration files.
       {{"x", "CFG"}, "", [](S&) {}, "x"},
@@ -315,7 +316,7 @@ TEST_F(OptionsTest, ConfigurationFilesFollowTheListLineRules) {
   EXPECT_FALSE(parse_->settings.ConvertWords);
   EXPECT_EQ(parse_->settings.IndentStep, 2);  // beyond the 255 characters of its line
   EXPECT_EQ(parse_->settings.LineLength, 70);
-  EXPECT_EQ(parse_->settings.ProcedureCase, kUpperCase);
+  EXPECT_EQ(parse_->settings.Cases.Procedure, kUpperCase);
   EXPECT_EQ(parse_->source, "src.pas");
   EXPECT_TRUE(parse_->settings.WideWordChars);
   EXPECT_EQ(disk_.open_handles(), 0);
@@ -329,7 +330,7 @@ TEST_F(OptionsTest, ACommentLineHidesNothingAfterItWhateverTheLineEnds) {
     Config(std::string("# house style") + eol + "-r:u -d:4" + eol + "-s:78 -k   # wrap" + eol +
            "src.pas" + eol);
     EXPECT_EQ(Parse({"CFG"}), kReturned);
-    EXPECT_EQ(parse_->settings.ReservedCase, kUpperCase) << int{eol[0]};
+    EXPECT_EQ(parse_->settings.Cases.Reserved, kUpperCase) << int{eol[0]};
     EXPECT_EQ(parse_->settings.IndentStep, 4);
     EXPECT_EQ(parse_->settings.LineLength, 78);
     EXPECT_TRUE(parse_->settings.KeepCompact);

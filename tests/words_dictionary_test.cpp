@@ -54,10 +54,8 @@ class DictionaryTest : public testing::Test {
   // Builds from settings_, with the own-words file `own` of the temporary directory if given.
   uint8_t Build(const std::string& own = "") {
     const SettingsRecord& s = settings_;
-    DictionaryFailure failure =
-        words_.Build(disk_, s.ConvertWords, own.empty() ? "" : dir_.PathOf(own),
-                     {s.FunctionCase, s.ProcedureCase, s.ReservedCase, s.TypeCase, s.VariableCase},
-                     wide_word_chars_);
+    DictionaryFailure failure = words_.Build(
+        disk_, s.ConvertWords, own.empty() ? "" : dir_.PathOf(own), s.Cases, wide_word_chars_);
     return static_cast<uint8_t>(failure.dos_error);
   }
   uint8_t BuildWithOwnWords(const std::string& bytes) {
@@ -92,29 +90,28 @@ TEST_F(DictionaryTest, BuiltinWordsTakeTheFormOfTheirListingByDefault) {
 
 TEST_F(DictionaryTest, CaseSettingsApplyPerCategoryAndTheLaterTableWins) {
   struct Case {
-    CaseMode SettingsRecord::*field;
+    CaseMode WordCases::*field;
     CaseMode mode;
-    CaseMode SettingsRecord::*other_field;
+    CaseMode WordCases::*other_field;
     CaseMode other_mode;
     const char* word;
     const char* expected;
   };
-  using S = SettingsRecord;
   const std::vector<Case> cases = {
-      {&S::ProcedureCase, kUpperCase, &S::TypeCase, kMixedCase, "writeln", "WRITELN"},
-      {&S::ProcedureCase, kLowerCase, &S::TypeCase, kMixedCase, "WriteLn", "writeln"},
-      {&S::FunctionCase, kUpperCase, &S::ProcedureCase, kLowerCase, "sound", "SOUND"},
-      {&S::FunctionCase, kLowerCase, &S::ProcedureCase, kUpperCase, "GetDefaultPalette",
+      {&WordCases::Procedure, kUpperCase, &WordCases::Type, kMixedCase, "writeln", "WRITELN"},
+      {&WordCases::Procedure, kLowerCase, &WordCases::Type, kMixedCase, "WriteLn", "writeln"},
+      {&WordCases::Function, kUpperCase, &WordCases::Procedure, kLowerCase, "sound", "SOUND"},
+      {&WordCases::Function, kLowerCase, &WordCases::Procedure, kUpperCase, "GetDefaultPalette",
        "getdefaultpalette"},
-      {&S::ReservedCase, kLowerCase, &S::FunctionCase, kUpperCase, "ptr", "ptr"},
-      {&S::ReservedCase, kUpperCase, &S::FunctionCase, kLowerCase, "seg", "SEG"},
-      {&S::ReservedCase, kUpperCase, &S::TypeCase, kLowerCase, "integer", "integer"},
-      {&S::VariableCase, kUpperCase, &S::TypeCase, kLowerCase, "Name", "NAME"},
+      {&WordCases::Reserved, kLowerCase, &WordCases::Function, kUpperCase, "ptr", "ptr"},
+      {&WordCases::Reserved, kUpperCase, &WordCases::Function, kLowerCase, "seg", "SEG"},
+      {&WordCases::Reserved, kUpperCase, &WordCases::Type, kLowerCase, "integer", "integer"},
+      {&WordCases::Variable, kUpperCase, &WordCases::Type, kLowerCase, "Name", "NAME"},
   };
   for (const Case& c : cases) {
     SetUp();
-    settings_.*c.field = c.mode;
-    settings_.*c.other_field = c.other_mode;
+    settings_.Cases.*c.field = c.mode;
+    settings_.Cases.*c.other_field = c.other_mode;
     ASSERT_EQ(Build(), 0);
     EXPECT_EQ(Convert(c.word), c.expected) << c.word;
   }
@@ -140,7 +137,7 @@ TEST_F(DictionaryTest, WithoutConversionNoBuiltinWordIsLoaded) {
 }
 
 TEST_F(DictionaryTest, OwnWordsOverrideBuiltinFormsAndTheLastOccurrenceWins) {
-  settings_.ProcedureCase = kLowerCase;
+  settings_.Cases.Procedure = kLowerCase;
   ASSERT_EQ(BuildWithOwnWords("WRITELN\r\n"), 0);
   EXPECT_EQ(Convert("writeln"), "WRITELN");
 
