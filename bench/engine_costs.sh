@@ -65,22 +65,24 @@ syscalls() {
   awk '/^100.00/ { print $4 }' "$work/calls"
 }
 
-# Bytes of the text read and written through descriptors 3 and up, over the text's size.
+# Bytes of the text read and written through descriptors 3 and up (and, for --stdin, through
+# standard input and output), over the text's size.
 traffic() {
   local size=$1
   shift
-  wrap="strace -f -e trace=read,write,pread64,pwrite64,sendfile,copy_file_range -o $work/io"
+  wrap="strace -f -e trace=read,write,readv,writev,pread64,pwrite64,sendfile,copy_file_range -o $work/io"
   "$@"
-  python3 - "$work/io" "$size" <<'EOF'
+  python3 - "$work/io" "$size" "$1" <<'EOF'
 import re, sys
 read = written = 0
+first_fd = 0 if sys.argv[3] == "run_stdin" else 3
 for line in open(sys.argv[1], errors="replace"):
     m = re.search(r'(\w+)\((\d+),.*\)\s+=\s+(\d+)', line)
-    if not m or int(m.group(2)) < 3:
+    if not m or int(m.group(2)) < first_fd or int(m.group(2)) == 2:
         continue
-    if m.group(1) in ("read", "pread64"):
+    if m.group(1) in ("read", "readv", "pread64"):
         read += int(m.group(3))
-    elif m.group(1) in ("write", "pwrite64"):
+    elif m.group(1) in ("write", "writev", "pwrite64"):
         written += int(m.group(3))
     else:  # sendfile, copy_file_range: one read and one write
         read += int(m.group(3))
@@ -99,7 +101,8 @@ instructions() {
 peak() {
   wrap="/usr/bin/time -f %M -o $work/rss"
   "$@"
-  awk '{ printf "%.1f MB", $1 / 1024 }' "$work/rss"
+  # The last line: GNU time writes a line of its own first when the status is not 0.
+  awk 'END { printf "%.1f MB", $1 / 1024 }' "$work/rss"
 }
 
 size_5m=$(stat -c %s "$work/5m.pas")
