@@ -274,24 +274,29 @@ test('hand-over at any size: the client gets exactly the filter output', async (
   assert.equal(await stop(server), 0);
 });
 
-// Columns are characters: a file in a one-byte code page, which the editor sends in UTF-8,
-// gets in the editor the layout that the command line gives its own bytes, with the defaults
-// and with a line length and a comment column from korva.cfg.
-test('editor and command line give a CP437 or Latin-1 file one layout', async () => {
+// Columns are characters: a file in a one-byte code page or in UTF-8, which the editor sends
+// in UTF-8, gets in the editor the layout that the command line gives its own bytes, with the
+// defaults and with a line length and a comment column from korva.cfg; a second format of the
+// result sends no edit.
+test('editor and command line give one layout: Latin-1 and UTF-8 files, -s:60 and -y', async () => {
   const server = await initialized();
   // A comment of Latin-1 letters after every ";" that ends a line: longer lines to wrap.
   const unit = lf(realUnit).replace(/;$/gm, '; { Grüße an die Straße }');
   for (const options of [[], ['-s:60', '-y:9']]) {
     const dir = mkdtempSync(join(work, 'columns-'));
     writeFileSync(join(dir, 'korva.cfg'), options.join('\n') + '\n');
-    const own = spawnSync(korva, ['--stdin', '--unix', ...options],
-      { input: Buffer.from(unit, 'latin1'), maxBuffer: 1 << 30 });
-    assert.equal(own.status, 0, own.stderr.toString());
-    const document = await open(server, unit, dir);
-    const edits = await server.connection.sendRequest(DocumentFormattingRequest.type,
-      formatParams(document));
-    assert.equal(TextDocument.applyEdits(document, edits), own.stdout.toString('latin1'),
-      options.join(' '));
+    for (const encoding of ['latin1', 'utf8']) {
+      const own = spawnSync(korva, ['--stdin', '--unix', ...options],
+        { input: Buffer.from(unit, encoding), maxBuffer: 1 << 30 });
+      assert.equal(own.status, 0, own.stderr.toString());
+      const document = await open(server, unit, dir);
+      const result = TextDocument.applyEdits(document, await server.connection.sendRequest(
+        DocumentFormattingRequest.type, formatParams(document)));
+      assert.equal(result, own.stdout.toString(encoding), `${encoding} ${options.join(' ')}`);
+      const again = await open(server, result, dir);
+      assert.deepEqual(await server.connection.sendRequest(DocumentFormattingRequest.type,
+        formatParams(again)), [], 'a second format changes nothing');
+    }
   }
   assert.equal(await stop(server), 0);
 });
