@@ -243,6 +243,8 @@ ChecksBeside RunsWithChecksBeside(std::string_view program, const FormatOptions&
         break;
       }
       GrowingText& output = outputs.emplace_back();
+      // A first run that gives the program back leaves the rest no work.
+      if (r == 0) output.HoldWhileEqualTo(program);
       // Formatting keeps a text about its size: room for a little more saves the copies.
       output.Reserve(program.size() + program.size() / 8);
       StartRun(steps, pipes, std::move(source), output.Writer(), options);

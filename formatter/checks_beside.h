@@ -56,6 +56,8 @@ struct ChecksBeside {
 // Runs all passes `count` times (2 or more), each run over its predecessor's output, the
 // first over `program`, all beside each other; beside them, each run's output is compared
 // with its predecessor's and (with `guard`) the token guard compares `program` with it.
+// When the first run gives `program` back, the others get no work and their answers mean
+// nothing.
 ChecksBeside RunsWithChecksBeside(std::string_view program, const FormatOptions& options,
                                   size_t count, bool guard);
 

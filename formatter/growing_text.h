@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/disk_interface.h"
 
@@ -16,6 +17,11 @@ class GrowingText {
  public:
   // Room for `n` bytes at once, so that a text about that size grows without copies.
   void Reserve(size_t n);
+  // Readers wait until the text parts from `original` (a byte differs, or it ends
+  // elsewhere); a text that ends equal to it reads as empty. So the steps that read a run's
+  // output have no work when the run gives its input back. Called before the first Append;
+  // `original` outlives the text.
+  void HoldWhileEqualTo(std::string_view original);
   // Appends `n` bytes and wakes the readers.
   void Append(const char* data, size_t n);
   // No more bytes follow; readers get the end once they have read everything.
@@ -37,6 +43,8 @@ class GrowingText {
   std::condition_variable grown_;
   std::string text_;
   bool finished_ = false;
+  bool held_ = false;  // equal to original_ so far
+  std::string_view original_;
 };
 
 }  // namespace korva

@@ -63,6 +63,7 @@ std::vector<FormatOptions> OptionSets() {
   return {plain, wrapped, narrow};
 }
 
+// Every answer about a run's output, unless the first run gave the text back.
 TEST(ChecksBesideTest, AnswersAsTheStepsInTurn) {
   size_t refused = 0, moved = 0;
   for (const std::string& text : Texts())
@@ -72,6 +73,8 @@ TEST(ChecksBesideTest, AnswersAsTheStepsInTurn) {
         ASSERT_TRUE(checks.ran);
         ASSERT_EQ(checks.runs.size(), count);
         std::string before = text;
+        // A first run that gives the text back leaves the others no work.
+        if (checks.runs[0].text == text) continue;
         for (size_t r = 0; r < count; ++r) {
           const RunBeside& run = checks.runs[r];
           std::string after = FormatProgramOnce(before, options);
