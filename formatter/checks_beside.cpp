@@ -246,7 +246,7 @@ ChecksBeside RunsWithChecksBeside(std::string_view program, const FormatOptions&
       // A first run that gives the program back leaves the rest no work.
       if (r == 0) output.HoldWhileEqualTo(program);
       // Formatting keeps a text about its size: room for a little more saves the copies.
-      output.Reserve(program.size() + program.size() / 8);
+      output.Reserve(program.size() + program.size() / 4);
       StartRun(steps, pipes, std::move(source), output.Writer(), options);
       if (previous != nullptr)
         steps.Start([&run, before = previous->Reader(), after = output.Reader()] {

@@ -1,11 +1,11 @@
-// The first runs of a text with their checks beside them: each pass of the first run, of the
-// run that confirms it and of the one after, the comparisons of their outputs and the token
-// guard work on threads of their own, each reading its predecessor's output as it grows
-// (through bounded buffers between the passes of a run; the runs' outputs are kept whole, as
-// the steps in turn keep them, the last one's only from where it parts from its predecessor's).
-// Every check is a function of the texts alone, so its answer is the one it gives when the steps
-// run one after the other; the caller uses an answer only where it is about exactly the texts the
-// step in turn would see.
+// The first runs of a text with their checks beside them: each pass of the first run and
+// of the run that confirms it, the comparison of their outputs and the token guard work on
+// threads of their own, each reading its predecessor's output as it grows (through bounded
+// buffers between the passes of a run; the runs' outputs are kept whole, as the steps in
+// turn keep them, the last one's only from where it parts from its predecessor's).
+// Every check is a function of the texts alone, so its answer is the one it gives when the
+// steps run one after the other; the caller uses an answer only where it is about exactly
+// the text the step in turn would see.
 #pragma once
 
 #include <cstddef>
@@ -31,9 +31,10 @@ void SetChecksBesideFromForTesting(size_t bytes);
 void ResetChecksBesideForTesting();
 #endif
 
-// The most runs that go beside each other: the first, the one that confirms it, and the
-// third that a text the second run still moves mostly needs.
-inline constexpr size_t kRunsBeside = 3;
+// The runs that go beside each other: the first and the one that confirms it. A third
+// beside them (for a text that the second run still moves) would hold one more text whole
+// in memory, where the steps in turn hold it only when it differs.
+inline constexpr size_t kRunsBeside = 2;
 
 // One run of all passes, with its checks.
 struct RunBeside {

@@ -68,7 +68,7 @@ TEST(ChecksBesideTest, AnswersAsTheStepsInTurn) {
   size_t refused = 0, moved = 0;
   for (const std::string& text : Texts())
     for (const FormatOptions& options : OptionSets())
-      for (size_t count : {size_t{2}, kRunsBeside}) {
+      for (size_t count : {size_t{2}, size_t{3}}) {
         ChecksBeside checks = RunsWithChecksBeside(text, options, count, true);
         ASSERT_TRUE(checks.ran);
         ASSERT_EQ(checks.runs.size(), count);
