@@ -3,7 +3,7 @@
 # reading and writing the bytes) on the same inputs, side by side in one run: two 5 MB
 # texts, each as found and once formatted (whole corpus files of the Turbo Pascal dialect,
 # and of every dialect of the Free Pascal sources), with one pass, -s:80, --check and
-# --stdin; and a tree of 2,000 small corpus files in 400 directories, in place and with
+# --stdin (on four CPUs, and one pass and -s:80 once more on one CPU); and a tree of 2,000 small corpus files in 400 directories, in place and with
 # --check, on all CPUs and on 2, against cp -r. Prints the median of several rounds (each
 # runs every command once, in turn), the ratios against the targets, peak memory from
 # /usr/bin/time -v, and the language server's figure from bench/lsp_latency.sh. With
@@ -90,11 +90,14 @@ make_tree() {
 
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
-# Single-threaded commands all run on the same CPU: on a virtual machine the first run on
-# an idle CPU is much slower than the next, and which CPU the scheduler picks would decide
-# more than the programs do. The tree runs also run on two CPUs and on all of them.
+# Single-threaded commands (cp, ptop) all run on the same CPU: on a virtual machine the
+# first run on an idle CPU is much slower than the next, and which CPU the scheduler picks
+# would decide more than the programs do. Korva on one text runs on four CPUs, that one
+# among them, where its checks go beside its first run (and once on that CPU alone, its
+# steps in turn); the tree runs run on two CPUs and on all of them.
 last=$(($(nproc) - 1))
-declare -A cpu_sets=([one]="$last" [two]="$((last > 0 ? last - 1 : 0)),$last" [all]="")
+declare -A cpu_sets=([one]="$last" [two]="$((last > 0 ? last - 1 : 0)),$last"
+  [four]="$((last > 2 ? last - 3 : 0))-$last" [all]="")
 pin_for() {
   if [ -n "${cpu_sets[$1]}" ] && command -v taskset >/dev/null; then
     echo "taskset -c ${cpu_sets[$1]}"
@@ -195,12 +198,14 @@ echo
 
 for t in "${texts[@]}"; do
   prep="fresh_file ${files[$t]}"
-  measure "korva_$t" one "$prep" "$korva" IN.PAS
-  measure "wrap_$t" one "$prep" "$korva" -s:80 IN.PAS
-  measure "check_$t" one "$prep" "$korva" --check IN.PAS
-  measure "stdin_$t" one "$prep" sh -c "$(printf '%q' "$korva") --stdin <IN.PAS >OUT.PAS"
+  measure "korva_$t" four "$prep" "$korva" IN.PAS
+  measure "wrap_$t" four "$prep" "$korva" -s:80 IN.PAS
+  measure "check_$t" four "$prep" "$korva" --check IN.PAS
+  measure "stdin_$t" four "$prep" sh -c "$(printf '%q' "$korva") --stdin <IN.PAS >OUT.PAS"
   measure "cp_$t" one "$prep" cp IN.PAS OUT.PAS
 done
+measure korva1_tp one 'fresh_file tp.pas' "$korva" IN.PAS
+measure wrap1_tp one 'fresh_file tp.pas' "$korva" -s:80 IN.PAS
 measure ptop_tp one 'fresh_file tp.pas' ptop IN.PAS OUT.PAS
 measure ptop_fp one 'fresh_file fp.pas' ptop IN.PAS OUT.PAS
 for c in all two; do
@@ -240,6 +245,8 @@ target "one pass / cp, text that changes" "$(ratio "$(median korva_tp)" "$(media
 target "one pass / cp, formatted text" "$(ratio "$(median korva_tpf)" "$(median cp_tpf)")" "at most 2"
 target "--stdin / cp, formatted text" "$(ratio "$(median stdin_tpf)" "$(median cp_tpf)")" "at most 2"
 target "-s:80 / cp" "$(ratio "$(median wrap_tp)" "$(median cp_tp)")" "at most 8"
+target "one pass / cp, text that changes, one CPU" "$(ratio "$(median korva1_tp)" "$(median cp_tp)")" "(steps in turn)"
+target "-s:80 / cp, one CPU" "$(ratio "$(median wrap1_tp)" "$(median cp_tp)")" "(steps in turn)"
 target "ptop / korva, Turbo Pascal dialect" "$(ratio "$(median ptop_tp)" "$(median korva_tp)")" "at least 20"
 target "ptop / korva, every dialect" "$(ratio "$(median ptop_fp)" "$(median korva_fp)")" "at least 20"
 target "tree in place / cp -r, all CPUs" "$(ratio "$(median tree_all)" "$(median cpr_all)")" "below 1"
