@@ -35,7 +35,7 @@ pid_t SpawnKorva(const std::string& dir, const std::vector<std::string>& args,
 // What a spawned program gets beyond its arguments.
 struct SpawnExtras {
   std::vector<std::pair<std::string, std::string>> env;  // set in addition
-  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1 for none
+  long long file_size_limit = -1;                        // RLIMIT_FSIZE in bytes; -1 for none
 };
 
 // As SpawnKorva, for any program.
