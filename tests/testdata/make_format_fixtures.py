@@ -74,8 +74,9 @@ fixture("format_brace_comment_blank_after", "-w",
         "{c}x;{d} y;{e}\r\nz", "{c} x; {d} y; {e}\r\nz" + EOF_CHAR)
 fixture("format_brace_comment_blank_after_compact", "-w -k",
         "{c}x;{d} y;{e}\r\nz", "{c}x;{d} y;{e}\r\nz" + EOF_CHAR)
-# The star of "(*" also closes it; what follows is code again.
-fixture("format_paren_star_minimal_comment", "-w", "a(*)b:=cd", "a (*) b := cd" + EOF_CHAR)
+# The star of "(*" never closes it: "(*)" opens a comment, as the compiler reads it.
+fixture("format_paren_star_opens_comment", "-w", "a(*)b:=cd *) x:=1;\r\n",
+        "a (*)b:=cd *) x := 1;\r\n" + EOF_CHAR + EOF_CHAR)
 fixture("format_comment_continuation_lines", "-w",
         crlf("begin", "{ one", "      two }", "x;", "end."),
         crlf("begin", "  { one", "  two }", "  x;", "end."))
