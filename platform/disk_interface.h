@@ -21,6 +21,9 @@
 namespace korva {
 
 class TextFile;
+#ifdef _WIN32
+struct EntryPath;
+#endif
 
 // What tells one file's contents apart from another's: while device, inode, size and
 // modification time agree, it is the same file, unchanged. `valid` is false for memory.
@@ -231,6 +234,13 @@ class RealDiskInterface : public DiskInterface {
 #ifndef _WIN32
   // Where the *at calls find `path`: relative to its held directory, or by the whole path.
   AtPath Locate(const std::string& path) const;
+#else
+  // Where the native calls find `path`: relative to its held directory, or by the whole
+  // path; false, with the code pending, for a name the host cannot have.
+  bool Locate(const std::string& path, EntryPath* at);
+  // The same for the two names of a move, whose directories `*holds` hold meanwhile.
+  bool LocateMove(const std::string& from, const std::string& to, std::vector<DirectoryHold>* holds,
+                  EntryPath* at_from, EntryPath* at_to);
 #endif
 
   TempRegistry temps_;

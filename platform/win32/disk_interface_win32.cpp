@@ -1,47 +1,36 @@
 // Files on Windows, through the wide-character API so that every name the host allows works.
 #include <windows.h>
 
+#include <vector>
+
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
 #include "platform/win32/handle_file.h"
+#include "platform/win32/nt_files.h"
 #include "platform/win32/read_only.h"
 #include "platform/win32/wide_path.h"
 #include "platform/win32/win32_error_map.h"
 
 namespace korva {
 
-namespace {
-
-// Others may read, and even rename or erase, a file while it is open here, as they may on
-// POSIX hosts; the run itself renames its files only after closing them.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-}  // namespace
-
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
-  std::wstring wide;
-  if (!WidePath(*this, path, &wide)) return nullptr;
-  // In a held directory the name itself is opened: a link put there since is no source; nor
-  // in a tree walk, which follows no link at all (one is refused below as no file).
-  bool own_name = HeldHandle(path) != -1 || !FollowsLinks();
-  DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | (own_name ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  HANDLE handle =
-      ::CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    SetPending(DosCodeFromWin32(::GetLastError(), false));
+  EntryPath at;
+  if (!Locate(path, &at)) return nullptr;
+  // In a held directory the name itself is opened, relative to the directory: a link put
+  // there since is no source; nor in a tree walk, which follows no link at all (one is
+  // refused below as no file).
+  bool own_name = at.dir != nullptr || !FollowsLinks();
+  HANDLE handle;
+  DWORD error = OpenEntry(at, GENERIC_READ, kShareAll, kOpenExisting,
+                          kFileOnly | kSequential | (own_name ? kEntryItself : 0), &handle);
+  if (error != 0) {
+    SetPending(DosCodeFromWin32(error, false));
     return nullptr;
   }
   auto file = std::make_unique<HandleFile>(handle);
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (own_name &&
-      (!::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
-       (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
-    SetPending(kAccessDenied);
-    return nullptr;
-  }
   // DOS opens only files as texts: a pipe or device ("CON", "NUL"), which might never end,
   // is refused here. (A directory cannot be opened this way at all.)
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+  if ((own_name && IsReparsePoint(handle)) || ::GetFileType(handle) != FILE_TYPE_DISK) {
     SetPending(kAccessDenied);
     return nullptr;
   }
@@ -49,40 +38,51 @@ std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path)
 }
 
 std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string& path) {
-  std::wstring wide;
-  if (!WidePath(*this, path, &wide)) return nullptr;
+  EntryPath at;
+  if (!Locate(path, &at)) return nullptr;
   // Every file this program creates exclusively is a temporary one until it is renamed, so
   // each is noted for the clean-up before it exists.
   if (temps_.Add(path) < 0) {
     SetPending(kPathNotFound);
     return nullptr;
   }
-  // CREATE_NEW fails for any existing name, a symbolic link included, so nothing planted
-  // under the name can redirect the output.
-  HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  // An exclusive create fails for any existing name, a symbolic link included, so nothing
+  // planted under the name can redirect the output.
+  HANDLE handle;
+  DWORD error = OpenEntry(at, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, kCreateNew,
+                          kFileOnly, &handle);
+  if (error != 0) {
     temps_.Remove(path);
-    SetPending(DosCodeFromWin32(::GetLastError(), true));
+    SetPending(DosCodeFromWin32(error, true));
     return nullptr;
   }
   return std::make_unique<HandleFile>(handle);
 }
 
 void RealDiskInterface::Erase(const std::string& path) {
-  std::wstring wide;
-  if (!WidePath(*this, path, &wide)) return;
-  DWORD error = EvenIfReadOnly(wide, [&] { return ::DeleteFileW(wide.c_str()); });
+  EntryPath at;
+  if (!Locate(path, &at)) return;
+  // The entry itself goes: a link is erased, never what it leads to.
+  DWORD error = EvenIfReadOnly(at, [&] {
+    HANDLE handle;
+    DWORD failed =
+        OpenEntry(at, DELETE, kShareAll, kOpenExisting, kFileOnly | kEntryItself, &handle);
+    if (failed != 0) return failed;
+    failed = EraseOpenFile(handle);
+    ::CloseHandle(handle);
+    return failed;
+  });
   if (error != 0) return SetPending(DosCodeFromWin32(error, true));
   temps_.Remove(path);
 }
 
 void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
-  std::wstring wide_from, wide_to;
-  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
-  // Without MOVEFILE_REPLACE_EXISTING an existing target makes the rename fail, as on DOS.
-  if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0))
-    return SetPending(DosCodeFromWin32(::GetLastError(), true));
+  std::vector<DirectoryHold> holds;
+  EntryPath at_from, at_to;
+  if (!LocateMove(from, to, &holds, &at_from, &at_to)) return;
+  // Without replacing, an existing target makes the rename fail, as on DOS.
+  if (DWORD error = MoveEntry(at_from, at_to, false))
+    return SetPending(DosCodeFromWin32(error, true));
   temps_.Remove(from);
 }
 
@@ -95,12 +95,33 @@ bool RealDiskInterface::CopyPermissions(FileHandle& from, FileHandle& to) {
   return GiveAttributes(source->handle(), target->handle());
 }
 
-}  // namespace korva
+bool RealDiskInterface::Locate(const std::string& path, EntryPath* at) {
+  std::string name = BaseName(path);
+  // "." and ".." are no names inside a directory for the native calls.
+  intptr_t held = HeldHandle(path);
+  bool relative = held != -1 && !name.empty() && name != "." && name != "..";
+  at->dir = relative ? reinterpret_cast<HANDLE>(held) : nullptr;
+  return WidePath(*this, relative ? name : path, &at->name);
+}
 
-namespace korva {
+bool RealDiskInterface::LocateMove(const std::string& from, const std::string& to,
+                                   std::vector<DirectoryHold>* holds, EntryPath* at_from,
+                                   EntryPath* at_to) {
+  // Each name is taken in the directory that was there when the move began (the plan of a
+  // run holds them from its start).
+  for (const std::string* path : {&from, &to}) {
+    uint16_t code = 0;
+    holds->emplace_back(*this, DirName(*path), &code);
+    if (code != 0) {
+      SetPending(code);
+      return false;
+    }
+  }
+  return Locate(from, at_from) && Locate(to, at_to);
+}
 
-// Windows has no *at calls for ordinary programs; instead the directory is held open without
-// FILE_SHARE_DELETE, so that no one can rename it or put a junction in its place meanwhile.
+// The directory is held open without FILE_SHARE_DELETE, so that no one can rename it or put a
+// junction in its place meanwhile, and every name in it is opened relative to this handle.
 uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
   Held& held = held_[dir];
   if (held.count == 0) {
@@ -110,8 +131,8 @@ uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
       return IoResultOr(kPathNotFound);
     }
     HANDLE handle = ::CreateFileW(
-        wide.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       held_.erase(dir);
       return DirectoryCodeFromWin32(::GetLastError());

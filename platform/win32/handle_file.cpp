@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/error_codes.h"
+#include "platform/win32/nt_files.h"
 #include "platform/win32/win32_error_map.h"
 
 namespace korva {
@@ -75,7 +76,15 @@ bool GiveAttributes(HANDLE from, HANDLE to) {
   if (wanted == target.dwFileAttributes) return true;
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
-  return ::SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic) != 0;
+  if (::SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic)) return true;
+  // A handle opened for reading (a streamed text's file, opened again) may not set them: the
+  // same file is opened again through it, by no name, with the right to.
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return false;
+  HANDLE again = ::ReOpenFile(to, FILE_WRITE_ATTRIBUTES, kShareAll, 0);
+  if (again == INVALID_HANDLE_VALUE) return false;
+  BOOL set = ::SetFileInformationByHandle(again, FileBasicInfo, &basic, sizeof basic);
+  ::CloseHandle(again);
+  return set != 0;
 }
 
 }  // namespace korva

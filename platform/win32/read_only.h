@@ -5,13 +5,14 @@
 #include <windows.h>
 
 #include <functional>
-#include <string>
+
+#include "platform/win32/nt_files.h"
 
 namespace korva {
 
-// Runs `step` (true on success); when it is denied on the read-only file `path`, clears the
-// attribute and runs it again, putting the attribute back if it still fails. Returns 0 or
-// the Win32 error of the first attempt.
-DWORD EvenIfReadOnly(const std::wstring& path, const std::function<BOOL()>& step);
+// Runs `step` (0 or a Win32 error); when it is denied on the read-only file `at`, clears the
+// mark through a handle of the entry itself (never through a link), runs it again, and puts
+// the mark back if it still fails. Returns 0 or the error of the first attempt.
+DWORD EvenIfReadOnly(const EntryPath& at, const std::function<DWORD()>& step);
 
 }  // namespace korva

@@ -13,6 +13,7 @@
 #include "platform/disk_interface.h"
 #include "platform/temp_name.h"
 #include "platform/win32/handle_file.h"
+#include "platform/win32/nt_files.h"
 #include "platform/win32/read_only.h"
 #include "platform/win32/wide_path.h"
 #include "platform/win32/wide_text.h"
@@ -22,7 +23,6 @@ namespace korva {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr DWORD kChunk = kChunkSize;
 // Names tried for a backup link before the run gives up on one; see CreateTemporary.
 constexpr int kLinkAttempts = 64;
@@ -86,41 +86,33 @@ std::wstring Ordinary(std::wstring path) {
   return path;
 }
 
-// The identity of the file `path` leads to, or with `own` of the entry itself (a symbolic
-// link gives its own); not valid (the error in GetLastError) when it cannot be read. Backup
-// semantics open a directory too.
-FileStamp IdentityOf(const std::wstring& path, bool own = false) {
-  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (own ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  HANDLE handle = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                OPEN_EXISTING, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {};
+// The identity of the file `at` leads to, or with `own` of the entry itself (a symbolic link
+// gives its own); not valid (the error in `*error`) when it cannot be read. A directory
+// opens too.
+FileStamp IdentityOf(const EntryPath& at, bool own, DWORD* error) {
+  HANDLE handle;
+  *error = OpenEntry(at, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, own ? kEntryItself : 0,
+                     &handle);
+  if (*error != 0) return {};
   BY_HANDLE_FILE_INFORMATION info;
   FileStamp stamp;
-  if (::GetFileInformationByHandle(handle, &info)) stamp = StampFromInformation(info);
-  DWORD error = ::GetLastError();
+  if (::GetFileInformationByHandle(handle, &info))
+    stamp = StampFromInformation(info);
+  else
+    *error = ::GetLastError();
   ::CloseHandle(handle);
-  ::SetLastError(error);
   return stamp;
 }
 
-// Gives the file open as `handle` (a file, no reparse point) the name `name` in its own
-// directory, replacing the file there; false with the error in GetLastError.
-BOOL RenameByHandle(HANDLE handle, const std::wstring& name) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) return FALSE;
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  size_t bytes = name.size() * sizeof(wchar_t);
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(bytes);
-  std::memcpy(rename->FileName, name.data(), bytes);
-  return ::SetFileInformationByHandle(handle, FileRenameInfo, rename,
-                                      static_cast<DWORD>(buffer.size()));
+// Gives the very file open as `file` the further name `to` (a hard link), never replacing;
+// 0 or the Win32 error. The link needs the right to write the file's attributes: the open
+// file is opened again with it, by no name.
+DWORD LinkOpenFile(HANDLE file, const EntryPath& to) {
+  HANDLE linker = ::ReOpenFile(file, FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, kShareAll, 0);
+  if (linker == INVALID_HANDLE_VALUE) return ERROR_NOT_SUPPORTED;  // then a copy serves
+  DWORD error = NameOpenFile(linker, to, false, true);
+  ::CloseHandle(linker);
+  return error;
 }
 
 // What the Ctrl-C handler needs, set once before it is installed.
@@ -145,17 +137,20 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std
                                  bool may_link) {
   auto* file = dynamic_cast<HandleFile*>(&source);
   if (file == nullptr || file->handle() == INVALID_HANDLE_VALUE) return SetPending(kAccessDenied);
+  // The name is made in the directory held now, relative to its handle.
+  uint16_t code = 0;
+  DirectoryHold hold(*this, DirName(dir + "x"), &code);
+  if (code != 0) return SetPending(code);
   DWORD error = 0;
   for (int attempt = 0; may_link && attempt < kLinkAttempts; ++attempt) {
     *to = dir + MakeTempName();
-    std::wstring wide_to;
-    if (!WidePath(*this, *to, &wide_to)) return;
+    EntryPath at;
+    if (!Locate(*to, &at)) return;
     // Noted first, so that the clean-up knows of every link that exists.
     if (temps_.Add(*to) < 0) return SetPending(kPathNotFound);
     // The very file that is open gets the name, not whatever its old name leads to by now.
-    std::wstring path = FinalPath(file->handle());
-    if (!path.empty() && ::CreateHardLinkW(wide_to.c_str(), path.c_str(), nullptr)) return;
-    error = path.empty() ? ERROR_CALL_NOT_IMPLEMENTED : ::GetLastError();
+    error = LinkOpenFile(file->handle(), at);
+    if (error == 0) return;
     temps_.Remove(*to);
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
   }
@@ -175,48 +170,47 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std
 }
 
 void RealDiskInterface::Replace(const std::string& from, const std::string& to) {
-  std::wstring wide_from, wide_to;
-  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return;
-  DWORD error;
-  if (DirName(from) == DirName(to)) {
-    // The file itself is renamed through its handle, opened without following a reparse
-    // point: nothing put under its name meanwhile takes the other's place.
-    HANDLE handle = ::CreateFileW(wide_from.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return SetPending(DosCodeFromWin32(::GetLastError(), true));
-    std::wstring name;
-    WideFromUtf8(BaseName(to), &name);
-    error = EvenIfReadOnly(wide_to, [&] { return RenameByHandle(handle, name); });
+  std::vector<DirectoryHold> holds;
+  EntryPath at_from, at_to;
+  if (!LocateMove(from, to, &holds, &at_from, &at_to)) return;
+  // The file itself is renamed through its handle, opened without following a reparse point
+  // (and refused when it is one, or a directory): nothing put under its name meanwhile takes
+  // the other's place.
+  DWORD error = EvenIfReadOnly(at_to, [&] {
+    HANDLE handle;
+    DWORD failed = OpenEntry(at_from, DELETE | FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting,
+                             kFileOnly | kEntryItself, &handle);
+    if (failed != 0) return failed;
+    failed =
+        IsReparsePoint(handle) ? ERROR_ACCESS_DENIED : NameOpenFile(handle, at_to, true, false);
     ::CloseHandle(handle);
-  } else {
-    error = EvenIfReadOnly(wide_to, [&] {
-      return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING);
-    });
-  }
+    return failed;
+  });
   if (error != 0) return SetPending(DosCodeFromWin32(error, true));
   // Two names of one file may be left as they are by the move (another run may have linked
   // the same old text to the backup name first): then `from` goes now.
-  FileStamp moved = IdentityOf(wide_from, true), target = IdentityOf(wide_to, true);
+  DWORD ignored;
+  FileStamp moved = IdentityOf(at_from, true, &ignored), target = IdentityOf(at_to, true, &ignored);
   if (moved.valid && target.valid && moved.device == target.device && moved.inode == target.inode)
-    ::DeleteFileW(wide_from.c_str());
+    Erase(from);
+  IoResult();
   temps_.Remove(from);
 }
 
 bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to,
                                   const FileStamp& expected) {
-  std::wstring wide_from, wide_to;
-  if (!WidePath(*this, from, &wide_from) || !WidePath(*this, to, &wide_to)) return true;
+  EntryPath at_from, at_to;
+  if (!Locate(from, &at_from) || !Locate(to, &at_to)) return true;
   // Neither name is followed through a reparse point (a symbolic link or junction put there).
-  HANDLE in = ::CreateFileW(wide_from.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (in == INVALID_HANDLE_VALUE) {
-    SetPending(DosCodeFromWin32(::GetLastError(), false));
+  HANDLE in, out;
+  DWORD error = OpenEntry(at_from, GENERIC_READ, kShareAll, kOpenExisting,
+                          kFileOnly | kSequential | kEntryItself, &in);
+  if (error != 0) {
+    SetPending(DosCodeFromWin32(error, false));
     return true;
   }
-  HANDLE out = ::CreateFileW(wide_to.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    DWORD error = ::GetLastError();
+  error = OpenEntry(at_to, GENERIC_WRITE, kShareAll, kOpenExisting, kFileOnly | kEntryItself, &out);
+  if (error != 0) {
     ::CloseHandle(in);
     SetPending(DosCodeFromWin32(error, true));
     return true;
@@ -231,7 +225,6 @@ bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to
     ::CloseHandle(in);
     return false;
   }
-  DWORD error;
   {
     // Other names of the file see each byte as it is written, so the rewrite runs whole.
     std::lock_guard<std::mutex> held(StepLock());
@@ -245,10 +238,11 @@ bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to
 }
 
 FileStamp RealDiskInterface::StampOf(const std::string& path) {
-  std::wstring wide;
-  if (!WidePath(*this, path, &wide)) return {};
-  FileStamp stamp = IdentityOf(wide, HeldHandle(path) != -1);
-  if (!stamp.valid) SetPending(DosCodeFromWin32(::GetLastError(), false));
+  EntryPath at;
+  if (!Locate(path, &at)) return {};
+  DWORD error = 0;
+  FileStamp stamp = IdentityOf(at, at.dir != nullptr, &error);
+  if (!stamp.valid) SetPending(DosCodeFromWin32(error, false));
   return stamp;
 }
 

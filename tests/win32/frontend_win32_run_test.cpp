@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/engine.h"
 #include "frontend/reporter.h"
 #include "platform/win32/wide_text.h"
 #include "support/korva_run.h"
@@ -59,23 +60,34 @@ TEST_F(Win32RunTest, ADriveThatDoesNotExistIsCode15) {
 }
 
 // A read-only source is formatted in all three passes and stays read-only; a second run that
-// changes it again replaces its read-only backup.
+// changes it again replaces its read-only backup. A text above the in-memory bound streams
+// through private files, and its new file gets the mark as well.
 TEST_F(Win32RunTest, ReadOnlySourceIsFormattedAndStaysReadOnly) {
-  dir_.WriteFile("PROG.PAS", kSource);
-  std::wstring wide;
-  WideFromUtf8(dir_.PathOf("PROG.PAS"), &wide);
-  ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-  test::RunResult run = Run({"-s:60", "prog"});
-  EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
-  std::string first = dir_.ReadFile("PROG.PAS");
-  EXPECT_EQ(first, test::FormattedText(kSource, {.LineLength = 60}));
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
-  run = Run({"-s:60", "-r:u", "prog"});
-  EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
-  EXPECT_NE(dir_.ReadFile("PROG.PAS"), first);
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), first);
-  EXPECT_EQ(dir_.Mode("PROG.PAS"), 0444u);
-  EXPECT_EQ(dir_.Mode("PROG.BAK"), 0444u);
+  for (int64_t bound : {kInMemoryBound, int64_t{0}}) {
+    SCOPED_TRACE(bound);
+    SetInMemoryBoundForTesting(bound);
+    dir_.WriteFile("PROG.PAS", kSource);
+    std::wstring wide;
+    WideFromUtf8(dir_.PathOf("PROG.PAS"), &wide);
+    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    test::RunResult run = Run({"-s:60", "prog"});
+    EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
+    std::string first = dir_.ReadFile("PROG.PAS");
+    EXPECT_EQ(first, test::FormattedText(kSource, {.LineLength = 60}));
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+    run = Run({"-s:60", "-r:u", "prog"});
+    EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
+    EXPECT_NE(dir_.ReadFile("PROG.PAS"), first);
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), first);
+    EXPECT_EQ(dir_.Mode("PROG.PAS"), 0444u);
+    EXPECT_EQ(dir_.Mode("PROG.BAK"), 0444u);
+    EXPECT_EQ(dir_.List(""), (Names{"PROG.BAK", "PROG.PAS"}));
+    for (const char* name : {"PROG.PAS", "PROG.BAK"}) {
+      WideFromUtf8(dir_.PathOf(name), &wide);
+      ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  }
+  SetInMemoryBoundForTesting(-1);
 }
 
 TEST_F(Win32RunTest, RecursiveRunWalksTheTreeInByteOrder) {
