@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/char_sets.h"
 
@@ -23,30 +27,80 @@ bool EndsLine(char c) {
 // a literal left open at its line end belong to the literal, so they stay.
 enum class Place : uint8_t { kCode, kLiteral, kBrace, kParenStar, kLineComment };
 
+// The characters at which the place may change or blanks may end a line, per place: every
+// other character goes out as it is, so a text is searched for these a block at a time.
+constexpr size_t kMaxStops = 7;
+struct Stops {
+  std::array<char, kMaxStops> chars;  // unused entries repeat a member
+};
+constexpr std::array<Stops, 5> kStops{{
+    {{'\r', '\n', kEndOfFile, '\'', '{', '*', '/'}},  // code
+    {{'\r', '\n', kEndOfFile, '\'', '\'', '\'', '\''}},
+    {{'\r', '\n', kEndOfFile, '}', '}', '}', '}'}},
+    {{'\r', '\n', kEndOfFile, ')', ')', ')', ')'}},
+    {{'\r', '\n', kEndOfFile, '\r', '\r', '\r', '\r'}},
+}};
+
+// The first stop of `stops` in [at, end), or end.
+const char* FindStop(const char* at, const char* end, const Stops& stops) {
+#if defined(__SSE2__)
+  __m128i wanted[kMaxStops];
+  for (size_t i = 0; i < kMaxStops; ++i) wanted[i] = _mm_set1_epi8(stops.chars[i]);
+  for (; end - at >= 16; at += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i found = _mm_cmpeq_epi8(x, wanted[0]);
+    for (size_t i = 1; i < kMaxStops; ++i)
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(x, wanted[i]));
+    if (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0)
+      return at + std::countr_zero(bits);
+  }
+#endif
+  for (; at < end; ++at)
+    if (std::find(stops.chars.begin(), stops.chars.end(), *at) != stops.chars.end()) return at;
+  return end;
+}
+
 // A run of blanks waits until the next other character tells whether it goes out; the
-// characters between such runs go out in one write each. The run is held as counts of
-// blanks and tabs, so that memory stays flat for a run of any length.
+// characters between the runs that go go out in one write each, so a whole block of text
+// is mostly one write. A run at the end of a block is held as counts of blanks and tabs,
+// so that memory stays flat for a run of any length.
 class LineEndBlankDropper : public FileHandle {
  public:
   explicit LineEndBlankDropper(std::unique_ptr<FileHandle> sink) : sink_(std::move(sink)) {}
   FileStamp Stamp() override { return sink_->Stamp(); }
   long Read(char* buf, size_t n) override { return sink_->Read(buf, n); }
   uint16_t Write(const char* buf, size_t n) override {
-    size_t from = 0;  // start of the characters not yet written or held
-    for (size_t i = 0; i < n; ++i) {
-      char c = buf[i];
-      if (IsBlankOrTab(c)) {
-        if (uint16_t code = Put(buf + from, i - from)) return code;
-        Hold(c);
-        from = i + 1;
-      } else if (!held_.empty()) {
-        if (!EndsLine(c) || place_ == Place::kLiteral)
-          if (uint16_t code = PutHeld()) return code;
-        held_.clear();
-      }
-      Follow(c);
+    const char* end = buf + n;
+    const char* from = buf;  // start of the characters not yet written
+    if (!held_.empty()) {
+      // The held run goes on into this block, or ends at its first other character.
+      const char* other = std::find_if_not(buf, end, IsBlankOrTab);
+      Hold(buf, other);
+      if (other == end) return 0;
+      if (uint16_t code = EndHeld(*other)) return code;
+      from = other;
     }
-    return Put(buf + from, n - from);
+    reset_at_ = nullptr;
+    for (const char* at = from; (at = FindStop(at, end, kStops[static_cast<size_t>(place_)])) < end;
+         ++at) {
+      if (EndsLine(*at)) {
+        // The blanks before a line end go, unless a literal holds them.
+        const char* blanks = at;
+        while (blanks > from && IsBlankOrTab(blanks[-1])) --blanks;
+        if (blanks != at && place_ != Place::kLiteral) {
+          if (uint16_t code = Put(from, blanks)) return code;
+          from = at;
+        }
+      }
+      Follow(at, Before(buf, at));
+    }
+    // Blanks at the end of the block wait for the next character.
+    const char* blanks = end;
+    while (blanks > from && IsBlankOrTab(blanks[-1])) --blanks;
+    if (n > 0) last_ = reset_at_ == end - 1 ? 0 : end[-1];
+    if (uint16_t code = Put(from, blanks)) return code;
+    Hold(blanks, end);
+    return 0;
   }
   // Blanks at the very end of the text end its last line: they are dropped, unless a literal
   // holds them.
@@ -58,16 +112,26 @@ class LineEndBlankDropper : public FileHandle {
   }
 
  private:
-  uint16_t Put(const char* buf, size_t n) { return n == 0 ? 0 : sink_->Write(buf, n); }
+  uint16_t Put(const char* from, const char* to) {
+    return from == to ? 0 : sink_->Write(from, static_cast<size_t>(to - from));
+  }
 
   // A run of one character, as many times as it came.
   struct Run {
     char c;
     uint64_t count;
   };
-  void Hold(char c) {
-    if (held_.empty() || held_.back().c != c) held_.push_back({c, 0});
-    ++held_.back().count;
+  void Hold(const char* from, const char* to) {
+    for (; from < to; ++from) {
+      if (held_.empty() || held_.back().c != *from) held_.push_back({*from, 0});
+      ++held_.back().count;
+    }
+  }
+  // The held run ends at `c`: it goes out, unless `c` ends the line outside a literal.
+  uint16_t EndHeld(char c) {
+    uint16_t code = !EndsLine(c) || place_ == Place::kLiteral ? PutHeld() : 0;
+    held_.clear();
+    return code;
   }
   uint16_t PutHeld() {
     static constexpr size_t kBlock = 4096;
@@ -84,25 +148,32 @@ class LineEndBlankDropper : public FileHandle {
     for (const Run& run : held_)
       for (uint64_t left = run.count; left > 0;) {
         size_t part = static_cast<size_t>(std::min<uint64_t>(left, kBlock));
-        if (uint16_t code = Put((run.c == ' ' ? blanks : tabs).data(), part)) return code;
+        const char* text = (run.c == ' ' ? blanks : tabs).data();
+        if (uint16_t code = Put(text, text + part)) return code;
         left -= part;
       }
     return 0;
   }
 
-  // The place after `c`: an apostrophe opens and closes a literal (a doubled one closes and
-  // opens it again), the line end ends a literal and a "//" comment; "{", "(*" and "//"
-  // open comments in code, which "}" and "*)" close ("(*)" opens one).
-  void Follow(char c) {
-    char before = last_;
-    last_ = c;
+  // The character before `at` as the place rules see it: 0 after the star that opens a
+  // "(*" comment and after the ")" that closes one, so that neither pairs again.
+  char Before(const char* buf, const char* at) const {
+    if (at == buf) return last_;
+    return at - 1 == reset_at_ ? 0 : at[-1];
+  }
+
+  // The place after the stop at `at`: an apostrophe opens and closes a literal (a doubled
+  // one closes and opens it again), the line end ends a literal and a "//" comment; "{",
+  // "(*" and "//" open comments in code, which "}" and "*)" close ("(*)" opens one).
+  void Follow(const char* at, char before) {
+    char c = *at;
     switch (place_) {
       case Place::kCode:
         if (c == '\'') place_ = Place::kLiteral;
         if (c == '{') place_ = Place::kBrace;
         if (c == '*' && before == '(') {
           place_ = Place::kParenStar;
-          last_ = 0;  // the star that opens closes nothing
+          reset_at_ = at;
         }
         if (c == '/' && before == '/') place_ = Place::kLineComment;
         return;
@@ -115,7 +186,7 @@ class LineEndBlankDropper : public FileHandle {
       case Place::kParenStar:
         if (c == ')' && before == '*') {
           place_ = Place::kCode;
-          last_ = 0;
+          reset_at_ = at;
         }
         return;
       case Place::kLineComment:
@@ -127,7 +198,8 @@ class LineEndBlankDropper : public FileHandle {
   std::unique_ptr<FileHandle> sink_;
   std::vector<Run> held_;
   Place place_ = Place::kCode;
-  char last_ = 0;
+  char last_ = 0;                   // the character before the block, as Before sees it
+  const char* reset_at_ = nullptr;  // in the block: the last character Before sees as 0
 };
 
 }  // namespace
