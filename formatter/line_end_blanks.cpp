@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -30,34 +31,46 @@ enum class Place : uint8_t { kCode, kLiteral, kBrace, kParenStar, kLineComment }
 // The characters at which the place may change or blanks may end a line, per place: every
 // other character goes out as it is, so a text is searched for these a block at a time.
 constexpr size_t kMaxStops = 7;
-struct Stops {
-  std::array<char, kMaxStops> chars;  // unused entries repeat a member
-};
+using Stops = std::array<char, kMaxStops>;  // unused entries repeat a member
 constexpr std::array<Stops, 5> kStops{{
-    {{'\r', '\n', kEndOfFile, '\'', '{', '*', '/'}},  // code
-    {{'\r', '\n', kEndOfFile, '\'', '\'', '\'', '\''}},
-    {{'\r', '\n', kEndOfFile, '}', '}', '}', '}'}},
-    {{'\r', '\n', kEndOfFile, ')', ')', ')', ')'}},
-    {{'\r', '\n', kEndOfFile, '\r', '\r', '\r', '\r'}},
+    {'\r', '\n', kEndOfFile, '\'', '{', '*', '/'},  // code
+    {'\r', '\n', kEndOfFile, '\'', '\'', '\'', '\''},
+    {'\r', '\n', kEndOfFile, '}', '}', '}', '}'},
+    {'\r', '\n', kEndOfFile, ')', ')', ')', ')'},
+    {'\r', '\n', kEndOfFile, '\r', '\r', '\r', '\r'},
 }};
+constexpr size_t kScanBlock = 16;
 
-// The first stop of `stops` in [at, end), or end.
-const char* FindStop(const char* at, const char* end, const Stops& stops) {
 #if defined(__SSE2__)
-  __m128i wanted[kMaxStops];
-  for (size_t i = 0; i < kMaxStops; ++i) wanted[i] = _mm_set1_epi8(stops.chars[i]);
-  for (; end - at >= 16; at += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    __m128i found = _mm_cmpeq_epi8(x, wanted[0]);
-    for (size_t i = 1; i < kMaxStops; ++i)
-      found = _mm_or_si128(found, _mm_cmpeq_epi8(x, wanted[i]));
-    if (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0)
-      return at + std::countr_zero(bits);
-  }
+// Each stop sixteen times over, to compare a block with.
+alignas(16) constexpr auto kStopBlocks = [] {
+  std::array<std::array<std::array<char, kScanBlock>, kMaxStops>, kStops.size()> blocks{};
+  for (size_t place = 0; place < kStops.size(); ++place)
+    for (size_t i = 0; i < kMaxStops; ++i) blocks[place][i].fill(kStops[place][i]);
+  return blocks;
+}();
 #endif
-  for (; at < end; ++at)
-    if (std::find(stops.chars.begin(), stops.chars.end(), *at) != stops.chars.end()) return at;
-  return end;
+
+// The stops of `place` among the kScanBlock characters from `block` (fewer at `end`), as bits.
+unsigned StopBits(const char* block, const char* end, Place place) {
+  size_t count = std::min<size_t>(kScanBlock, static_cast<size_t>(end - block));
+#if defined(__SSE2__)
+  std::array<char, kScanBlock> tail{};  // a zero is no stop
+  if (count < kScanBlock) block = static_cast<const char*>(std::memcpy(tail.data(), block, count));
+  const auto& stops = kStopBlocks[static_cast<size_t>(place)];
+  __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+  __m128i found = _mm_setzero_si128();
+  for (const auto& stop : stops)
+    found = _mm_or_si128(
+        found, _mm_cmpeq_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(stop.data()))));
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
+#else
+  const Stops& stops = kStops[static_cast<size_t>(place)];
+  unsigned bits = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (std::find(stops.begin(), stops.end(), block[i]) != stops.end()) bits |= 1u << i;
+  return bits;
+#endif
 }
 
 // A run of blanks waits until the next other character tells whether it goes out; the
@@ -81,19 +94,25 @@ class LineEndBlankDropper : public FileHandle {
       from = other;
     }
     reset_at_ = nullptr;
-    for (const char* at = from; (at = FindStop(at, end, kStops[static_cast<size_t>(place_)])) < end;
-         ++at) {
-      if (EndsLine(*at)) {
-        // The blanks before a line end go, unless a literal holds them.
-        const char* blanks = at;
-        while (blanks > from && IsBlankOrTab(blanks[-1])) --blanks;
-        if (blanks != at && place_ != Place::kLiteral) {
-          if (uint16_t code = Put(from, blanks)) return code;
-          from = at;
+    for (const char* block = from; block < end; block += kScanBlock)
+      for (unsigned bits = StopBits(block, end, place_); bits != 0;) {
+        unsigned offset = static_cast<unsigned>(std::countr_zero(bits));
+        bits &= bits - 1;
+        const char* at = block + offset;
+        if (EndsLine(*at)) {
+          // The blanks before a line end go, unless a literal holds them.
+          const char* blanks = at;
+          while (blanks > from && IsBlankOrTab(blanks[-1])) --blanks;
+          if (blanks != at && place_ != Place::kLiteral) {
+            if (uint16_t code = Put(from, blanks)) return code;
+            from = at;
+          }
         }
+        Place was = place_;
+        Follow(at, Before(buf, at));
+        // Another place stops at other characters: the rest of the block is searched anew.
+        if (place_ != was) bits = StopBits(block, end, place_) & ~((2u << offset) - 1);
       }
-      Follow(at, Before(buf, at));
-    }
     // Blanks at the end of the block wait for the next character.
     const char* blanks = end;
     while (blanks > from && IsBlankOrTab(blanks[-1])) --blanks;
