@@ -86,9 +86,10 @@ void BuildFileList(Run& run) {
 // The plain run's emitter: the formatted text replaces the file. A text that does not settle,
 // someone else's newer text, and a text whose tokens the formatter would change stay as they
 // are; the run goes on and ends as failed.
-void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options) {
+// `*size` gets the file's size afterwards (see FormatInPlace).
+void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options, int64_t* size) {
   FileOutcome replaced = FileOutcome::kUnchanged;
-  Outcome outcome = FormatInPlace(run.context, node.Name, options, &replaced);
+  Outcome outcome = FormatInPlace(run.context, node.Name, options, &replaced, size);
   switch (outcome.verdict) {
     case Verdict::kSame:
       break;
@@ -116,10 +117,12 @@ void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options)
   // file it left as it was.
   Console().flush();
   double start = run.disk.TimeOfDay();
-  ReplaceFile(run, node, options);
+  int64_t size = -1;
+  ReplaceFile(run, node, options, &size);
   double seconds = run.disk.TimeOfDay() - start;
   if (seconds < 0) seconds += kSecondsPerDay;  // formatted across midnight
-  WriteLine(StatisticsLine(node.Size, run.disk.EntrySize(node.Name), seconds));
+  // The new size as the run's descriptors saw it, never by the name, which may lead elsewhere.
+  WriteLine(StatisticsLine(node.Size, size >= 0 ? size : node.Size, seconds));
 }
 
 // Each directory of the tree is formatted as a run there would do it, with its own backups.

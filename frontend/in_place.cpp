@@ -151,6 +151,8 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
   // file that cannot get the owner, group and mode of the old one never takes its place: the
   // old file is rewritten instead, so no one loses a file to the run.
   bool in_place = read.links > 1 || !disk.CopyPermissions(*current, *file);
+  // Its size as written, from the descriptor: the name may lead elsewhere by the time it is shown.
+  FileStamp written = file->Stamp();
   if (uint16_t code = file->Close()) return code;
   file.reset();
   // The source stays open to the end: its backup holds a turn that concurrent runs wait for.
@@ -169,22 +171,29 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
   uint16_t code = 0;
   if (!PutInPlace(disk, temps, target, result, read, in_place, &code)) return 0;
   *outcome = FileOutcome::kReplaced;
+  if (code == 0)
+    f.installed_size = written.valid ? written.size : static_cast<int64_t>(f.outcome.text.size());
   return code;
 }
 
 Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,
-                      FileOutcome* replaced) {
+                      FileOutcome* replaced, int64_t* size) {
   *replaced = FileOutcome::kUnchanged;
+  int64_t ignored = -1;
+  if (size == nullptr) size = &ignored;
+  *size = -1;
   ReplacementPlan plan;
   if (uint16_t code = PlanReplacement(context, name, &plan)) return {Verdict::kFailed, {}, 0, code};
   std::string dir = plan.blocked == 0 ? DirectoryOf(plan.target) : context.ScratchDir;
   FormattedFile formatted = FormatTarget(context, plan, options, dir, plan.blocked == 0);
+  if (formatted.stamp.valid) *size = formatted.stamp.size;
   if (formatted.outcome.verdict != Verdict::kFormatted) {
     DropFormattedFile(context.Disk, formatted);
     return std::move(formatted.outcome);
   }
-  if (uint16_t code = Install(context, plan, formatted, replaced))
-    return {Verdict::kFailed, {}, 0, code};
+  uint16_t code = Install(context, plan, formatted, replaced);
+  if (formatted.installed_size >= 0) *size = formatted.installed_size;
+  if (code != 0) return {Verdict::kFailed, {}, 0, code};
   return std::move(formatted.outcome);
 }
 

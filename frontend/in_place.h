@@ -43,6 +43,7 @@ struct FormattedFile {
   std::unique_ptr<FileHandle> sink;  // the reserved file, open for the text in memory
   uint16_t reserve_code = 0;         // why the reserved file could not be made
   FileStamp stamp;                   // the file as it was read
+  int64_t installed_size = -1;       // the text's size, once Install put it in the file's place
 };
 
 // Reads and formats `plan.target`; a text above the context's bound streams through private
@@ -67,9 +68,11 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
 
 // The in-place act on `name` of the current directory: plan, Format, Install. Returns the
 // outcome; a kFormatted one was installed, or left as `*replaced` says; a failure of the plan
-// or of the installation turns it into kFailed with its code.
+// or of the installation turns it into kFailed with its code. `*size` gets the size of the
+// file under the name afterwards as the run's own descriptors saw it (the text it put there,
+// else the file as read), or -1 when the file was not read.
 Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,
-                      FileOutcome* replaced);
+                      FileOutcome* replaced, int64_t* size = nullptr);
 
 // Erases the private file of a streamed text that is not installed.
 void DropFormattedFile(DiskInterface& disk, FormattedFile& formatted);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -99,6 +100,32 @@ TEST_F(DriverTest, FormatsOneFileWithNameAndStatisticsLines) {
   EXPECT_EQ(dir_.ReadFile("PROG.PAS"), formatted);
   EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
   EXPECT_EQ(dir_.List(), (Names{"PROG.BAK", "PROG.PAS"}));
+}
+
+// The new size is that of the text the run put in place, read from its descriptor: a name
+// swapped right after the rename (for a link, say) lends the line nothing.
+TEST_F(DriverTest, TheNewSizeIsTheWrittenTextsNotWhatTheNameLeadsToLater) {
+  const std::string swapped = Formatted(kOther);
+  ASSERT_NE(swapped.size(), Formatted(kSource).size());
+  dir_.WriteFile("PROG.PAS", kSource);
+  Run({"prog"});
+  size_t renamed = 0;
+  while (!(disk().calls()[renamed].op == test::DiskOp::kReplace &&
+           disk().calls()[renamed].to == "PROG.PAS"))
+    ++renamed;
+  NewDisk();
+  dir_.WriteFile("PROG.PAS", kSource);
+  disk().AfterCall(renamed + 1, [&] {
+    ::unlink(dir_.PathOf("PROG.PAS").c_str());
+    dir_.WriteFile("PROG.PAS", swapped);
+  });
+  test::RunResult run = Run({"prog"});
+  EXPECT_EQ(run.status, kExitSuccess);
+  EXPECT_EQ(run.after_banner,
+            "\r\nPROG.PAS\r\n" + test::StatsLine(kSource.size(), Formatted(kSource).size()));
+  // A file left as it was keeps the size it was read with.
+  run = Run({"prog"});
+  EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + test::StatsLine(swapped.size(), swapped.size()));
 }
 
 // An empty text formats to itself, so it is not touched (and gets no backup).
