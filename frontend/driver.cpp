@@ -75,7 +75,7 @@ bool Refused(const std::string& name) {
 void BuildFileList(Run& run) {
   if (run.extras.Recursive) {
     run.disk.FollowLinks(false);  // nothing outside the tree is read or written
-    run.files = TreeFileList(run.disk, run.tree, run.source);
+    run.files = TreeFileList(run.disk, run.tree, run.source, run.extras.Verbose);
     return;
   }
   run.files = MatchingFiles(run.disk, run.source, "");
@@ -241,6 +241,7 @@ void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
   // Each names what only one mode has.
   if (!run.extras.StdinName.empty() && !run.extras.Stdin) Report(kReportBadOption);
   if (run.extras.ShowConfig && !run.extras.CheckOnly()) Report(kReportBadOption);
+  if (run.extras.Verbose && !run.extras.Recursive) Report(kReportBadOption);
   if (run.extras.Stdin) return FilterText(words, in, out, run.disk, run.extras);
   MainSequence(run, words);
 }
@@ -272,7 +273,8 @@ std::string ShownName(const FileNode& node) {
 }
 
 std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
-                                    const std::string& directory, bool links) {
+                                    const std::string& directory,
+                                    std::vector<std::string>* links_left_out) {
   std::vector<DirEntry> entries;
   DosError = disk.FindEntries(pattern, &entries);
   if (DosError == kNoMoreFiles) DosError = 0;
@@ -281,8 +283,11 @@ std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& patt
   // Only files are formatted: a directory, FIFO, device or dangling link that matches is
   // no text, and must not stop the run after earlier files were rewritten. In a tree a link
   // may lead out of it: none is followed.
-  std::erase_if(entries,
-                [&](const DirEntry& entry) { return !entry.regular || (entry.link && !links); });
+  std::erase_if(entries, [&](const DirEntry& entry) {
+    bool left_out = entry.link && links_left_out != nullptr;
+    if (left_out) links_left_out->push_back(entry.name);
+    return !entry.regular || left_out;
+  });
   std::vector<FileNode> files;
   for (const DirEntry& entry : entries)
     if (Refused(entry.name)) Report(kReportBadInput);

@@ -25,10 +25,12 @@ std::string ShownName(const FileNode& node);
 
 // The entries of the current directory that match `pattern`, in the order they are
 // formatted (the reverse of the search order), each with `directory`; none when nothing
-// matches. Symbolic links to files count as files unless `links` is false. A refused name
-// or a failed search ends the program through Report.
+// matches. Symbolic links to files count as files, unless `links_left_out` is given (a tree
+// follows no link): then they are left out and their names added there, in search order. A
+// refused name or a failed search ends the program through Report.
 std::vector<FileNode> MatchingFiles(DiskInterface& disk, const std::string& pattern,
-                                    const std::string& directory, bool links = true);
+                                    const std::string& directory,
+                                    std::vector<std::string>* links_left_out = nullptr);
 
 // The source pattern split into its parts.
 struct SourceParts {

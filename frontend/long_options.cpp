@@ -15,7 +15,7 @@ struct LongOptionRule {
   bool LongOptions::*flag;
 };
 
-constexpr std::array<LongOptionRule, 10> kLongOptions{{
+constexpr std::array<LongOptionRule, 11> kLongOptions{{
     {"--check", &LongOptions::Check},
     {"--diff", &LongOptions::Diff},
     {"--stdin", &LongOptions::Stdin},
@@ -26,6 +26,7 @@ constexpr std::array<LongOptionRule, 10> kLongOptions{{
     {"--lsp", &LongOptions::Lsp},
     {"--no-config", &LongOptions::NoConfig},
     {"--show-config", &LongOptions::ShowConfig},
+    {"--verbose", &LongOptions::Verbose},
 }};
 
 // The values of --mode=: Free Pascal's objfpc and delphi modes and Delphi share their block
@@ -46,7 +47,7 @@ constexpr std::array<ModeValue, 4> kModeValues{{
 constexpr std::string_view kStdinNamePrefix = "--stdin-name=";
 
 // In the layout of the usage text: the option padded before ": ".
-constexpr std::array<std::string_view, 19> kLongOptionHelp{
+constexpr std::array<std::string_view, 20> kLongOptionHelp{
     "long options:",
     "--check     : show the files that formatting would change, change nothing",
     "--diff      : as --check, and show each change as a unified diff",
@@ -58,6 +59,7 @@ constexpr std::array<std::string_view, 19> kLongOptionHelp{
     "--lsp       : language server on standard input and output, alone",
     "--no-config : with --check, --diff, --stdin, --recursive: look for no korva.cfg",
     "--show-config : with --check or --diff: name the korva.cfg each file is formatted with",
+    "--verbose   : with --recursive: name each symbolic link that is not followed",
     "--stdin-name=PATH : with --stdin: the text's file, for its korva.cfg and messages",
     "--mode=M    : read the texts as Turbo Pascal (tp) or a later dialect (fpc, delphi);",
     "              auto, the default, reads each text in the dialect it shows",

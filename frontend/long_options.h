@@ -20,6 +20,7 @@ struct LongOptions {
   bool Lsp = false;         // --lsp: the language server (served by the program's entry alone)
   bool NoConfig = false;    // --no-config: no korva.cfg is looked for
   bool ShowConfig = false;  // --show-config: --check and --diff name the korva.cfg used
+  bool Verbose = false;     // --verbose: --recursive names each symbolic link it leaves out
   std::string StdinName;    // --stdin-name=PATH: the file that --stdin's text comes from
   // --mode=tp|fpc|delphi|auto: the dialect the texts are read in (auto: each text's own).
   Dialect Mode = Dialect::kAuto;

@@ -1,5 +1,7 @@
 #include "frontend/recursive_search.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "common/error_codes.h"
@@ -38,20 +40,36 @@ class ListingPaths {
   std::vector<std::pair<size_t, size_t>> ends_{{0, 0}};  // the open directories' path ends
 };
 
+constexpr std::string_view kLinkNotFollowed = ": symbolic link, not followed";
+
+// Names the links left out in the directory at `path`, in byte order, each once (a link to a
+// directory may match the pattern as well), escaped as every name is.
+void NameLinks(const std::string& path, std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names)
+    WriteLine(QuotedName(path.empty() ? name : path + "/" + name) + std::string(kLinkNotFollowed));
+}
+
 }  // namespace
 
 std::vector<FileNode> TreeFileList(DiskInterface& disk, DirectoryTree& tree,
-                                   const std::string& pattern) {
+                                   const std::string& pattern, bool name_links) {
   size_t failed = 0;
   ReportDirectory(tree, failed, tree.List(&failed));
   std::vector<FileNode> files;
   ListingPaths paths;
+  auto link = tree.Links().begin();
   for (size_t i = 0; i < tree.Directories().size(); ++i) {
     ReportDirectory(tree, i, tree.Enter(i));
-    for (FileNode& node : MatchingFiles(disk, pattern, paths.PathOf(tree, i), false)) {
+    const std::string& path = paths.PathOf(tree, i);
+    std::vector<std::string> links;
+    for (; link != tree.Links().end() && link->parent == i; ++link) links.push_back(link->name);
+    for (FileNode& node : MatchingFiles(disk, pattern, path, &links)) {
       node.Tree = i;
       files.push_back(std::move(node));
     }
+    if (name_links) NameLinks(path, std::move(links));
   }
   ReportDirectory(tree, 0, tree.Enter(0));
   if (files.empty()) DosError = kFileNotFound;

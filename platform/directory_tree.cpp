@@ -17,11 +17,14 @@ uint16_t DirectoryTree::List(size_t* failed) {
     std::vector<TreeDirectory> children;
     if (uint16_t code = MoveTo(i)) return code;
     if (uint16_t code = HeldChildren(&children)) return code;
-    for (auto child = children.rbegin(); child != children.rend(); ++child) {
-      child->parent = i;
-      child->depth = dirs_[i].depth + 1;
-      waiting.push_back(std::move(*child));
+    for (TreeDirectory& child : children) {
+      child.parent = i;
+      child.depth = dirs_[i].depth + 1;
+      if (child.link) links_.push_back(child);
     }
+    std::erase_if(children, [](const TreeDirectory& child) { return child.link; });
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+      waiting.push_back(std::move(*child));
     if (waiting.empty()) break;
     dirs_.push_back(std::move(waiting.back()));
     waiting.pop_back();

@@ -15,6 +15,7 @@ struct TreeDirectory {
   size_t depth = 0;   // 0 for the root
   uint64_t device = 0;
   uint64_t inode = 0;
+  bool link = false;  // a symbolic link to a directory: never entered
 };
 
 // A tree of directories walked from the current directory without following a link: each
@@ -36,6 +37,10 @@ class DirectoryTree {
   // directory that could not be read or entered. The root is current afterwards.
   uint16_t List(size_t* failed);
   const std::vector<TreeDirectory>& Directories() const { return dirs_; }
+  // The symbolic links to directories that the listing left out, each with the index of its
+  // directory as `parent`, in the order of their directories and then of their names. (A
+  // host that cannot tell them from other entries gives none.)
+  const std::vector<TreeDirectory>& Links() const { return links_; }
   // The path of directory `i` below the root ("A/B"; "" for the root).
   std::string PathOf(size_t i) const;
   // Makes directory `i` current; returns 0 or the DOS code of the failure.
@@ -52,6 +57,7 @@ class DirectoryTree {
   uint16_t MoveTo(size_t to);  // the held directory, one step at a time
 
   std::vector<TreeDirectory> dirs_;
+  std::vector<TreeDirectory> links_;
   size_t held_ = 0;  // the directory held open
   intptr_t handle_ = -1;
   std::string root_;  // where the host has no relative opening: the root's path

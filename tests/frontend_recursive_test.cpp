@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/error_codes.h"
+#include "frontend/korva.h"
 #include "frontend/reporter.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
@@ -140,6 +142,30 @@ TEST_F(RecursiveTest, NoLinkIsFollowedOutOfTheTree) {
   EXPECT_EQ(dir_.List("SRC/a"),
             (Names{"b", "b2", "b3", "notes.txt", "p.BAK", "p.pas", "passwd.pas"}));
   EXPECT_EQ(dir_.ReadFile("SRC/back\\slash/p.pas"), test::FormattedText(kSource));
+}
+
+// --verbose names each link that the walk leaves out, to a directory or a matching file (a
+// dangling one too), escaped as every name is; a link that matches nothing is no concern.
+TEST_F(RecursiveTest, VerboseNamesEachLinkLeftOut) {
+  dir_.WriteFile("OUT.pas", kOther);
+  dir_.MakeSymlink(dir_.PathOf("OUT.pas"), "SRC/a/passwd.pas");
+  dir_.MakeSymlink(dir_.PathOf("OUT.pas"), "SRC/a/notes.lnk");
+  dir_.MakeSymlink(dir_.PathOf("nowhere"), "SRC/gone.pas");
+  dir_.MakeSymlink(dir_.PathOf("SRC/a"), "SRC/a/b2/e\x1b[2J");
+  const std::string links =
+      "gone.pas: symbolic link, not followed\r\n"
+      "a/passwd.pas: symbolic link, not followed\r\n"
+      "\"a/b2/e\\033[2J\": symbolic link, not followed\r\n"
+      "z/link: symbolic link, not followed\r\n";
+  test::RunResult run = Run({"--recursive", "--verbose", "--check", "SRC/*"});
+  EXPECT_EQ(run.status, kExitChanges);
+  EXPECT_TRUE(run.after_banner.starts_with(links + "\r\n")) << run.after_banner;
+  run = Run({"--recursive", "--check", "SRC/*"});
+  EXPECT_EQ(run.after_banner.find("symbolic link"), std::string::npos) << run.after_banner;
+  // It tells of the walk alone: without --recursive it is a bad option.
+  std::ostringstream out;
+  EXPECT_EQ(RunKorva({"--verbose", "SRC/*"}, out, disk()), kExitFailure);
+  EXPECT_EQ(out.str(), "\r\nBad option!\r\nKORVA -h for help\r\n");
 }
 
 // A directory swapped after the listing is not entered: the run names it, escaped as every

@@ -25,9 +25,9 @@ bool Walkable(const std::string& name) {
   return !name.starts_with('.');
 }
 
-// Reads the real subdirectories of the open directory, with their identities; returns 0 or
-// an errno value. Each entry is looked at relative to the directory, so no path grows with
-// the depth.
+// Reads the real subdirectories of the open directory, with their identities, and the
+// symbolic links to directories (marked as links); returns 0 or an errno value. Each entry is
+// looked at relative to the directory, so no path grows with the depth.
 int CollectSubdirectories(DIR* dir, std::vector<TreeDirectory>* found) {
   for (;;) {
     errno = 0;
@@ -44,6 +44,11 @@ int CollectSubdirectories(DIR* dir, std::vector<TreeDirectory>* found) {
     if (S_ISDIR(info.st_mode))
       found->push_back(
           {name, 0, 0, static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
+    // Only to be named: whether it leads to a directory is all that is looked at behind it.
+    struct stat behind;
+    if (S_ISLNK(info.st_mode) && ::fstatat(::dirfd(dir), entry->d_name, &behind, 0) == 0 &&
+        S_ISDIR(behind.st_mode))
+      found->push_back({name, 0, 0, 0, 0, true});
   }
 }
 
@@ -79,7 +84,8 @@ uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* na
   int err = ListOpenDirectory(fd, &found);
   ::close(fd);
   if (err != 0) return DosCodeFromErrno(err, false);
-  for (TreeDirectory& entry : found) names->push_back(std::move(entry.name));
+  for (TreeDirectory& entry : found)
+    if (!entry.link) names->push_back(std::move(entry.name));
   return 0;
 }
 
