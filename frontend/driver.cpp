@@ -1,6 +1,7 @@
 #include "frontend/driver.h"
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -51,9 +52,10 @@ struct Run {
   SettingsRecord settings;  // from the command line
   std::string source;       // the source name or pattern
   Style style;              // what the files are formatted with, unless a korva.cfg is found
-  std::optional<StyleLookup> lookup;  // finds each file's korva.cfg
-  std::string files_dir;              // with the lookup: the source's directory, absolute
-  std::string shown_config;           // with --show-config: the one named last
+  std::optional<StyleLookup> lookup;        // finds each file's korva.cfg
+  std::optional<TreeConfigs> tree_configs;  // with the lookup and --recursive: those of the tree
+  std::string files_dir;                    // with the lookup: the source's directory, absolute
+  std::string shown_config;                 // with --show-config: the one named last
 };
 
 bool IsSeparator(char c) {
@@ -75,7 +77,12 @@ bool Refused(const std::string& name) {
 void BuildFileList(Run& run) {
   if (run.extras.Recursive) {
     run.disk.FollowLinks(false);  // nothing outside the tree is read or written
-    run.files = TreeFileList(run.disk, run.tree, run.source, run.extras.Verbose);
+    std::function<void(size_t, const std::string&)> read_config;
+    if (run.tree_configs)
+      read_config = [&run](size_t i, const std::string& path) {
+        run.tree_configs->ReadCurrent(run.tree, i, path);
+      };
+    run.files = TreeFileList(run.disk, run.tree, run.source, run.extras.Verbose, read_config);
     return;
   }
   run.files = MatchingFiles(run.disk, run.source, "");
@@ -137,9 +144,11 @@ void EnterDirectoryOf(Run& run, const FileNode& node) {
 // command line's. A file that gives no style is named and ends the run, as a bad -c file does.
 const Style& StyleOf(Run& run, const FileNode& node) {
   if (!run.lookup) return run.style;
-  std::string dir =
-      node.Directory.empty() ? run.files_dir : PathBelow(run.files_dir, node.Directory);
-  LookedUp found = run.lookup->LookUpIn(dir);
+  // In a tree, those of its directories as the walk read them; above it, by path.
+  LookedUp found = run.tree_configs ? run.tree_configs->For(node.Tree) : LookedUp{};
+  if (found.loaded == nullptr)
+    found = run.lookup->LookUpIn(run.tree_configs ? AbsoluteDirectoryOf(run.files_dir, "")
+                                                  : run.files_dir);
   std::string shown = found.config.empty() ? "none" : QuotedName(found.config);
   if (run.extras.ShowConfig && shown != run.shown_config)
     WriteLine(std::string(kConfigName) + ": " + shown);
@@ -225,6 +234,8 @@ void MainSequence(Run& run, const std::vector<std::string>& words) {
     run.files_dir = run.disk.GetCurrentDir();
     CheckIoResult(run.disk);
     run.lookup.emplace(run.disk, WordsAfterConfig(run, words));
+    if (run.extras.Recursive)
+      run.tree_configs.emplace(run.disk, WordsAfterConfig(run, words), run.files_dir);
   }
   BuildFileList(run);
   WriteLine();
@@ -335,7 +346,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   SetConsole(filter ? err : out);
   ResetErrorCodes();
   FormatContext context{disk, {}, extras.Unix, disk.ScratchDir() + "/"};
-  Run run{disk, context, extras, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}};
+  Run run{disk, context, extras, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {

@@ -8,6 +8,7 @@
 #include "common/quoted_name.h"
 #include "frontend/console.h"
 #include "frontend/reporter.h"
+#include "style/style_loader.h"
 
 namespace korva {
 
@@ -54,7 +55,8 @@ void NameLinks(const std::string& path, std::vector<std::string> names) {
 }  // namespace
 
 std::vector<FileNode> TreeFileList(DiskInterface& disk, DirectoryTree& tree,
-                                   const std::string& pattern, bool name_links) {
+                                   const std::string& pattern, bool name_links,
+                                   const std::function<void(size_t, const std::string&)>& in_each) {
   size_t failed = 0;
   ReportDirectory(tree, failed, tree.List(&failed));
   std::vector<FileNode> files;
@@ -63,6 +65,7 @@ std::vector<FileNode> TreeFileList(DiskInterface& disk, DirectoryTree& tree,
   for (size_t i = 0; i < tree.Directories().size(); ++i) {
     ReportDirectory(tree, i, tree.Enter(i));
     const std::string& path = paths.PathOf(tree, i);
+    if (in_each) in_each(i, path);
     std::vector<std::string> links;
     for (; link != tree.Links().end() && link->parent == i; ++link) links.push_back(link->name);
     for (FileNode& node : MatchingFiles(disk, pattern, path, &links)) {
@@ -75,6 +78,31 @@ std::vector<FileNode> TreeFileList(DiskInterface& disk, DirectoryTree& tree,
   if (files.empty()) DosError = kFileNotFound;
   Report(kReportCodes);
   return files;
+}
+
+void TreeConfigs::ReadCurrent(const DirectoryTree& tree, size_t i, const std::string& path) {
+  size_t parent = tree.Directories()[i].parent;
+  nearest_.resize(i + 1, kNone);
+  nearest_[i] = i == 0 ? kNone : nearest_[parent];
+  // The current directory is the one the walk holds: a plain name opens the file in it, never
+  // through a link (the walk follows none), and a missing one is all that means "none".
+  if (disk_.OpenRead(kConfigName) == nullptr) {
+    uint16_t code = disk_.IoResult();
+    if (code == kFileNotFound || code == kPathNotFound) return;
+  }
+  std::string dir = path.empty() ? root_ : PathBelow(root_, path);
+  StyleOrError style = StyleFromConfigFile(kConfigName, disk_, "", words_);
+  // Read by its own name here, shown by its whole path.
+  if (!style.failed_file.empty() && !style.failed_file.starts_with('/'))
+    style.failed_file = PathBelow(dir, style.failed_file);
+  read_.insert_or_assign(i, Config{PathBelow(dir, kConfigName), std::move(style)});
+  nearest_[i] = i;
+}
+
+LookedUp TreeConfigs::For(size_t i) const {
+  if (i >= nearest_.size() || nearest_[i] == kNone) return {};
+  const Config& config = read_.at(nearest_[i]);
+  return {config.shown, &config.style};
 }
 
 void EnterDirectoryOf(DirectoryTree& tree, const FileNode& node) {

@@ -193,8 +193,10 @@ TEST_F(RecursiveTest, ADirectorySwappedAfterTheListingIsNamedEscapedAndNotEntere
 
 // An attacker who may write the tree swaps, after the k-th disk operation of a run, for every
 // k, a directory of the tree for a link to another tree, or a file for a link to a protected
-// file: neither is read or written through the link, nor is a temporary file left.
+// file: neither is read or written through the link, nor is a temporary file left, and the
+// other tree's korva.cfg lends no file of this one its style.
 TEST(TreeAttackTest, NoSwapBetweenTwoStepsLeadsOutOfTheTree) {
+  const std::string own = test::FormattedText(kSource);  // the other tree's would be -r:u's
   for (const char* swapped : {"SRC/a", "SRC/a/b", "SRC/a/p.pas", "SRC/z/p.pas"}) {
     bool swapped_once = true;
     for (size_t k = 1; swapped_once; ++k) {
@@ -203,6 +205,7 @@ TEST(TreeAttackTest, NoSwapBetweenTwoStepsLeadsOutOfTheTree) {
       other.MakeDir("a");
       other.WriteFile("a/p.pas", kSource);
       other.WriteFile("protected.pas", kSource);
+      other.WriteFile("a/korva.cfg", "-r:u\r\n");
       auto protected_tree = test::TreeOf(other.path());
       test::TempDir tree;
       for (const char* sub : {"SRC", "SRC/a", "SRC/a/b", "SRC/z"}) {
@@ -224,6 +227,11 @@ TEST(TreeAttackTest, NoSwapBetweenTwoStepsLeadsOutOfTheTree) {
       tree.Leave();
       EXPECT_EQ(test::TreeOf(other.path()), protected_tree);
       EXPECT_EQ(test::TempFilesBelow(tree.path()), std::vector<std::string>{});
+      for (const auto& [name, text] : test::TreeOf(tree.path())) {
+        if (name.ends_with("p.pas") && !text.starts_with("<link>")) {
+          EXPECT_TRUE(text == kSource || text == own) << name << ":\n" << text;
+        }
+      }
     }
   }
 }
