@@ -248,7 +248,7 @@ void Dispatch(Run& run, const std::vector<std::string>& words, std::istream& in,
               std::ostream& out) {
   if (run.extras.Help) return ShowHelp();
   if (run.extras.Version) return WriteBanner();
-  if (run.extras.Lsp) Report(kReportBadOption);  // the server takes no other word
+  if (run.extras.Lsp) Report(kReportBadOption);  // the server takes no word but --mode
   // Each names what only one mode has.
   if (!run.extras.StdinName.empty() && !run.extras.Stdin) Report(kReportBadOption);
   if (run.extras.ShowConfig && !run.extras.CheckOnly()) Report(kReportBadOption);

@@ -56,7 +56,7 @@ constexpr std::array<std::string_view, 20> kLongOptionHelp{
     "--unix      : LF line breaks and no Ctrl-Z at the end of the text",
     "--help      : this text",
     "--version   : show the version",
-    "--lsp       : language server on standard input and output, alone",
+    "--lsp       : language server on standard input and output (no word but --mode=M)",
     "--no-config : with --check, --diff, --stdin, --recursive: look for no korva.cfg",
     "--show-config : with --check or --diff: name the korva.cfg each file is formatted with",
     "--verbose   : with --recursive: name each symbolic link that is not followed",
@@ -121,6 +121,15 @@ LongOptions TakeLongOptions(std::vector<std::string>& words) {
     return rule != nullptr;
   });
   return options;
+}
+
+std::optional<Dialect> LanguageServerMode(std::vector<std::string> words) {
+  LongOptions options = TakeLongOptions(words);
+  if (!options.Lsp || !words.empty()) return std::nullopt;
+  Dialect mode = options.Mode;
+  options.Lsp = options.ModeGiven = false;
+  if (options.Any()) return std::nullopt;
+  return mode;
 }
 
 void WriteLongOptionHelp() {

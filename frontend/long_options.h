@@ -2,6 +2,7 @@
 // every word that begins with "--" as a bad option, so none of them changes a classic run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ LongOptions TakeLongOptions(std::vector<std::string>& words);
 // True when the run's texts take their style from the nearest korva.cfg: a mode for editors
 // and CI, without --no-config, and no -c option among the classic `words`.
 bool FindsConfig(const LongOptions& options, const std::vector<std::string>& words);
+
+// The dialect of a language server's run, when `words` (the whole command line) ask for one:
+// "--lsp" alone or with --mode=M, which then holds for every document as it does for every
+// file of a run; nothing for any other command line.
+std::optional<Dialect> LanguageServerMode(std::vector<std::string> words);
 
 // Writes the lines that describe the long options and the exit status.
 void WriteLongOptionHelp();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend/korva.h"
+#include "frontend/long_options.h"
 #include "frontend/reporter.h"
 #include "platform/command_line.h"
 #include "platform/disk_interface.h"
@@ -17,11 +18,12 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args = korva::CommandLineWords(argc, argv);
   korva::RealDiskInterface disk;
-  // The server owns both streams; any other word with it is a bad option of the driver.
+  // The server owns both streams; any word with it but --mode is a bad option of the driver.
   // It writes no files, so it needs no clean-up on signals.
-  if (args.size() == 1 && args[0] == "--lsp") {
+  if (std::optional<korva::Dialect> mode = korva::LanguageServerMode(args)) {
     std::cin.tie(nullptr);
-    return korva::lsp::RunLanguageServer(std::cin, std::cout, disk);
+    return korva::lsp::RunLanguageServer(std::cin, std::cout, disk, korva::lsp::kMaxMessageBytes,
+                                         *mode);
   }
   // An interrupted run leaves no temporary file; a filter's standard output carries the text
   // alone, so its message goes where its other messages go.

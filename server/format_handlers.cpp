@@ -62,7 +62,9 @@ Formatted FormatRequested(Session& session, const nlohmann::json& params) {
   std::string name = PathOfFileUri(uri).value_or(uri);
   FoundStyle found = session.styles.StyleFor(PathOfFileUri(uri));
   if (found.style == nullptr) Refuse(session, uri, found.message, 0);
-  FormatOutcome outcome = FormatBuffer(*found.style, *text);
+  Style style = *found.style;
+  style.format.Mode = session.mode;  // the server's --mode, as a run's holds for every file
+  FormatOutcome outcome = FormatBuffer(style, *text);
   if (!outcome.ok) {
     std::string where = outcome.line == 0 ? "" : name + "(" + std::to_string(outcome.line) + "): ";
     Refuse(session, uri, where + outcome.message, outcome.line);

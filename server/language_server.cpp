@@ -21,8 +21,9 @@ nlohmann::json FrameError(Frame::Kind kind, size_t max_message_bytes) {
 }  // namespace
 
 int RunLanguageServer(std::istream& in, std::ostream& out, DiskInterface& disk,
-                      size_t max_message_bytes) {
+                      size_t max_message_bytes, Dialect mode) {
   Session session(disk);
+  session.mode = mode;
   MessageReader reader(in, max_message_bytes);
   while (!session.exit_status) {
     Frame frame = reader.Next();

@@ -22,6 +22,7 @@ struct Session {
   PositionEncoding encoding = PositionEncoding::kUtf16;
   DocumentStore documents;
   StyleLookup styles;
+  Dialect mode = Dialect::kAuto;                 // --lsp --mode=M: every document's dialect
   std::optional<int> exit_status;                // set by "exit": the server ends with it
   std::vector<nlohmann::json> notifications;     // to send before the reply of the message
   std::set<std::string, std::less<>> diagnosed;  // documents shown a refusal, not yet cleared

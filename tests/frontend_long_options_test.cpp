@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formatter/format_source.h"
@@ -55,6 +57,30 @@ TEST(LongOptionsTest, OnlyTheKnownLongOptionsAreTakenOut) {
   Args kept = others;
   EXPECT_FALSE(TakeLongOptions(kept).Any());
   EXPECT_EQ(kept, others);
+}
+
+// The server's command line: --lsp alone or with --mode=M (the last one holds); any other
+// word goes to the driver, which refuses it.
+TEST(LongOptionsTest, TheLanguageServerTakesOnlyAMode) {
+  const std::pair<Args, std::optional<Dialect>> cases[] = {
+      {{"--lsp"}, Dialect::kAuto},
+      {{"--lsp", "--mode=fpc"}, Dialect::kLater},
+      {{"--mode=delphi", "--lsp"}, Dialect::kLater},
+      {{"--lsp", "--mode=fpc", "--mode=tp"}, Dialect::kTurboPascal},
+      {{"--lsp", "--mode=auto"}, Dialect::kAuto},
+      {{"--lsp", "--mode=pascal"}, std::nullopt},
+      {{"--lsp", "--mode="}, std::nullopt},
+      {{"--lsp", "--mode=fpc", "--check"}, std::nullopt},
+      {{"--lsp", "--stdin-name=a.pas"}, std::nullopt},
+      {{"--lsp", "-d:4"}, std::nullopt},
+      {{"--lsp", "PROG"}, std::nullopt},
+      {{"--mode=fpc"}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& [words, mode] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    EXPECT_EQ(LanguageServerMode(words), mode);
+  }
 }
 
 using LongOptionRunTest = test::RunTest;

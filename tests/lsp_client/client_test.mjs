@@ -32,8 +32,8 @@ function filtered(text, args = ['--stdin', '--unix']) {
 }
 
 // A running server with a protocol connection to it, and its exit status to come.
-function startServer() {
-  const child = spawn(korva, ['--lsp'], { cwd: work, stdio: ['pipe', 'pipe', 'inherit'] });
+function startServer(args = ['--lsp']) {
+  const child = spawn(korva, args, { cwd: work, stdio: ['pipe', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.on('close', (code) => resolve(code)));
   const connection = createProtocolConnection(new StreamMessageReader(child.stdout),
     new StreamMessageWriter(child.stdin));
@@ -41,8 +41,8 @@ function startServer() {
   return { child, connection, exited };
 }
 
-async function initialized(encodings = ['utf-16']) {
-  const server = startServer();
+async function initialized(encodings = ['utf-16'], args = undefined) {
+  const server = startServer(args);
   server.result = await server.connection.sendRequest(InitializeRequest.type, {
     processId: process.pid, rootUri: null,
     capabilities: { general: { positionEncodings: encodings } },
@@ -166,6 +166,33 @@ test('errors: each request gets the protocol error and the server goes on', asyn
   assert.equal(await rejection(connection.sendRequest(DocumentFormattingRequest.type,
     formatParams(bad))), LSPErrorCodes.RequestFailed);
   assert.equal(await stop(server), 0);
+});
+
+// --mode=M with --lsp reads every document in that dialect, as it reads every file of a run,
+// whichever korva.cfg gives the style; without it each document shows its own. The text, an
+// include file's, holds no mark of a dialect: as Turbo Pascal, TRY is an identifier.
+test('--mode: the dialect of every document, with the style of korva.cfg', async () => {
+  const text = 'procedure Run;\nbegin\ntry\nStep;\nexcept\non E: Exception do\nShow(E);\nend;\nend;\n';
+  const dir = mkdtempSync(join(work, 'mode-'));
+  writeFileSync(join(dir, 'korva.cfg'), '-d:4\n');
+  const layouts = new Set();
+  for (const mode of [null, 'tp', 'fpc', 'delphi', 'auto']) {
+    const args = mode ? [`--mode=${mode}`] : [];
+    const server = await initialized(['utf-16'], ['--lsp', ...args]);
+    const document = await open(server, text, dir);
+    const result = TextDocument.applyEdits(document, await server.connection.sendRequest(
+      DocumentFormattingRequest.type, formatParams(document)));
+    assert.equal(result, filtered(text, ['--stdin', '--unix', '-d:4', ...args]), `${mode}`);
+    layouts.add(result);
+    assert.equal(await stop(server), 0);
+  }
+  assert.equal(layouts.size, 2, 'the later dialect lays the TRY out, Turbo Pascal does not');
+  // Any other word with --lsp is a bad option, as before; so is a mode that does not exist.
+  for (const args of [['--lsp', '--mode=pascal'], ['--lsp', '--mode=fpc', '--check'], ['--lsp', '-d:4']]) {
+    const run = spawnSync(korva, args, { input: '' });
+    assert.equal(run.status, 2, args.join(' '));
+    assert.match(run.stdout.toString(), /Bad option!/, args.join(' '));
+  }
 });
 
 // Raw bytes to a server; resolves with every message it answered and its exit status.
