@@ -4,11 +4,25 @@
 # each build and what a second run of the same build makes of it. Prints per option set how
 # many files the second run still moves, and fails when the new build
 #   - gives any file whose one-run result was stable under the old build other bytes, unless
-#     the file holds one of the constructs that tp_constructs.py names (those are counted by
-#     construct), or
+#     the file holds one of the constructs that tp_constructs.py names or its change has one
+#     of the causes below (those are counted by construct or cause), or
 #   - leaves any file whose second run moves it.
 # The blanks at the line ends of the old build's results are dropped before they are
-# compared: no line that Korva writes ends in one now.
+# compared: no line that Korva writes ends in one now. A run that settles a text reads its
+# predecessor's result without them, and the old build read them, so two causes come from the
+# line ends themselves:
+#   settled-without-blanks  the old build leaves the new result as it is (its line-end blanks
+#                           aside) and it has no more lines than the old one (the wrap pass
+#                           never joins lines, so a cut too many would stay): both are settled
+#                           by the same rules, the new one reached through lines without end
+#                           blanks. A line whose end blank brought
+#                           it to the limit keeps the next piece (the old settling run cut it
+#                           off), and a condition continued after an IF, WHILE or UNTIL at
+#                           a line end starts where that column stands without the blank (one
+#                           column left).
+#   label-cut               the new result holds a case label that ends its line (the wrap
+#                           pass cut after its colon): its statement goes one step deeper than
+#                           the label, as for a label that ends its line in the source.
 #
 #   tests/corpus/compare_runs.sh OLD_KORVA NEW_KORVA [SET...]   (SET: a name below)
 #
@@ -54,6 +68,10 @@ while IFS= read -r f; do
   cp "$f" "$work/src/$(printf 'F%04d.PAS' "$n")"
 done <"$work/corpus.lst"
 
+drop_line_end_blanks() {
+  sed -i -e 's/[ \t]*\r$/\r/' -e 's/[ \t]*$//' -e 's/[ \t]*\x1a/\x1a/' "$1"
+}
+
 # run KORVA OPTIONS FROM TO: copies the .PAS files of FROM to TO and formats them there.
 run() {
   local korva=$1 options=$2 from=$3 to=$4
@@ -66,6 +84,24 @@ run() {
   [ "$status" -le 2 ] || { echo "korva failed ($status) in $to" >&2; exit 2; }
 }
 
+# line_end_cause FILE: the cause of the new result's change that comes from the line ends
+# (see above), or nothing.
+line_end_cause() {
+  local b=$1 check=$d/check
+  rm -rf "$check"
+  mkdir "$check"
+  cp "$d/new1/$b" "$check/"
+  # shellcheck disable=SC2086  # the options are words
+  (cd "$check" && "$old" $options "$b" >/dev/null) || true
+  drop_line_end_blanks "$check/$b"
+  if cmp -s "$check/$b" "$d/new1/$b" &&
+    [ "$(wc -l <"$d/new1/$b")" -le "$(wc -l <"$d/old1s/$b")" ]; then
+    echo settled-without-blanks
+  elif python3 "$here/tp_constructs.py" "$d/new1/$b" | grep -qw label-ends-line; then
+    echo label-cut
+  fi
+}
+
 failed=0
 printf '%-20s %6s %12s %12s %10s %10s\n' "options" "files" "moved: old" "moved: new" "kept" "changed"
 for entry in "${sets[@]}"; do
@@ -75,7 +111,7 @@ for entry in "${sets[@]}"; do
   run "$old" "$options" "$work/src" "$d/old1"
   run "$old" "$options" "$d/old1" "$d/old2"
   cp -r "$d/old1" "$d/old1s"
-  for f in "$d"/old1s/*.PAS; do sed -i -e 's/[ \t]*\r$/\r/' -e 's/[ \t]*$//' -e 's/[ \t]*\x1a/\x1a/' "$f"; done
+  for f in "$d"/old1s/*.PAS; do drop_line_end_blanks "$f"; done
   run "$new" "$options" "$work/src" "$d/new1"
   run "$new" "$options" "$d/new1" "$d/new2"
   moved_old=0 moved_new=0 kept=0 changed=0
@@ -87,6 +123,7 @@ for entry in "${sets[@]}"; do
         kept=$((kept + 1))
       else
         held=$(python3 "$here/tp_constructs.py" "$f" | sed 's/^[^:]*: *//')
+        [ -n "$held" ] || held=$(line_end_cause "$b")
         if [ -n "$held" ]; then
           changed=$((changed + 1))
           for c in $held; do causes[$c]=$((${causes[$c]:-0} + 1)); done

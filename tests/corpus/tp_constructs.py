@@ -13,7 +13,8 @@ identifier with digits and keyword letters (CO80Type, End1), a label that ends i
 a text that Korva reads in a later dialect (its first mark outside comments and literals is
 a {$mode objfpc|delphi|delphiunicode}, a "//" comment, one of the operators += -= *= /= **
 >< << >>, a "%" or "&" number or an "&" word), whose blocks are laid out as that dialect's;
-a text that ends in a comment's closing brace.
+a text that ends in a comment's closing brace; a text that is valid UTF-8 and holds a
+character of several bytes, whose columns count characters (utf8-columns).
 """
 
 import re
@@ -43,6 +44,14 @@ def later_dialect(text):
         elif not mark.startswith("'"):
             return True
     return False
+
+
+def counts_characters(data):
+    """Whether the columns of the text `data` (its bytes) count characters, not bytes."""
+    try:
+        return data.decode("utf-8") != data.decode("latin-1")
+    except UnicodeDecodeError:
+        return False
 
 
 def constructs(text):
@@ -120,8 +129,11 @@ def constructs(text):
 def main():
     for path in sys.argv[1:]:
         with open(path, "rb") as f:
-            text = f.read().decode("latin-1")
-        print("%s: %s" % (path, " ".join(constructs(text))))
+            data = f.read()
+        found = constructs(data.decode("latin-1"))
+        if counts_characters(data):
+            found.append("utf8-columns")
+        print("%s: %s" % (path, " ".join(sorted(found))))
 
 
 if __name__ == "__main__":
