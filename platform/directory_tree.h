@@ -60,7 +60,7 @@ class DirectoryTree {
   std::vector<TreeDirectory> links_;
   size_t held_ = 0;  // the directory held open
   intptr_t handle_ = -1;
-  std::string root_;  // where the host has no relative opening: the root's path
+  std::vector<intptr_t> above_;  // where the host opens no "..": the held one's ancestors, open
 };
 
 }  // namespace korva

@@ -5,6 +5,7 @@
 
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
+#include "platform/step_hook.h"
 #include "platform/win32/handle_file.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/read_only.h"
@@ -133,9 +134,11 @@ uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
     HANDLE handle = ::CreateFileW(
         wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+    KORVA_STEP("hold");
+    if (error != 0) {
       held_.erase(dir);
-      return DirectoryCodeFromWin32(::GetLastError());
+      return DirectoryCodeFromWin32(error);
     }
     held.handle = reinterpret_cast<intptr_t>(handle);
   }

@@ -3,7 +3,10 @@
 #include <winternl.h>
 
 #include <cstring>
+#include <string_view>
 #include <vector>
+
+#include "platform/step_hook.h"
 
 namespace korva {
 
@@ -33,11 +36,8 @@ DWORD OpenByPath(const EntryPath& at, ACCESS_MASK access, DWORD share, ULONG dis
   return *handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
 }
 
-}  // namespace
-
-DWORD OpenEntry(const EntryPath& at, ACCESS_MASK access, DWORD share, ULONG disposition,
-                ULONG options, HANDLE* handle) {
-  if (at.dir == nullptr) return OpenByPath(at, access, share, disposition, options, handle);
+DWORD OpenRelative(const EntryPath& at, ACCESS_MASK access, DWORD share, ULONG disposition,
+                   ULONG options, HANDLE* handle) {
   UNICODE_STRING name;
   name.Buffer = const_cast<wchar_t*>(at.name.data());
   name.Length = static_cast<USHORT>(at.name.size() * sizeof(wchar_t));
@@ -52,6 +52,31 @@ DWORD OpenEntry(const EntryPath& at, ACCESS_MASK access, DWORD share, ULONG disp
   return Win32Error(status);
 }
 
+// The path the open `handle` has now, "\\?\" form; empty when the host cannot tell.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length == 0) return std::wstring();
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
+}  // namespace
+
+DWORD OpenEntry(const EntryPath& at, ACCESS_MASK access, DWORD share, ULONG disposition,
+                ULONG options, HANDLE* handle) {
+  DWORD error = at.dir == nullptr ? OpenByPath(at, access, share, disposition, options, handle)
+                                  : OpenRelative(at, access, share, disposition, options, handle);
+  KORVA_STEP(disposition == kCreateNew ? "create" : "open");
+  return error;
+}
+
 DWORD NameOpenFile(HANDLE file, const EntryPath& to, bool replace, bool link) {
   size_t bytes = to.name.size() * sizeof(wchar_t);
   std::vector<char> buffer(sizeof(FILE_RENAME_INFORMATION) + bytes);
@@ -61,9 +86,11 @@ DWORD NameOpenFile(HANDLE file, const EntryPath& to, bool replace, bool link) {
   info->FileNameLength = static_cast<ULONG>(bytes);
   std::memcpy(info->FileName, to.name.data(), bytes);
   IO_STATUS_BLOCK status_block;
-  return Win32Error(::NtSetInformationFile(file, &status_block, info,
-                                           static_cast<ULONG>(buffer.size()),
-                                           link ? kLinkInformation : FileRenameInformation));
+  NTSTATUS status =
+      ::NtSetInformationFile(file, &status_block, info, static_cast<ULONG>(buffer.size()),
+                             link ? kLinkInformation : FileRenameInformation);
+  KORVA_STEP(link ? "link" : "rename");
+  return Win32Error(status);
 }
 
 DWORD MoveEntry(const EntryPath& from, const EntryPath& to, bool replace) {
@@ -79,8 +106,19 @@ DWORD MoveEntry(const EntryPath& from, const EntryPath& to, bool replace) {
 DWORD EraseOpenFile(HANDLE file) {
   BOOLEAN erase = TRUE;
   IO_STATUS_BLOCK status_block;
-  return Win32Error(
-      ::NtSetInformationFile(file, &status_block, &erase, sizeof erase, kDispositionInformation));
+  NTSTATUS status =
+      ::NtSetInformationFile(file, &status_block, &erase, sizeof erase, kDispositionInformation);
+  KORVA_STEP("erase");
+  return Win32Error(status);
+}
+
+std::wstring PathOfOpenFile(HANDLE handle) {
+  // As the user would write it: without "\\?\" ("\\?\UNC\" becomes "\\").
+  constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\", kLocal = L"\\\\?\\";
+  std::wstring path = FinalPath(handle);
+  if (path.starts_with(kUnc)) return L"\\\\" + path.substr(kUnc.size());
+  if (path.starts_with(kLocal)) return path.substr(kLocal.size());
+  return path;
 }
 
 bool IsReparsePoint(HANDLE handle) {

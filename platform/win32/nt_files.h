@@ -46,6 +46,10 @@ DWORD MoveEntry(const EntryPath& from, const EntryPath& to, bool replace);
 // Erases the entry open as `file` (opened with DELETE); 0 or the Win32 error.
 DWORD EraseOpenFile(HANDLE file);
 
+// The path the open `handle` has now, as the user would write it (no "\\?\"); empty when the
+// host cannot tell.
+std::wstring PathOfOpenFile(HANDLE handle);
+
 // Whether the open `handle` is a reparse point (a symbolic link or a junction) itself; a
 // handle whose attributes cannot be read counts as one.
 bool IsReparsePoint(HANDLE handle);

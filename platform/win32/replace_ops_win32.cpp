@@ -11,6 +11,7 @@
 #include "common/chunk_size.h"
 #include "common/error_codes.h"
 #include "platform/disk_interface.h"
+#include "platform/step_hook.h"
 #include "platform/temp_name.h"
 #include "platform/win32/handle_file.h"
 #include "platform/win32/nt_files.h"
@@ -61,29 +62,6 @@ bool CannotLink(DWORD error) {
   return error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION ||
          error == ERROR_NOT_SUPPORTED || error == ERROR_TOO_MANY_LINKS ||
          error == ERROR_FILE_NOT_FOUND || error == ERROR_CALL_NOT_IMPLEMENTED;
-}
-
-// The path the open `handle` has now, "\\?\" form; empty when the host cannot tell.
-std::wstring FinalPath(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length =
-        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length == 0) return std::wstring();
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length);
-  }
-}
-
-// A final path as the user would write it: without "\\?\" ("\\?\UNC\" becomes "\\").
-std::wstring Ordinary(std::wstring path) {
-  constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\", kLocal = L"\\\\?\\";
-  if (path.starts_with(kUnc)) return L"\\\\" + path.substr(kUnc.size());
-  if (path.starts_with(kLocal)) return path.substr(kLocal.size());
-  return path;
 }
 
 // The identity of the file `at` leads to, or with `own` of the entry itself (a symbolic link
@@ -159,6 +137,7 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std
   if (copy == nullptr) return;
   HANDLE out = static_cast<HandleFile&>(*copy).handle();
   error = CopyBytes(file->handle(), out);
+  KORVA_STEP("copy");
   // The copy stays a temporary file until the caller renames it; it keeps the read-only mark.
   if (error == 0) GiveAttributes(file->handle(), out);
   uint16_t closed = copy->Close();
@@ -229,6 +208,7 @@ bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to
     // Other names of the file see each byte as it is written, so the rewrite runs whole.
     std::lock_guard<std::mutex> held(StepLock());
     error = CopyBytes(in, out);
+    KORVA_STEP("copy");
     if (error == 0 && !::SetEndOfFile(out)) error = ::GetLastError();
     if (!::CloseHandle(out) && error == 0) error = ::GetLastError();
   }
@@ -259,9 +239,9 @@ std::string RealDiskInterface::FileBehind(const std::string& path) {
     SetPending(DosCodeFromWin32(::GetLastError(), false));  // a link that leads nowhere
     return path;
   }
-  std::wstring target = FinalPath(handle);
+  std::wstring target = PathOfOpenFile(handle);
   ::CloseHandle(handle);
-  return target.empty() ? path : Utf8FromWide(Ordinary(target));
+  return target.empty() ? path : Utf8FromWide(target);
 }
 
 // Windows has no sticky directories, and a read-only file is formatted (it keeps the mark);

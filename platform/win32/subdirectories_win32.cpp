@@ -1,76 +1,167 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "common/error_codes.h"
 #include "platform/directory_tree.h"
+#include "platform/step_hook.h"
 #include "platform/subdirectories.h"
-#include "platform/win32/directory_search.h"
+#include "platform/win32/handle_file.h"
+#include "platform/win32/nt_files.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error_map.h"
 
 namespace korva {
 
+namespace {
+
+// A directory of the tree is held with the right to list it and to open names in it, and
+// without FILE_SHARE_DELETE: no one renames it, or puts a junction in its place, meanwhile.
+constexpr ACCESS_MASK kDirAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+constexpr DWORD kDirShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Directory listings are read in pieces of this size.
+constexpr size_t kListingBytes = 64 * 1024;
+
 // Junctions and directory links are reparse points: like symbolic links on POSIX hosts,
-// they are not walked, so no tree is formatted twice or outside itself.
-uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* names) {
-  names->clear();
-  std::wstring wide;
-  if (!WideFromUtf8(dir, &wide)) return kPathNotFound;
-  uint16_t code = SearchDirectory(wide, [&](const WIN32_FIND_DATAW& found) {
-    DWORD attributes = found.dwFileAttributes;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      return;
-    std::string name = Utf8FromWide(found.cFileName);
-    if (!name.starts_with('.')) names->push_back(name);  // dotted ones are private
-  });
-  if (code != 0) return code;
-  std::sort(names->begin(), names->end());
+// they are not walked, so no tree is formatted twice or outside itself. Dotted directories
+// are private (".git", ".cache").
+bool Walkable(const FILE_ID_BOTH_DIR_INFO& entry, const std::wstring& name) {
+  DWORD attributes = entry.FileAttributes;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         !name.starts_with(L'.');
+}
+
+// The identity of the open directory `handle` (volume and file index).
+bool IdentityOf(HANDLE handle, FileStamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  *stamp = StampFromInformation(info);
+  return true;
+}
+
+// Reads the real subdirectories of the open directory `handle`, with their identities from
+// the listing itself, in byte order; 0 or the DOS code of the failure.
+uint16_t ListOpenDirectory(HANDLE handle, std::vector<TreeDirectory>* found) {
+  FileStamp self;
+  if (!IdentityOf(handle, &self)) return DosCodeFromWin32(::GetLastError(), false);
+  std::vector<char> buffer(kListingBytes);
+  for (auto kind = FileIdBothDirectoryRestartInfo;; kind = FileIdBothDirectoryInfo) {
+    if (!::GetFileInformationByHandleEx(handle, kind, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()))) {
+      DWORD error = ::GetLastError();
+      if (error == ERROR_NO_MORE_FILES) break;
+      return DosCodeFromWin32(error, false);
+    }
+    for (size_t at = 0;;) {
+      const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      std::wstring name(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
+      if (Walkable(entry, name))
+        found->push_back(
+            {Utf8FromWide(name), 0, 0, self.device, static_cast<uint64_t>(entry.FileId.QuadPart)});
+      if (entry.NextEntryOffset == 0) break;
+      at += entry.NextEntryOffset;
+    }
+  }
+  std::sort(found->begin(), found->end(),
+            [](const TreeDirectory& a, const TreeDirectory& b) { return a.name < b.name; });
   return 0;
 }
 
-// Windows walks the tree by paths from the root: the listing already leaves out every
-// reparse point, and a directory is entered by its full path.
-DirectoryTree::~DirectoryTree() = default;
+// Opens the directory `at` to walk it; 0 or the Win32 error.
+DWORD OpenDirectory(const EntryPath& at, HANDLE* handle) {
+  return OpenEntry(at, kDirAccess, kDirShare, kOpenExisting, kDirectoryOnly | kEntryItself, handle);
+}
+
+HANDLE AsHandle(intptr_t handle) {
+  return reinterpret_cast<HANDLE>(handle);
+}
+
+}  // namespace
+
+uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* names) {
+  names->clear();
+  EntryPath at;
+  if (!WideFromUtf8(dir, &at.name)) return kPathNotFound;
+  HANDLE handle;
+  if (DWORD error = OpenDirectory(at, &handle)) return DirectoryCodeFromWin32(error);
+  std::vector<TreeDirectory> found;
+  uint16_t code = ListOpenDirectory(handle, &found);
+  ::CloseHandle(handle);
+  for (TreeDirectory& entry : found) names->push_back(std::move(entry.name));
+  return code;
+}
+
+// Windows opens no ".." relative to a handle: the held directory's ancestors stay open
+// (held as it is), and a step up takes the parent's handle back.
+DirectoryTree::~DirectoryTree() {
+  if (handle_ != -1) ::CloseHandle(AsHandle(handle_));
+  for (intptr_t above : above_) ::CloseHandle(AsHandle(above));
+}
 
 uint16_t DirectoryTree::Open() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length == 0) return DosCodeFromWin32(::GetLastError(), false);
-    bool fits = length < buffer.size();
-    buffer.resize(length);
-    if (fits) break;
+  HANDLE handle;
+  if (DWORD error = OpenDirectory({nullptr, L"."}, &handle)) return DosCodeFromWin32(error, false);
+  FileStamp self;
+  if (!IdentityOf(handle, &self)) {
+    DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    return DosCodeFromWin32(error, false);
   }
-  root_ = Utf8FromWide(buffer);
-  dirs_.assign(1, TreeDirectory{});
+  dirs_.assign(1, TreeDirectory{"", 0, 0, self.device, self.inode});
+  handle_ = reinterpret_cast<intptr_t>(handle);
   held_ = 0;
   return 0;
 }
 
 uint16_t DirectoryTree::HeldChildren(std::vector<TreeDirectory>* children) {
-  std::vector<std::string> names;
-  std::string path = PathOf(held_);
-  if (uint16_t code = ListSubdirectories(path.empty() ? root_ : root_ + "/" + path, &names))
-    return code;
-  for (std::string& name : names) children->push_back(TreeDirectory{std::move(name)});
-  return 0;
+  uint16_t code = ListOpenDirectory(AsHandle(handle_), children);
+  KORVA_STEP("list");
+  return code;
 }
 
 uint16_t DirectoryTree::Step(size_t to) {
+  if (to == dirs_[held_].parent) {
+    ::CloseHandle(AsHandle(handle_));
+    handle_ = above_.back();
+    above_.pop_back();
+    held_ = to;
+    return 0;
+  }
+  const TreeDirectory& target = dirs_[to];
+  // A child by its name, relative to the held directory, never through a reparse point.
+  EntryPath at{AsHandle(handle_), {}};
+  if (!WideFromUtf8(target.name, &at.name)) return kPathNotFound;
+  HANDLE handle;
+  if (DWORD error = OpenDirectory(at, &handle)) return DirectoryCodeFromWin32(error);
+  // Swapped or moved since the listing (a junction or link put there): no directory of the
+  // tree. A host that follows a link all the same gives the identity of its target here.
+  FileStamp now;
+  if (IsReparsePoint(handle) || !IdentityOf(handle, &now) || now.device != target.device ||
+      now.inode != target.inode) {
+    ::CloseHandle(handle);
+    return kPathNotFound;
+  }
+  above_.push_back(handle_);
+  handle_ = reinterpret_cast<intptr_t>(handle);
   held_ = to;
   return 0;
 }
 
 uint16_t DirectoryTree::EnterHeld() {
-  std::string path = PathOf(held_);
-  std::wstring wide;
-  if (!WideFromUtf8(path.empty() ? root_ : root_ + "\\" + path, &wide)) return kPathNotFound;
-  for (wchar_t& c : wide)
-    if (c == L'/') c = L'\\';
-  if (::SetCurrentDirectoryW(wide.c_str())) return 0;
-  DWORD error = ::GetLastError();
-  return error == ERROR_FILE_NOT_FOUND ? kPathNotFound : DosCodeFromWin32(error, false);
+  // Windows makes a directory current by its path only: the held directory's own path, which
+  // no one can change while it and its ancestors are held, and then a check that the
+  // current directory is the held one.
+  std::wstring path = PathOfOpenFile(AsHandle(handle_));
+  if (path.empty()) return DosCodeFromWin32(::GetLastError(), false);
+  if (!::SetCurrentDirectoryW(path.c_str())) return DirectoryCodeFromWin32(::GetLastError());
+  HANDLE current;
+  if (DWORD error = OpenDirectory({nullptr, L"."}, &current)) return DirectoryCodeFromWin32(error);
+  FileStamp now;
+  bool same = IdentityOf(current, &now) && now.device == dirs_[held_].device &&
+              now.inode == dirs_[held_].inode;
+  ::CloseHandle(current);
+  return same ? 0 : kPathNotFound;
 }
 
 }  // namespace korva
