@@ -43,9 +43,11 @@ Mark MarkOf(const RawToken& token, const PascalLexer& lexer) {
   std::string_view spelling = token.spelling;
   switch (token.kind) {
     case TokenKind::kDirective:
-      return ModeMark(lexer.Decoded());
+      return ModeMark(lexer.Decoded().kept());
     case TokenKind::kComment:
-      return spelling.starts_with("//") ? Mark::kLater : Mark::kNone;
+      // Its compared text begins with its opener (of a long one read from a file, the
+      // spelling holds only its end).
+      return lexer.Decoded().kept().starts_with("//") ? Mark::kLater : Mark::kNone;
     case TokenKind::kNumber:
     case TokenKind::kIdentifier:
       return spelling.starts_with('%') || spelling.starts_with('&') ? Mark::kLater : Mark::kNone;

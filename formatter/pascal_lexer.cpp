@@ -38,6 +38,11 @@ constexpr CharTable kWhiteSpace = TableOf(" \t\r\n");
 constexpr CharTable kPlainSymbolStarts = Complement(TableOf("{(/'#$%&\x1a \t\r\n", true, true));
 // A line comment's body: everything up to its line end or the end of the text.
 constexpr CharTable kLineBody = Complement(TableOf("\r\n\x1a"));
+// What ends the characters of a quoted literal that stand for themselves.
+constexpr CharTable kQuotedStops = TableOf("'\r\n\x1a");
+// The characters of a long string or comment read at a time: such a token streams through
+// the window in parts of this size.
+constexpr size_t kPart = size_t{1} << 12;
 
 // The second characters that make a two-character symbol with a first one.
 constexpr auto kSecondChars = [] {
@@ -129,6 +134,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+void DecodedText::append(std::string_view text) {
+  size_t kept = size_ < kKeptBytes ? std::min(text.size(), kKeptBytes - size_) : 0;
+  kept_.append(text.substr(0, kept));
+  for (char c : text.substr(kept)) digest_ = (digest_ ^ static_cast<uint8_t>(c)) * kDigestPrime;
+  size_ += text.size();
+}
+
 bool PascalLexer::Next(Token& token) {
   RawToken raw;
   if (!NextRaw(raw)) return false;
@@ -137,7 +149,7 @@ bool PascalLexer::Next(Token& token) {
   if (options_.keep_spelling) token.spelling.assign(raw.spelling);
   bool spelled = raw.kind == TokenKind::kIdentifier || raw.kind == TokenKind::kNumber ||
                  raw.kind == TokenKind::kSymbol || raw.kind == TokenKind::kLineBreak;
-  token.text.assign(spelled ? std::string_view(raw.spelling) : std::string_view(decoded_));
+  token.text.assign(spelled ? raw.spelling : decoded_.kept());
   if (raw.kind == TokenKind::kIdentifier || raw.kind == TokenKind::kNumber)
     UpperCaseInPlace(token.text);
   return true;
@@ -192,7 +204,7 @@ bool PascalLexer::SkipBlanks() {
   for (;;) {
     char c = window_.Peek();
     if (c == ' ' || c == '\t') {
-      window_.Skip(window_.BlankRun(kSpacesAndTabs.data()));
+      window_.SkipBlankRun(kSpacesAndTabs.data());
     } else if (c == '\n' || c == '\r') {
       NoteLineBreak();
       // CR LF is one line break.
@@ -219,7 +231,7 @@ void PascalLexer::LineBreakAt(size_t ahead) {
 }
 
 TokenKind PascalLexer::ScanToken() {
-  std::string& text = decoded_;
+  DecodedText& text = decoded_;
   char c = window_.Peek();
   // Words are the commonest tokens by far.
   if (In(kLetters, c)) [[likely]]
@@ -232,7 +244,7 @@ TokenKind PascalLexer::ScanToken() {
       if (next == '*') return ScanComment(text, 2, "*)");
       break;
     case '/':
-      if (next == '/') return ScanLineComment(text);
+      if (next == '/') return ScanComment(text, 2, {});
       break;
     case '\'':
       return ScanString(text);
@@ -294,36 +306,19 @@ void PascalLexer::ScanExponent() {
   window_.Skip(digits + window_.RunLength(kDigits.data(), digits));
 }
 
-TokenKind PascalLexer::ScanString(std::string& text) {
+TokenKind PascalLexer::ScanString(DecodedText& text) {
   text.clear();
   bool first = true;
-  // Where the last literal taken into the string begins: its text, the window, the line.
-  size_t last_text = 0;
-  size_t last_at = 0;
-  size_t last_line = line_;
   for (;;) {
     while (ScanStringPart(text, first)) first = false;
     // Inside an ASM block no literal is ever cut, and a line break there is a token.
-    if (!options_.fold_concatenation || in_asm_) break;
-    size_t at = window_.SinceMark();
-    size_t line = line_;
-    if (!ContinuesConcatenation()) break;
-    last_text = text.size();
-    last_at = at;
-    last_line = line;
-  }
-  // An index or a member binds tighter than "+": 'ab' + 'cd'[1] is 'ab' + 'c', so the last
-  // literal stays a token of its own, as the compiler reads it.
-  if (last_at != 0 && IndexFollows()) {
-    text.resize(last_text);
-    window_.BackToMark(last_at);
-    line_ = last_line;
+    if (!options_.fold_concatenation || in_asm_ || !ContinuesConcatenation()) break;
   }
   return TokenKind::kString;
 }
 
 // One quoted literal or control character of a string; false when none follows directly.
-bool PascalLexer::ScanStringPart(std::string& text, bool first) {
+bool PascalLexer::ScanStringPart(DecodedText& text, bool first) {
   char c = window_.Peek();
   if (c == '\'') {
     ScanQuoted(text);
@@ -341,21 +336,32 @@ bool PascalLexer::ScanStringPart(std::string& text, bool first) {
   return false;
 }
 
-// A doubled quote stands for one; a literal left open ends at its line end.
-void PascalLexer::ScanQuoted(std::string& text) {
+// A doubled quote stands for one; a literal left open ends at its line end. Read a part at
+// a time, so that a long literal streams.
+void PascalLexer::ScanQuoted(DecodedText& text) {
   window_.Skip(1);
-  for (char c = window_.Peek(); c != '\r' && c != '\n' && c != kEndOfFile; c = window_.Peek()) {
-    window_.Skip(1);
-    if (c == '\'') {
-      if (window_.Peek() != '\'') return;
+  for (;;) {
+    window_.Peek(1);  // two characters readable, unless the text ends
+    size_t readable = window_.Readable();
+    const char* p = window_.Here();
+    size_t n = readable < 2 ? readable : std::min(readable - 1, kPart);
+    size_t i = 0;
+    while (i < n && !In(kQuotedStops, p[i])) ++i;
+    bool doubled = i < n && p[i] == '\'' && i + 1 < readable && p[i + 1] == '\'';
+    text.append(std::string_view(p, i + (doubled ? 1 : 0)));
+    window_.Skip(i + (doubled ? 2 : 0));
+    window_.GiveWay();
+    if (doubled || (i == n && n > 0)) continue;
+    if (i < n && p[i] == '\'') {
       window_.Skip(1);
+      return;
     }
-    text.push_back(c);
+    break;
   }
   if (open_literal_line_ == 0) open_literal_line_ = line_;
 }
 
-void PascalLexer::ScanCharCode(std::string& text) {
+void PascalLexer::ScanCharCode(DecodedText& text) {
   window_.Skip(1);
   char sign = window_.Peek();
   const CharTable* digits = DigitsAfter(sign);
@@ -374,26 +380,67 @@ void PascalLexer::ScanCharCode(std::string& text) {
 }
 
 // A "+" and another literal after the string, with white space only between them: they are
-// taken into it. Only then is anything taken.
+// taken into it. Only then is anything taken. An index or a member binds tighter than "+":
+// 'ab' + 'cd'[1] is 'ab' + 'c', so the last literal, when one follows it, stays a token of
+// its own, as the compiler reads it.
 bool PascalLexer::ContinuesConcatenation() {
-  size_t at = 0;
-  while (IsBlank(window_.Peek(at))) ++at;
-  if (window_.Peek(at) != '+') return false;
-  ++at;
-  while (IsBlank(window_.Peek(at))) ++at;
-  char c = window_.Peek(at);
-  if (c != '\'' && !(c == '#' && StartsCharCode(window_.Peek(at + 1), window_.Peek(at + 2))))
-    return false;
+  size_t at = LiteralAfterPlus(0);
+  if (at == 0) return false;
+  size_t end = LiteralRunEnd(at);
+  if (LiteralAfterPlus(end) == 0 && IndexFollows(end)) return false;
   for (size_t i = 0; i < at; ++i)
     if (window_.Peek(i) == '\n' || window_.Peek(i) == '\r') LineBreakAt(i);
   window_.Skip(at);
   return true;
 }
 
-// An index ("[" or "(.") or a member's "." (not "..", nor ".)", the other "]") after the
-// string, with white space and comments only between them. Nothing is taken.
-bool PascalLexer::IndexFollows() {
-  size_t at = 0;
+// Where the literal after white space, "+" and white space from `from` on begins, or 0.
+size_t PascalLexer::LiteralAfterPlus(size_t from) {
+  size_t at = from;
+  while (IsBlank(window_.Peek(at))) ++at;
+  if (window_.Peek(at) != '+') return 0;
+  ++at;
+  while (IsBlank(window_.Peek(at))) ++at;
+  char c = window_.Peek(at);
+  if (c != '\'' && !(c == '#' && StartsCharCode(window_.Peek(at + 1), window_.Peek(at + 2))))
+    return 0;
+  return at;
+}
+
+// Where the quoted literals and control characters in a row from `from` on end, as
+// ScanStringPart takes them after a "+".
+size_t PascalLexer::LiteralRunEnd(size_t from) {
+  size_t at = from;
+  for (;;) {
+    char c = window_.Peek(at);
+    char next = window_.Peek(at + 1);
+    if (c == '\'') {
+      for (++at;;) {
+        c = window_.Peek(at);
+        if (c == '\r' || c == '\n' || c == kEndOfFile) break;
+        ++at;
+        if (c == '\'') {
+          if (window_.Peek(at) != '\'') break;
+          ++at;
+        }
+      }
+    } else if (c == '#' && StartsCharCode(next, window_.Peek(at + 2))) {
+      const CharTable* digits = DigitsAfter(next);
+      at += digits != nullptr ? 2 : 1;
+      if (digits == nullptr) digits = &kDigits;
+      while (In(*digits, window_.Peek(at))) ++at;
+    } else if (c == '^' && IsControlLetter(next)) {
+      at += 2;
+    } else {
+      return at;
+    }
+  }
+}
+
+// An index ("[" or "(.") or a member's "." (not "..", nor ".)", the other "]") from `from`
+// on, with white space and comments only before it. Nothing is taken.
+bool PascalLexer::IndexFollows(size_t from) {
+  size_t at = from;
   for (;;) {
     char c = window_.Peek(at);
     char next = window_.Peek(at + 1);
@@ -414,61 +461,59 @@ bool PascalLexer::IndexFollows() {
   }
 }
 
-TokenKind PascalLexer::ScanComment(std::string& text, size_t opener, std::string_view closer) {
-  bool directive = window_.Peek(opener) == '$';
-  // The body runs to the first closer after the opener ("(*)" opens a comment), or to the
-  // end of the text.
-  size_t body = window_.DistanceTo(closer[0], opener);
-  while (closer.size() == 2 && window_.Peek(opener + body) == '*' &&
-         window_.Peek(opener + body + 1) != ')')
-    body += 1 + window_.DistanceTo('*', opener + body + 1);
-  bool closed = window_.Peek(opener + body) == closer[0];
-  // Nothing after a Ctrl-Z is program text.
-  std::string_view span = window_.Ahead(opener + body).substr(opener);
-  if (size_t end = span.find(kEndOfFile); end != std::string_view::npos) {
-    body = end;
-    closed = false;
-  }
+// The body runs to the first closer after the opener ("(*)" opens a comment), or to the end
+// of the text; a "//" comment (no closer) to its line end. Nothing after a Ctrl-Z is program
+// text. Each run of white space in the body is taken as one blank, or as nothing when
+// comments compare without their blanks; a directive keeps one. Read a part at a time, so
+// that a long comment streams.
+TokenKind PascalLexer::ScanComment(DecodedText& text, size_t opener, std::string_view closer) {
+  bool directive = !closer.empty() && window_.Peek(opener) == '$';
+  bool line = closer.empty();
+  bool blanks = directive || !options_.drop_comment_blanks;
+  // What ends a run of the body's characters besides white space.
+  char stop = line ? kEndOfFile : closer[0];
   window_.Skip(opener);
   text.assign(window_.Marked());
-  TakeCommentBody(text, body, directive || !options_.drop_comment_blanks);
-  if (closed) {
-    text.append(closer);
-    window_.Skip(closer.size());
+  bool blank_pending = false;
+  for (;;) {
+    window_.Peek(1);  // two characters readable, unless the text ends
+    size_t readable = window_.Readable();
+    const char* p = window_.Here();
+    size_t n = readable < 2 ? readable : std::min(readable - 1, kPart);
+    size_t i = 0;
+    bool closed = false;
+    for (; i < n; ++i) {
+      char c = p[i];
+      if (c == kEndOfFile || (line && (c == '\r' || c == '\n'))) break;
+      if (!line && c == closer[0] &&
+          (closer.size() == 1 || (i + 1 < readable && p[i + 1] == closer[1]))) {
+        closed = true;
+        break;
+      }
+      if (!IsBlank(c)) {
+        if (blank_pending) text.push_back(' ');
+        blank_pending = false;
+        size_t end = i + 1;
+        while (end < n && !In(kWhiteSpace, p[end]) && p[end] != stop && p[end] != kEndOfFile) ++end;
+        text.append(std::string_view(p + i, end - i));
+        i = end - 1;
+        continue;
+      }
+      blank_pending = blanks;
+      if (c == '\n' || (c == '\r' && (i + 1 == readable || p[i + 1] != '\n'))) ++line_;
+    }
+    window_.Skip(i);
+    window_.GiveWay();
+    if (i < n || n == 0) {
+      if (blank_pending) text.push_back(' ');
+      if (closed) {
+        text.append(closer);
+        window_.Skip(closer.size());
+      }
+      break;
+    }
   }
   return directive ? TokenKind::kDirective : TokenKind::kComment;
-}
-
-// Takes the `length` characters of a comment's body into `text`, each run of white space as
-// one blank (with `blanks`) or as nothing, and counts its lines.
-void PascalLexer::TakeCommentBody(std::string& text, size_t length, bool blanks) {
-  std::string_view body = window_.Ahead(length);
-  bool blank_pending = false;
-  for (size_t i = 0; i < body.size(); ++i) {
-    char c = body[i];
-    if (!IsBlank(c)) {
-      if (blank_pending) text.push_back(' ');
-      blank_pending = false;
-      size_t end = i + 1;
-      while (end < body.size() && !In(kWhiteSpace, body[end])) ++end;
-      text.append(body.substr(i, end - i));
-      i = end - 1;
-      continue;
-    }
-    blank_pending = blanks;
-    if (c == '\n' ||
-        (c == '\r' && (i + 1 == body.size() ? window_.Peek(length) : body[i + 1]) != '\n'))
-      ++line_;
-  }
-  if (blank_pending) text.push_back(' ');
-  window_.Skip(length);
-}
-
-TokenKind PascalLexer::ScanLineComment(std::string& text) {
-  window_.Skip(2);
-  text.assign("//");
-  TakeCommentBody(text, window_.RunLength(kLineBody.data()), !options_.drop_comment_blanks);
-  return TokenKind::kComment;
 }
 
 TokenKind PascalLexer::ScanSymbol() {

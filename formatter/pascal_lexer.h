@@ -27,7 +27,8 @@ enum class TokenKind : uint8_t {
 struct Token {
   TokenKind kind = TokenKind::kSymbol;
   // The compared form: identifiers and numbers in capitals; a string as the characters it
-  // stands for; a comment or directive with each run of white space folded to one blank.
+  // stands for; a comment or directive with each run of white space folded to one blank
+  // (of a string, comment or directive only its first DecodedText::kKeptBytes).
   std::string text;
   std::string spelling;  // the token as written (only with TokenOptions::keep_spelling)
   size_t line = 1;       // the line where it begins, counted from 1
@@ -49,8 +50,52 @@ struct TokenOptions {
 // A token as the lexer reads it, before any copy: what the comparisons need.
 struct RawToken {
   TokenKind kind = TokenKind::kSymbol;
-  std::string_view spelling;  // valid until the lexer reads on
+  // Valid until the lexer reads on; of a long string or comment read from a file only its
+  // end (its compared text is Decoded()).
+  std::string_view spelling;
   size_t line = 1;
+};
+
+// The compared text of a string, comment or directive: its first kKeptBytes as they are,
+// and of the rest its length and a digest, so that a token of any length costs bounded
+// memory. Texts that differ beyond the kept bytes compare equal only where the digest misses
+// the difference, which a refusal's line is all that could show.
+class DecodedText {
+ public:
+  static constexpr size_t kKeptBytes = size_t{1} << 16;
+
+  void clear() {
+    kept_.clear();
+    size_ = 0;
+    digest_ = kDigestSeed;
+  }
+  void push_back(char c) {
+    if (size_ < kKeptBytes)
+      kept_.push_back(c);
+    else
+      digest_ = (digest_ ^ static_cast<uint8_t>(c)) * kDigestPrime;
+    ++size_;
+  }
+  void append(std::string_view text);
+  void assign(std::string_view text) {
+    clear();
+    append(text);
+  }
+  uint64_t size() const { return size_; }
+  // The first kKeptBytes: the whole text, unless it is longer.
+  std::string_view kept() const { return kept_; }
+  bool operator==(const DecodedText& other) const {
+    return size_ == other.size_ && digest_ == other.digest_ && kept_ == other.kept_;
+  }
+
+ private:
+  // FNV-1a over the bytes beyond the kept ones.
+  static constexpr uint64_t kDigestSeed = 0xcbf29ce484222325ull;
+  static constexpr uint64_t kDigestPrime = 0x100000001b3ull;
+
+  std::string kept_;
+  uint64_t size_ = 0;
+  uint64_t digest_ = kDigestSeed;
 };
 
 // Reads the tokens of a text, one at a time, up to its first Ctrl-Z. A literal ends at its
@@ -72,7 +117,7 @@ class PascalLexer {
   // regard to case; a string, comment or directive by Decoded(). Valid until the next call.
   bool NextRaw(RawToken& token);
   // The compared text of the last string, comment or directive.
-  const std::string& Decoded() const { return decoded_; }
+  const DecodedText& Decoded() const { return decoded_; }
   // The DOS code of a failed read of the source, or 0.
   uint16_t ReadError() const { return window_.ReadError(); }
   // How many characters of the text lie before the character after the last token read.
@@ -91,15 +136,15 @@ class PascalLexer {
   TokenKind ScanIdentifier(size_t prefix);
   TokenKind ScanNumber();
   void ScanExponent();
-  TokenKind ScanString(std::string& text);
-  bool ScanStringPart(std::string& text, bool first);
-  void ScanQuoted(std::string& text);
-  void ScanCharCode(std::string& text);
+  TokenKind ScanString(DecodedText& text);
+  bool ScanStringPart(DecodedText& text, bool first);
+  void ScanQuoted(DecodedText& text);
+  void ScanCharCode(DecodedText& text);
   bool ContinuesConcatenation();
-  bool IndexFollows();
-  TokenKind ScanComment(std::string& text, size_t opener, std::string_view closer);
-  TokenKind ScanLineComment(std::string& text);
-  void TakeCommentBody(std::string& text, size_t length, bool blanks);
+  size_t LiteralAfterPlus(size_t from);
+  size_t LiteralRunEnd(size_t from);
+  bool IndexFollows(size_t from);
+  TokenKind ScanComment(DecodedText& text, size_t opener, std::string_view closer);
   TokenKind ScanSymbol();
   void NoteWord(std::string_view word);
   void LineBreakAt(size_t ahead);
@@ -116,7 +161,7 @@ class PascalLexer {
   bool queued_ = false;  // `queue_` holds the token that the line break went before
   RawToken queue_;
   size_t open_literal_line_ = 0;
-  std::string decoded_;
+  DecodedText decoded_;
 };
 
 // True when the two raw tokens, of `a` and of `b`, are the same token.

@@ -25,6 +25,15 @@ size_t TextWindow::RunLengthSlow(const bool* members, size_t from) {
   }
 }
 
+void TextWindow::SkipRunStreaming(const bool* members) {
+  for (;;) {
+    while (pos_ < filled_ && members[static_cast<uint8_t>(data_[pos_])]) ++pos_;
+    if (pos_ < filled_) return;
+    mark_ = pos_;
+    if (!ReadMore()) return;
+  }
+}
+
 size_t TextWindow::DistanceTo(char c, size_t from) {
   size_t at = pos_ + from;
   for (;;) {

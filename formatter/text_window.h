@@ -22,7 +22,8 @@ class TextWindow {
   explicit TextWindow(std::string_view text) : data_(text.data()), filled_(text.size()) {}
   // Over what `source` reads, from its current position, into `buffer` (kept by the caller
   // from text to text, so that a run of small files allocates it once).
-  TextWindow(FileHandle& source, std::vector<char>& buffer) : source_(&source), buffer_(buffer) {}
+  TextWindow(FileHandle& source, std::vector<char>& buffer)
+      : source_(&source), buffer_(buffer), streams_(true) {}
 
   // The character `ahead` places after the current one; Ctrl-Z after the end of the text.
   char Peek(size_t ahead = 0) {
@@ -43,6 +44,13 @@ class TextWindow {
   // sixteen at a time where the processor can.
   size_t WordRun(size_t from, const bool* members) { return Run<kWord>(from, members); }
   size_t BlankRun(const bool* members) { return Run<kBlankOrTab>(0, members); }
+  // Moves past the run of blanks and tabs (`members`) from the current character, between
+  // two tokens: in a text read from a file what lies before gives way as it is read, so that
+  // a run of any length streams.
+  void SkipBlankRun(const bool* members) {
+    if (!streams_) return Skip(BlankRun(members));
+    SkipRunStreaming(members);
+  }
   // How many characters from the one `from` places ahead come before the next `c`; the
   // window grows to hold them all (all of the text when there is no `c`).
   size_t DistanceTo(char c, size_t from = 0);
@@ -56,6 +64,12 @@ class TextWindow {
   size_t Readable() const { return filled_ - pos_; }
   // Marks the current character as the first that must stay readable (a token's start).
   void Mark() { mark_ = pos_; }
+  // Inside a long token read from a file: what lies before the current character gives way
+  // to later blocks, so that a comment or literal of any length streams (Marked() then holds
+  // only the token's end). A text in memory keeps its mark.
+  void GiveWay() {
+    if (streams_) mark_ = pos_;
+  }
   // How far the current character lies past the mark, and a return to such a place (never
   // before the mark, whose characters stay readable).
   size_t SinceMark() const { return pos_ - mark_; }
@@ -106,6 +120,7 @@ class TextWindow {
   }
   char PeekSlow(size_t ahead);
   size_t RunLengthSlow(const bool* members, size_t from);
+  void SkipRunStreaming(const bool* members);
   // Reads the next block behind what the window holds; false at the end of the source.
   bool ReadMore();
 
@@ -118,6 +133,7 @@ class TextWindow {
   std::vector<char>& buffer_ = own_buffer_;
   std::vector<char> own_buffer_;
   uint16_t read_error_ = 0;
+  bool streams_ = false;  // over a file, read in blocks
 };
 
 }  // namespace korva

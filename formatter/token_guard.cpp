@@ -19,9 +19,9 @@ namespace {
 
 // The canonical form of a token: a tag, then its compared text. Words and numbers are their
 // letters in capitals, which hold no tag byte, so the next tag ends them; a symbol's tag says
-// how many characters follow; strings, comments and directives, which may hold any byte, give
-// their length in eight bytes (none wraps at any size). So two canonical strings are equal
-// exactly when their tokens are.
+// how many characters follow; strings, comments and directives, which may hold any byte, go
+// out as they are read, each zero byte as 0 1, and end with 0 0, so that a token of any
+// length streams. So two canonical strings are equal exactly when their tokens are.
 enum Tag : char {
   kWordTag = 1,
   kNumberTag,
@@ -33,8 +33,13 @@ enum Tag : char {
   kBreakTag,  // a line break inside an ASM block, where it ends a statement
 };
 
-// The tag and the length in front of a counted token's text.
-constexpr size_t kCountedHead = 1 + sizeof(uint64_t);
+// The end of a counted token's text, and the escape of a zero byte in it.
+constexpr char kEscape = 0;
+constexpr char kCountedEnd = 0;
+constexpr char kEscapedZero = 1;
+// The characters of a counted token that go out at a time: a long comment or literal
+// streams through the window and the canonical text in parts of this size.
+constexpr size_t kPart = 1 << 12;
 
 // What a character can begin, looked up once per token.
 enum CharClass : uint8_t {
@@ -81,6 +86,7 @@ constexpr CharSet kOctalDigits = SetOf("01234567");
 constexpr CharSet kBinaryDigits = SetOf("01");
 constexpr CharSet kBlanks = SetOf(" \t");
 constexpr CharSet kWhite = SetOf(" \t\r\n");
+constexpr CharSet kQuotedStops = SetOf("'\r\n\x1a");
 constexpr CharSet kLineBody = [] {
   CharSet set = SetOf("\r\n\x1a");
   for (bool& in : set) in = !in;
@@ -239,35 +245,49 @@ class CanonicalScanner {
   explicit CanonicalScanner(TextWindow& window) : window_(window) {}
 
   // Appends tokens to `out` until it holds at least `want` bytes; false once the text ended.
+  // A long string or comment goes out in parts, from one call to the next.
   bool Fill(CanonicalText& out, size_t want);
 
  private:
+  // The counted token being read, when it did not fit into one call.
+  enum class Open : uint8_t { kNone, kComment, kDirective, kLineComment, kString };
+
   void FastTokens(CanonicalText& out, size_t want);
   bool SkipWhite();  // true when it skipped any
   void Word(CanonicalText& out, size_t prefix, bool label);
   void NoteWord(const char* word);
   void Number(CanonicalText& out);
   void Symbol(CanonicalText& out);
-  void Literal(CanonicalText& out);
-  bool LiteralPart(std::string& text, bool first);
+  void Literal(CanonicalText& out, size_t want);
+  bool StringOn(CanonicalText& out, size_t want);
+  bool QuotedOn(CanonicalText& out, size_t want);
   bool ConcatenationFollows();
-  bool IndexFollows();
-  void Comment(CanonicalText& out, size_t opener, std::string_view closer);
-  void LineComment(CanonicalText& out);
-  void Token(CanonicalText& out, char c, bool label);
+  size_t LiteralAfterPlus(size_t from);
+  size_t LiteralRunEnd(size_t from);
+  bool IndexFollows(size_t from);
+  void Comment(CanonicalText& out, size_t want, size_t opener, std::string_view closer);
+  bool CommentOn(CanonicalText& out, size_t want);
+  bool ContinueOpen(CanonicalText& out, size_t want);
+  void Token(CanonicalText& out, size_t want, char c, bool label);
   void Spelled(CanonicalText& out, Tag tag, size_t length);
-  void Counted(CanonicalText& out, Tag tag, std::string_view text);
+  void Put(CanonicalText& out, std::string_view text);
+  void EndCounted(CanonicalText& out);
 
   TextWindow& window_;
   bool in_asm_ = false;
   bool after_at_ = false;
   bool closed_asm_ = false;
   bool break_pending_ = false;
-  std::string text_;  // a literal's characters
+  Open open_ = Open::kNone;
+  std::string_view closer_;  // of the open comment
+  bool blank_ = false;       // white space before the next character of an open directive
+  bool in_quoted_ = false;   // the open string is inside a quoted literal
+  bool first_part_ = false;  // the open string has no part yet
 };
 
 bool CanonicalScanner::Fill(CanonicalText& out, size_t want) {
   for (;;) {
+    if (open_ != Open::kNone && !ContinueOpen(out, want)) return true;
     if (window_.Readable() > kMargin) FastTokens(out, want);
     if (out.size() >= want) return true;
     // One blank and then no further white space is the commonest gap by far.
@@ -286,7 +306,7 @@ bool CanonicalScanner::Fill(CanonicalText& out, size_t want) {
     after_at_ = false;
     closed_asm_ = false;
     size_t start = out.size();
-    Token(out, c, label);
+    Token(out, want, c, label);
     if (break_pending_) [[unlikely]] {
       break_pending_ = false;
       // The line break before an ASM block's END is free.
@@ -376,7 +396,7 @@ bool CanonicalScanner::SkipWhite() {
   for (;;) {
     char c = window_.Peek();
     if (c == ' ' || c == '\t') {
-      window_.Skip(window_.BlankRun(kBlanks.data()));
+      window_.SkipBlankRun(kBlanks.data());
     } else if (c == '\r' || c == '\n') {
       break_pending_ = break_pending_ || in_asm_;
       window_.Skip(1);
@@ -387,7 +407,7 @@ bool CanonicalScanner::SkipWhite() {
   }
 }
 
-void CanonicalScanner::Token(CanonicalText& out, char c, bool label) {
+void CanonicalScanner::Token(CanonicalText& out, size_t want, char c, bool label) {
   switch (kClasses[static_cast<uint8_t>(c)]) {
     case kLetter:
       return Word(out, 0, label);
@@ -401,17 +421,17 @@ void CanonicalScanner::Token(CanonicalText& out, char c, bool label) {
   char next = window_.Peek(1);
   switch (c) {
     case '{':
-      return Comment(out, 1, "}");
+      return Comment(out, want, 1, "}");
     case '(':
-      if (next == '*') return Comment(out, 2, "*)");
+      if (next == '*') return Comment(out, want, 2, "*)");
       break;
     case '/':
-      if (next == '/') return LineComment(out);
+      if (next == '/') return Comment(out, want, 2, {});
       break;
     case '\'':
-      return Literal(out);
+      return Literal(out, want);
     case '#':
-      if (OpensCharCode(next, window_.Peek(2))) return Literal(out);
+      if (OpensCharCode(next, window_.Peek(2))) return Literal(out, want);
       break;
     case '&':
       if (kClasses[static_cast<uint8_t>(next)] == kLetter) return Word(out, 1, true);
@@ -433,13 +453,22 @@ void CanonicalScanner::Spelled(CanonicalText& out, Tag tag, size_t length) {
   window_.Skip(length);
 }
 
-void CanonicalScanner::Counted(CanonicalText& out, Tag tag, std::string_view text) {
-  auto length = static_cast<uint64_t>(text.size());
-  char* at = out.Room(text.size() + kCountedHead);
-  *at++ = tag;
-  std::memcpy(at, &length, sizeof length);
-  std::memcpy(at + sizeof length, text.data(), text.size());
-  out.Commit(at + sizeof length + text.size());
+// Appends `text` to the open counted token, each zero byte escaped.
+void CanonicalScanner::Put(CanonicalText& out, std::string_view text) {
+  char* at = out.Room(2 * text.size());
+  for (char c : text) {
+    *at++ = c;
+    if (c == kEscape) *at++ = kEscapedZero;
+  }
+  out.Commit(at);
+}
+
+void CanonicalScanner::EndCounted(CanonicalText& out) {
+  char* at = out.Room(2);
+  at[0] = kEscape;
+  at[1] = kCountedEnd;
+  out.Commit(at + 2);
+  open_ = Open::kNone;
 }
 
 // A word; one after "@" (a label) or "&" (an escaped identifier) is never ASM or END.
@@ -497,95 +526,147 @@ void CanonicalScanner::Symbol(CanonicalText& out) {
   after_at_ = c == '@';
 }
 
+bool CanonicalScanner::ContinueOpen(CanonicalText& out, size_t want) {
+  return open_ == Open::kString ? StringOn(out, want) : CommentOn(out, want);
+}
+
 // A string: quoted parts and character codes in a row, and after a "+" a further literal
 // (outside an ASM block, where no literal is ever cut); compared as the characters it stands
 // for.
-void CanonicalScanner::Literal(CanonicalText& out) {
-  text_.clear();
-  bool first = true;
-  // Where the last literal taken into the string begins, in the text and in the window.
-  size_t last_text = 0;
-  size_t last_at = 0;
-  for (;;) {
-    while (LiteralPart(text_, first)) first = false;
-    size_t at = window_.SinceMark();
-    if (in_asm_ || !ConcatenationFollows()) break;
-    last_text = text_.size();
-    last_at = at;
-  }
-  // An index or a member binds tighter than "+": the last literal stays a string of its own.
-  if (last_at != 0 && IndexFollows()) {
-    text_.resize(last_text);
-    window_.BackToMark(last_at);
-  }
-  Counted(out, kStringTag, text_);
+void CanonicalScanner::Literal(CanonicalText& out, size_t want) {
+  char* at = out.Room(1);
+  *at = kStringTag;
+  out.Commit(at + 1);
+  open_ = Open::kString;
+  in_quoted_ = false;
+  first_part_ = true;
+  StringOn(out, want);
 }
 
-bool CanonicalScanner::LiteralPart(std::string& text, bool first) {
-  char c = window_.Peek();
-  if (c == '\'') {
-    // A doubled quote stands for one; a literal left open ends at its line end.
-    window_.Skip(1);
-    for (;;) {
-      c = window_.Peek();
-      if (c == '\r' || c == '\n' || c == kEndOfFile) return true;
+// Reads the open string on; false when `out` filled up first.
+bool CanonicalScanner::StringOn(CanonicalText& out, size_t want) {
+  for (;;) {
+    if (in_quoted_ && !QuotedOn(out, want)) return false;
+    if (out.size() >= want) return false;
+    char c = window_.Peek();
+    char next = window_.Peek(1);
+    if (c == '\'') {
       window_.Skip(1);
-      if (c == '\'') {
-        if (window_.Peek() != '\'') return true;
+      in_quoted_ = true;
+    } else if (c == '#' && OpensCharCode(next, window_.Peek(2))) {
+      window_.Skip(1);
+      const CharSet* digits = DigitsOf(window_.Peek());
+      unsigned base = digits == &kHexDigits ? 16 : digits == &kBinaryDigits ? 2 : 8;
+      if (digits != nullptr) {
+        window_.Skip(1);
+      } else {
+        digits = &kDigits;
+        base = 10;
+      }
+      unsigned value = 0;
+      for (char d = window_.Peek(); In(*digits, d); d = window_.Peek()) {
+        unsigned digit = d <= '9' ? static_cast<unsigned>(d - '0') : (d | 0x20) - 'a' + 10u;
+        value = (value * base + digit) & 0xffff;
         window_.Skip(1);
       }
-      text.push_back(c);
+      char code = static_cast<char>(value & 0xff);
+      Put(out, std::string_view(&code, 1));
+    } else if (c == '^' && !first_part_ &&
+               ((next >= '@' && next <= '_') || (next >= 'a' && next <= 'z'))) {
+      // "^M" after a literal is a control character of the string.
+      char code = static_cast<char>(next & 0x1f);
+      Put(out, std::string_view(&code, 1));
+      window_.Skip(2);
+    } else if (in_asm_ || !ConcatenationFollows()) {
+      EndCounted(out);
+      return true;
     }
+    first_part_ = false;
   }
-  if (c == '#' && OpensCharCode(window_.Peek(1), window_.Peek(2))) {
-    window_.Skip(1);
-    const CharSet* digits = DigitsOf(window_.Peek());
-    unsigned base = digits == &kHexDigits ? 16 : digits == &kBinaryDigits ? 2 : 8;
-    if (digits != nullptr) {
-      window_.Skip(1);
-    } else {
-      digits = &kDigits;
-      base = 10;
-    }
-    unsigned value = 0;
-    for (char d = window_.Peek(); In(*digits, d); d = window_.Peek()) {
-      unsigned digit = d <= '9' ? static_cast<unsigned>(d - '0') : (d | 0x20) - 'a' + 10u;
-      value = (value * base + digit) & 0xffff;
-      window_.Skip(1);
-    }
-    text.push_back(static_cast<char>(value & 0xff));
-    return true;
-  }
-  // "^M" after a literal is a control character of the string.
-  char letter = window_.Peek(1);
-  if (c == '^' && !first &&
-      ((letter >= '@' && letter <= '_') || (letter >= 'a' && letter <= 'z'))) {
-    text.push_back(static_cast<char>(letter & 0x1f));
-    window_.Skip(2);
+}
+
+// Reads on inside a quoted literal, a part at a time, to its closing quote (a doubled quote
+// stands for one) or its line end, where a literal left open ends; false when `out` filled
+// up first.
+bool CanonicalScanner::QuotedOn(CanonicalText& out, size_t want) {
+  while (out.size() < want) {
+    window_.Peek(1);  // two characters readable, unless the text ends
+    size_t readable = window_.Readable();
+    const char* p = window_.Here();
+    size_t n = readable < 2 ? readable : std::min(readable - 1, kPart);
+    size_t i = 0;
+    while (i < n && !In(kQuotedStops, p[i])) ++i;
+    bool doubled = i < n && p[i] == '\'' && i + 1 < readable && p[i + 1] == '\'';
+    Put(out, std::string_view(p, i + (doubled ? 1 : 0)));
+    window_.Skip(i + (doubled ? 2 : 0));
+    window_.Mark();  // what lies before is no longer needed
+    if (doubled || (i == n && n > 0)) continue;
+    if (i < n && p[i] == '\'') window_.Skip(1);
+    in_quoted_ = false;
     return true;
   }
   return false;
 }
 
 // White space, "+", white space and a literal: they continue the string, and only then is
-// anything taken.
+// anything taken. An index or a member binds tighter than "+": the last literal of the
+// string, when one follows it, stays a string of its own.
 bool CanonicalScanner::ConcatenationFollows() {
-  size_t at = 0;
-  while (In(kWhite, window_.Peek(at))) ++at;
-  if (window_.Peek(at) != '+') return false;
-  ++at;
-  while (In(kWhite, window_.Peek(at))) ++at;
-  char c = window_.Peek(at);
-  if (c != '\'' && !(c == '#' && OpensCharCode(window_.Peek(at + 1), window_.Peek(at + 2))))
-    return false;
+  size_t at = LiteralAfterPlus(0);
+  if (at == 0) return false;
+  size_t end = LiteralRunEnd(at);
+  if (LiteralAfterPlus(end) == 0 && IndexFollows(end)) return false;
   window_.Skip(at);
   return true;
 }
 
-// "[", "(." or a member's "." (not "..", nor ".)") after white space and comments; nothing
-// is taken.
-bool CanonicalScanner::IndexFollows() {
-  for (size_t at = 0;;) {
+// Where the literal after white space, "+" and white space from `from` on begins, or 0.
+size_t CanonicalScanner::LiteralAfterPlus(size_t from) {
+  size_t at = from;
+  while (In(kWhite, window_.Peek(at))) ++at;
+  if (window_.Peek(at) != '+') return 0;
+  ++at;
+  while (In(kWhite, window_.Peek(at))) ++at;
+  char c = window_.Peek(at);
+  if (c != '\'' && !(c == '#' && OpensCharCode(window_.Peek(at + 1), window_.Peek(at + 2))))
+    return 0;
+  return at;
+}
+
+// Where the quoted parts, character codes and control characters in a row from `from` on
+// end: the literal that a "+" adds to a string.
+size_t CanonicalScanner::LiteralRunEnd(size_t from) {
+  size_t at = from;
+  for (;;) {
+    char c = window_.Peek(at);
+    char next = window_.Peek(at + 1);
+    if (c == '\'') {
+      for (++at;;) {
+        c = window_.Peek(at);
+        if (c == '\r' || c == '\n' || c == kEndOfFile) break;
+        ++at;
+        if (c == '\'') {
+          if (window_.Peek(at) != '\'') break;
+          ++at;
+        }
+      }
+    } else if (c == '#' && OpensCharCode(next, window_.Peek(at + 2))) {
+      const CharSet* digits = DigitsOf(next);
+      at += digits != nullptr ? 2 : 1;
+      if (digits == nullptr) digits = &kDigits;
+      while (In(*digits, window_.Peek(at))) ++at;
+    } else if (c == '^' && ((next >= '@' && next <= '_') || (next >= 'a' && next <= 'z'))) {
+      at += 2;
+    } else {
+      return at;
+    }
+  }
+}
+
+// "[", "(." or a member's "." (not "..", nor ".)") after white space and comments from
+// `from` on; nothing is taken.
+bool CanonicalScanner::IndexFollows(size_t from) {
+  for (size_t at = from;;) {
     char c = window_.Peek(at);
     char next = window_.Peek(at + 1);
     if (In(kWhite, c)) {
@@ -607,64 +688,69 @@ bool CanonicalScanner::IndexFollows() {
 }
 
 // A comment runs from its opener to the first closer after it ("(*)" opens one), or to the
-// end of the text; a Ctrl-Z inside ends it unclosed. A comment compares without any white
-// space (a wrap may cut it at any blank); a directive with each run of it as one blank.
-void CanonicalScanner::Comment(CanonicalText& out, size_t opener, std::string_view closer) {
-  bool directive = window_.Peek(opener) == '$';
-  size_t body = window_.DistanceTo(closer[0], opener);
-  if (closer.size() == 2)
-    while (window_.Peek(opener + body) == '*' && window_.Peek(opener + body + 1) != ')')
-      body += 1 + window_.DistanceTo('*', opener + body + 1);
-  bool closed = window_.Peek(opener + body) == closer[0];
-  std::string_view whole = window_.Ahead(opener + body);
-  if (size_t end = whole.find(kEndOfFile, opener); end != std::string_view::npos) {
-    body = end - opener;
-    closed = false;
-    whole = whole.substr(0, end);
-  }
-  std::string_view inside = whole.substr(opener);
-  // The tag, the length (filled in at the end), the opener, the body, the closer.
-  char* const first = out.Room(kCountedHead + whole.size() + closer.size());
-  char* at = first + kCountedHead;
-  std::memcpy(at, whole.data(), opener);
-  at += opener;
-  if (directive) {
-    bool blank = false;
-    for (char c : inside) {
-      if (In(kWhite, c)) {
-        blank = true;
-        continue;
-      }
-      if (blank) *at++ = ' ';
-      blank = false;
-      *at++ = c;
-    }
-    if (blank) *at++ = ' ';
-  } else {
-    for (char c : inside) {
-      *at = c;
-      at += !In(kWhite, c);
-    }
-  }
-  if (closed) {
-    std::memcpy(at, closer.data(), closer.size());
-    at += closer.size();
-  }
-  first[0] = directive ? kDirectiveTag : kCommentTag;
-  auto length = static_cast<uint64_t>(at - first - kCountedHead);
-  std::memcpy(first + 1, &length, sizeof length);
-  out.Commit(at);
-  window_.Skip(opener + body + (closed ? closer.size() : 0));
+// end of the text; a Ctrl-Z inside ends it unclosed; a "//" comment (no closer) runs to its
+// line end. A comment compares without any white space (a wrap may cut it at any blank); a
+// directive with each run of it as one blank.
+void CanonicalScanner::Comment(CanonicalText& out, size_t want, size_t opener,
+                               std::string_view closer) {
+  bool directive = !closer.empty() && window_.Peek(opener) == '$';
+  char* at = out.Room(1 + opener);
+  *at = directive ? kDirectiveTag : kCommentTag;
+  std::memcpy(at + 1, window_.Here(), opener);
+  out.Commit(at + 1 + opener);
+  window_.Skip(opener);
+  open_ = directive ? Open::kDirective : closer.empty() ? Open::kLineComment : Open::kComment;
+  closer_ = closer;
+  blank_ = false;
+  CommentOn(out, want);
 }
 
-// "//" to the end of its line, without white space.
-void CanonicalScanner::LineComment(CanonicalText& out) {
-  size_t length = 2 + window_.RunLength(kLineBody.data(), 2);
-  text_.clear();
-  for (char c : window_.Ahead(length))
-    if (!In(kWhite, c)) text_.push_back(c);
-  window_.Skip(length);
-  Counted(out, kCommentTag, text_);
+// Reads the open comment on, a part at a time; false when `out` filled up first.
+bool CanonicalScanner::CommentOn(CanonicalText& out, size_t want) {
+  bool directive = open_ == Open::kDirective;
+  bool line = open_ == Open::kLineComment;
+  while (out.size() < want) {
+    window_.Peek(1);  // two characters readable, unless the text ends
+    size_t readable = window_.Readable();
+    const char* p = window_.Here();
+    size_t n = readable < 2 ? readable : std::min(readable - 1, kPart);
+    // Each character may go out escaped, and a directive's blanks with it.
+    char* const first = out.Room(2 * n + 2);
+    char* at = first;
+    size_t i = 0;
+    bool closed = false;
+    for (; i < n; ++i) {
+      char c = p[i];
+      if (c == kEndOfFile || (line && (c == '\r' || c == '\n'))) break;
+      if (!line && c == closer_[0] &&
+          (closer_.size() == 1 || (i + 1 < readable && p[i + 1] == closer_[1]))) {
+        closed = true;
+        break;
+      }
+      if (In(kWhite, c)) {
+        blank_ = directive;
+        continue;
+      }
+      if (blank_) *at++ = ' ';
+      blank_ = false;
+      *at++ = c;
+      if (c == kEscape) *at++ = kEscapedZero;
+    }
+    bool ends = i < n || n == 0;
+    if (ends && blank_) *at++ = ' ';
+    out.Commit(at);
+    window_.Skip(i);
+    window_.Mark();  // what lies before is no longer needed
+    if (ends) {
+      if (closed) {
+        Put(out, closer_);
+        window_.Skip(closer_.size());
+      }
+      EndCounted(out);
+      return true;
+    }
+  }
+  return false;
 }
 
 constexpr size_t kBlock = 1 << 14;  // canonical bytes compared at a time

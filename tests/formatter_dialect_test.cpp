@@ -32,6 +32,24 @@ TEST(DialectTest, TheFirstMarkOutsideCommentsAndLiteralsDecides) {
   for (const Case& c : cases) EXPECT_EQ(IsLaterDialect(c.text), c.later) << c.text;
 }
 
+// A long comment or literal before the first mark streams through the reading of a file.
+TEST(DialectTest, TheFirstMarkAfterALongPieceDecides) {
+  const std::string piece(300000, 'c');
+  const std::pair<std::string, bool> cases[] = {
+      {"{" + piece + "} x += 1;", true},
+      {"(*" + piece + "*) {$mode delphi}", true},
+      {"s := '" + piece + "'; {$mode tp} x += 1;", false},
+      {"{$I " + piece + "} x := 1;", false},
+  };
+  for (const auto& [text, later] : cases) {
+    std::unique_ptr<FileHandle> source = ViewReader(text);
+    uint16_t error = 0;
+    EXPECT_EQ(IsLaterDialect(*source, &error), later) << text.substr(0, 40);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(IsLaterDialect(text), later) << text.substr(0, 40);
+  }
+}
+
 TEST(DialectTest, AModeTheUserGaveStays) {
   FormatOptions options;
   EXPECT_EQ(DecidedFor("// x", options).Mode, Dialect::kLater);

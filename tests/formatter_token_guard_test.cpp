@@ -117,6 +117,46 @@ TEST(TokenGuardReaderTest, LongTokensAndFailedReads) {
   EXPECT_EQ(verdict.io_error, 100);
 }
 
+// Pieces longer than the guard's parts and than the bytes the exact reading keeps of a
+// token: they stream in every reading, and a difference anywhere in one is still found and
+// named by its line.
+TEST(TokenGuardReaderTest, LongPiecesStreamAndStillPart) {
+  const std::string words = [] {
+    std::string text;
+    while (text.size() < 150000) text += "abc de'' ";
+    return text;
+  }();
+  std::string changed = words;
+  changed[140001] = 'X';
+  const std::string blanks(200000, ' ');
+  const GuardCase cases[] = {
+      {"a long literal", "x;\r\ns:='" + words + "';", "x;\r\ns := '" + words + "';", 0},
+      {"a long literal changed at its end", "x;\r\ns:='" + words + "';",
+       "x;\r\ns:='" + changed + "';", 2},
+      {"a long literal cut", "s:='" + words + "'+'a';",
+       "s:='" + words.substr(0, 90000) + "'\r\n+'" + words.substr(90000) + "a';", 0},
+      {"a long literal after a \"+\", then an index", "c:='a'+'" + words + "'[5];",
+       "c:='a" + words + "'[5];", 1},
+      {"a long comment, its blanks moved", "{" + words + "} x", "{" + words + blanks + "}\r\nx", 0},
+      {"a long comment changed at its end", "x;\r\n{" + words + "}", "x;\r\n{" + changed + "}", 2},
+      {"a long directive", "{$I " + words + "}", "{$I " + words + "}", 0},
+      {"a long line comment", "// " + words + "\r\nx", "//" + words + "\r\nx", 0},
+      {"a long run of blanks", "x :=" + blanks + "1;", "x := 1;", 0},
+  };
+  for (const GuardCase& c : cases) {
+    TokenVerdict verdict = CompareTokens(c.before, c.after);
+    EXPECT_EQ(verdict.same, c.line == 0) << c.name;
+    EXPECT_EQ(verdict.line, c.line) << c.name;
+    // The same through readers that hand out a byte at a time.
+    auto opener = [](const std::string& text) -> TextOpener {
+      return [&text] { return std::make_unique<ByteReader>(text); };
+    };
+    TokenVerdict streamed = CompareTokens(opener(c.before), opener(c.after), [] { return 5; });
+    EXPECT_EQ(streamed.same, verdict.same) << c.name;
+    EXPECT_EQ(streamed.line, verdict.line) << c.name;
+  }
+}
+
 // The texts where the two readings could most easily part: every kind of token, the ASM
 // block's line breaks and labels, cut literals, comments left open and a Ctrl-Z inside them.
 const std::vector<std::string> kTrickyTexts = {
