@@ -135,7 +135,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 void DecodedText::append(std::string_view text) {
-  size_t kept = size_ < kKeptBytes ? std::min(text.size(), kKeptBytes - size_) : 0;
+  size_t kept = size_ < limit_ ? std::min<uint64_t>(text.size(), limit_ - size_) : 0;
   kept_.append(text.substr(0, kept));
   for (char c : text.substr(kept)) digest_ = (digest_ ^ static_cast<uint8_t>(c)) * kDigestPrime;
   size_ += text.size();
@@ -552,7 +552,9 @@ size_t FirstParting(PascalLexer& a, PascalLexer& b) {
 
 std::vector<Token> PascalTokens(std::string_view text, const TokenOptions& options) {
   std::vector<Token> tokens;
-  PascalLexer lexer(text, options);
+  TokenOptions whole = options;
+  whole.whole_text = true;
+  PascalLexer lexer(text, whole);
   for (Token token; lexer.Next(token);) tokens.push_back(token);
   return tokens;
 }

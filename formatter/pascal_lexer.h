@@ -45,6 +45,9 @@ struct TokenOptions {
   bool drop_comment_blanks = false;
   // Tokens carry their spelling.
   bool keep_spelling = true;
+  // A string's, comment's or directive's compared text is kept whole, not only its first
+  // DecodedText::kKeptBytes (PascalTokens, whose tokens hold every text anyway).
+  bool whole_text = false;
 };
 
 // A token as the lexer reads it, before any copy: what the comparisons need.
@@ -56,13 +59,16 @@ struct RawToken {
   size_t line = 1;
 };
 
-// The compared text of a string, comment or directive: its first kKeptBytes as they are,
-// and of the rest its length and a digest, so that a token of any length costs bounded
+// The compared text of a string, comment or directive: its first bytes as they are, up to a
+// bound, and of the rest its length and a digest, so that a token of any length costs bounded
 // memory. Texts that differ beyond the kept bytes compare equal only where the digest misses
 // the difference, which a refusal's line is all that could show.
 class DecodedText {
  public:
   static constexpr size_t kKeptBytes = size_t{1} << 16;
+
+  // Keeps the first `kept` bytes.
+  explicit DecodedText(size_t kept = kKeptBytes) : limit_(kept) {}
 
   void clear() {
     kept_.clear();
@@ -70,7 +76,7 @@ class DecodedText {
     digest_ = kDigestSeed;
   }
   void push_back(char c) {
-    if (size_ < kKeptBytes)
+    if (size_ < limit_)
       kept_.push_back(c);
     else
       digest_ = (digest_ ^ static_cast<uint8_t>(c)) * kDigestPrime;
@@ -82,7 +88,7 @@ class DecodedText {
     append(text);
   }
   uint64_t size() const { return size_; }
-  // The first kKeptBytes: the whole text, unless it is longer.
+  // The kept bytes: the whole text, unless it is longer.
   std::string_view kept() const { return kept_; }
   bool operator==(const DecodedText& other) const {
     return size_ == other.size_ && digest_ == other.digest_ && kept_ == other.kept_;
@@ -93,6 +99,7 @@ class DecodedText {
   static constexpr uint64_t kDigestSeed = 0xcbf29ce484222325ull;
   static constexpr uint64_t kDigestPrime = 0x100000001b3ull;
 
+  size_t limit_;
   std::string kept_;
   uint64_t size_ = 0;
   uint64_t digest_ = kDigestSeed;
@@ -106,10 +113,10 @@ class DecodedText {
 class PascalLexer {
  public:
   PascalLexer(std::string_view text, const TokenOptions& options)
-      : window_(text), options_(options) {}
+      : window_(text), options_(options), decoded_(KeptBytes(options)) {}
   // Over what `source` reads; `buffer` holds the window (see TextWindow).
   PascalLexer(FileHandle& source, std::vector<char>& buffer, const TokenOptions& options)
-      : window_(source, buffer), options_(options) {}
+      : window_(source, buffer), options_(options), decoded_(KeptBytes(options)) {}
 
   // The next token; false at the end of the text.
   bool Next(Token& token);
@@ -129,6 +136,9 @@ class PascalLexer {
   size_t OpenLiteralLine() const { return open_literal_line_; }
 
  private:
+  static size_t KeptBytes(const TokenOptions& options) {
+    return options.whole_text ? SIZE_MAX : DecodedText::kKeptBytes;
+  }
   bool Scan(RawToken& token);
   bool SkipBlanks();  // true when it skipped any
   void NoteLineBreak();

@@ -39,6 +39,9 @@ TEST(PascalTokensTest, CommentsFoldTheirWhiteSpace) {
   // The star of "(*" does not close it again; braces do not nest.
   EXPECT_EQ(Texts("(*) x *) y { { } z"), (V{"(*) x *)", "Y", "{ { }", "Z"}));
   EXPECT_EQ(Texts("{ open\r\nx := 1;"), (V{"{ open x := 1;"}));
+  // Whole, however long: only the lexers of the engine keep a digest of a long one's end.
+  const std::string words(3 * DecodedText::kKeptBytes, 'w');
+  EXPECT_EQ(Texts("{" + words + "\r\n  " + words + "}"), (V{"{" + words + " " + words + "}"}));
 }
 
 TEST(PascalTokensTest, StopsAtTheFirstCtrlZ) {
