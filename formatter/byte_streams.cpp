@@ -101,25 +101,41 @@ uint16_t CopyUnixLineEnds(FileHandle& in, FileHandle& out) {
   return n < 0 ? static_cast<uint16_t>(-n) : written;
 }
 
-uint16_t CopyJoined(FileHandle& in, FileHandle& out, std::string_view notes,
-                    std::string_view tail) {
+uint16_t CopyJoined(FileHandle& in, FileHandle& out, FileHandle* notes, FileHandle* tail) {
   std::vector<char> chunk(kChunkSize);
   // The last character waits: before notes, the end-of-text Ctrl-Z of the passes goes.
-  std::string end;
+  bool held = false;
+  char last = 0;
   long n = 0;
   uint16_t written = 0;
   while (written == 0 && (n = in.Read(chunk.data(), kChunkSize)) > 0) {
-    written = out.Write(end.data(), end.size());
-    end.assign(1, chunk[static_cast<size_t>(n - 1)]);
+    if (held) written = out.Write(&last, 1);
+    last = chunk[static_cast<size_t>(n - 1)];
+    held = true;
     if (written == 0) written = out.Write(chunk.data(), static_cast<size_t>(n - 1));
   }
   if (n < 0) return static_cast<uint16_t>(-n);
   if (written != 0) return written;
-  if (!notes.empty() && end == std::string_view(&kEndOfFile, 1)) end.clear();
-  end += notes;
-  if (!tail.empty() && (end.empty() || end.back() != kEndOfFile)) end += kEndOfFile;
-  end += tail;
-  return out.Write(end.data(), end.size());
+  if (notes != nullptr && held && last == kEndOfFile) held = false;
+  if (held)
+    if (uint16_t code = out.Write(&last, 1)) return code;
+  bool any = held;
+  // Copies the rest of `part`, noting its last character.
+  auto copy = [&](FileHandle& part) -> uint16_t {
+    long got;
+    while ((got = part.Read(chunk.data(), kChunkSize)) > 0) {
+      if (uint16_t code = out.Write(chunk.data(), static_cast<size_t>(got))) return code;
+      last = chunk[static_cast<size_t>(got - 1)];
+      any = true;
+    }
+    return got < 0 ? static_cast<uint16_t>(-got) : 0;
+  };
+  if (notes != nullptr)
+    if (uint16_t code = copy(*notes)) return code;
+  if (tail == nullptr) return 0;
+  if (!any || last != kEndOfFile)
+    if (uint16_t code = out.Write(&kEndOfFile, 1)) return code;
+  return copy(*tail);
 }
 
 }  // namespace korva

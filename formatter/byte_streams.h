@@ -16,8 +16,9 @@ uint16_t CompareStreams(FileHandle& a, FileHandle& b, bool* same);
 // its end dropped (a tail after the program text stays as it is); 0 or the read or write code.
 uint16_t CopyUnixLineEnds(FileHandle& in, FileHandle& out);
 
-// Copies the rest of `in` to `out` (without a last Ctrl-Z when notes follow), then `notes`,
-// then, when `tail` is not empty, a Ctrl-Z unless what went before ends with one, and `tail`.
-uint16_t CopyJoined(FileHandle& in, FileHandle& out, std::string_view notes, std::string_view tail);
+// Copies the rest of `in` to `out` (without a last Ctrl-Z when notes follow), then the rest
+// of `notes`, then, when there is a `tail`, a Ctrl-Z unless what went before ends with one,
+// and the rest of `tail`. Null: none; either, when given, must not be empty.
+uint16_t CopyJoined(FileHandle& in, FileHandle& out, FileHandle* notes, FileHandle* tail);
 
 }  // namespace korva

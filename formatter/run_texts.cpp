@@ -16,12 +16,18 @@ namespace korva {
 
 namespace {
 
-// Reads the first `limit` bytes of a file: its program text without the tail.
-class LimitedReader : public FileHandle {
+// Reads the bytes [begin, end) of a file: its program text, its notes or its tail.
+class RangeReader : public FileHandle {
  public:
-  LimitedReader(std::unique_ptr<FileHandle> file, int64_t limit)
-      : file_(std::move(file)), left_(limit) {}
+  RangeReader(std::unique_ptr<FileHandle> file, int64_t begin, int64_t end)
+      : file_(std::move(file)), skip_(begin), left_(end - begin) {}
   long Read(char* buf, size_t n) override {
+    // What lies before the range is read and dropped: a handle has no other way there.
+    while (skip_ > 0) {
+      long got = file_->Read(buf, std::min(n, static_cast<size_t>(skip_)));
+      if (got <= 0) return got;
+      skip_ -= got;
+    }
     if (left_ <= 0) return 0;
     long got = file_->Read(buf, std::min(n, static_cast<size_t>(left_)));
     if (got > 0) left_ -= got;
@@ -33,6 +39,7 @@ class LimitedReader : public FileHandle {
 
  private:
   std::unique_ptr<FileHandle> file_;
+  int64_t skip_;
   int64_t left_;
 };
 
@@ -108,36 +115,45 @@ uint16_t FileTexts::SplitTail() {
   if (file == nullptr) return disk().IoResultOr(kDiskReadError);
   // Taken at the open, so that a change while the runs read is seen as well.
   stamp_ = file->Stamp();
+  uint16_t found = FindCuts(*file, &cuts_);
+  uint16_t cut_closed = file->Close();
+  if (uint16_t code = found ? found : cut_closed) return code;
+  // No program: the rest need not be read.
+  holds_nul_ = cuts_.holds_nul;
+  if (holds_nul_) return 0;
   // The program part is where the text begins: counting it is all the runs need.
-  std::unique_ptr<FileHandle> program = ProgramPart(std::move(file), &notes_, &tail_);
+  file = OpenSource();
+  if (file == nullptr) return disk().IoResultOr(kDiskReadError);
   std::vector<char> chunk(kChunkSize);
   RegionMarkerScan regions;
   CharColumnCheck columns;
+  int64_t at = 0;
   long n;
-  while ((n = program->Read(chunk.data(), chunk.size())) > 0) {
-    program_size_ += n;
+  while ((n = file->Read(chunk.data(), chunk.size())) > 0) {
     std::string_view read(chunk.data(), static_cast<size_t>(n));
-    regions.Feed(read);
+    // The columns count as the whole input's do.
     columns.Feed(read);
-    // No program: the rest need not be read.
-    holds_nul_ = read.find('\0') != std::string_view::npos;
-    if (holds_nul_) break;
+    std::string_view program = read.substr(
+        0, static_cast<size_t>(std::max<int64_t>(0, std::min<int64_t>(n, cuts_.program - at))));
+    at += n;
+    regions.Feed(program);
   }
   may_keep_regions_ = regions.found();
-  uint16_t closed = program->Close();
-  // The Ctrl-Z characters left out between the parts cannot join or cut a character.
-  columns.Feed(notes_);
-  columns.Feed(tail_);
   counts_characters_ = columns.CountsCharacters();
+  uint16_t closed = file->Close();
   if (n < 0) return static_cast<uint16_t>(-n);
   return closed;
 }
 
 std::unique_ptr<FileHandle> FileTexts::Read(Slot slot) {
   if (names_[slot] != source_) return disk().OpenRead(names_[slot]);
+  return SourceRange(0, cuts_.program);
+}
+
+std::unique_ptr<FileHandle> FileTexts::SourceRange(int64_t begin, int64_t end) {
   std::unique_ptr<FileHandle> file = OpenSource();
   if (file == nullptr) return file;
-  return std::make_unique<LimitedReader>(std::move(file), program_size_);
+  return std::make_unique<RangeReader>(std::move(file), begin, end);
 }
 
 std::unique_ptr<FileHandle> FileTexts::OpenSource() {
@@ -187,9 +203,22 @@ uint16_t FileTexts::ToUnixLineEnds() {
 }
 
 uint16_t FileTexts::PutTailBack() {
-  if (notes_.empty() && tail_.empty()) return 0;
-  return Rewrite(
-      [this](FileHandle& in, FileHandle& out) { return CopyJoined(in, out, notes_, tail_); });
+  bool notes = cuts_.notes_end > cuts_.program;
+  bool tail = cuts_.tail < cuts_.size;
+  if (!notes && !tail) return 0;
+  // Both stream from the source, which is read again for them.
+  return Rewrite([&](FileHandle& in, FileHandle& out) -> uint16_t {
+    std::unique_ptr<FileHandle> notes_text;
+    std::unique_ptr<FileHandle> tail_text;
+    if (notes && !(notes_text = SourceRange(cuts_.program, cuts_.notes_end)))
+      return disk().IoResultOr(kDiskReadError);
+    if (tail && !(tail_text = SourceRange(cuts_.tail, cuts_.size)))
+      return disk().IoResultOr(kDiskReadError);
+    uint16_t code = CopyJoined(in, out, notes_text.get(), tail_text.get());
+    uint16_t notes_closed = notes_text ? notes_text->Close() : 0;
+    uint16_t tail_closed = tail_text ? tail_text->Close() : 0;
+    return code ? code : notes_closed ? notes_closed : tail_closed;
+  });
 }
 
 uint16_t FileTexts::SameAsInput(bool* same) {
@@ -216,7 +245,7 @@ TokenVerdict FileTexts::Guard() {
 std::unique_ptr<FileHandle> FileTexts::ReadInput() {
   std::unique_ptr<FileHandle> file = disk().OpenRead(source_);
   if (file == nullptr) return file;
-  return std::make_unique<LimitedReader>(std::move(file), program_size_);
+  return std::make_unique<RangeReader>(std::move(file), 0, cuts_.program);
 }
 
 std::string FileTexts::TakeCurrent(FileStamp* made) {

@@ -11,6 +11,7 @@
 
 #include "formatter/pass_run.h"
 #include "formatter/temporaries.h"
+#include "formatter/text_tail.h"
 #include "formatter/token_guard.h"
 #include "platform/disk_interface.h"
 
@@ -126,6 +127,8 @@ class FileTexts : public RunTexts {
   // The source opened again by a later step; a file that is not the one first read makes
   // the stamp invalid, so that the text is never installed in its place.
   std::unique_ptr<FileHandle> OpenSource();
+  // The bytes [begin, end) of the source, opened again.
+  std::unique_ptr<FileHandle> SourceRange(int64_t begin, int64_t end);
   // The text of `from` rewritten by `copy` becomes the current one.
   template <typename Copy>
   uint16_t Rewrite(Copy copy);
@@ -134,9 +137,7 @@ class FileTexts : public RunTexts {
   std::string source_;
   std::string dir_;
   FileStamp stamp_;
-  int64_t program_size_ = 0;  // the bytes of the source before its notes or tail
-  std::string notes_;
-  std::string tail_;
+  TextCuts cuts_;                     // where the source's program part, notes and tail lie
   std::array<std::string, 3> names_;  // kCurrent is source_ until a run changes the text
   std::array<FileStamp, 3> made_;     // each private file as it was created
 };

@@ -63,89 +63,59 @@ RestParts CutRest(std::string_view rest, bool closing) {
   return {kept, {}, tail_text};
 }
 
-// Hands what the lexer reads on to the reader that keeps it for the passes.
-class Recorder : public FileHandle {
+// Hands on what `source` reads, and follows in it what the cuts need beyond the closing END:
+// the first Ctrl-Z, the first other character after it, and the last character before it
+// that is not white space.
+class CutScan : public FileHandle {
  public:
-  Recorder(FileHandle& source, std::string& record) : source_(source), record_(record) {}
+  explicit CutScan(FileHandle& source) : source_(source) {}
   long Read(char* buf, size_t n) override {
     long got = source_.Read(buf, n);
-    if (got > 0) record_.append(buf, static_cast<size_t>(got));
+    if (got > 0) Follow(std::string_view(buf, static_cast<size_t>(got)));
     return got;
   }
   uint16_t Write(const char*, size_t) override { return 0; }
   uint16_t Close() override { return 0; }
 
- private:
-  FileHandle& source_;
-  std::string& record_;
-};
-
-// Reads the source as SplitText cuts it, streaming: the guard's lexer runs ahead of the
-// pass by a token, looking for the closing END; once the search is over, the rest of the
-// file is read at once, and the passes get what SplitText leaves them.
-class ProgramReader : public FileHandle {
- public:
-  ProgramReader(std::unique_ptr<FileHandle> source, std::string* notes, std::string* tail)
-      : source_(std::move(source)),
-        recorder_(*source_, record_),
-        lexer_(recorder_, window_, kPlainTokens),
-        notes_(notes),
-        tail_(tail) {}
-
-  long Read(char* buf, size_t n) override {
-    while (searching_ && limit_ - handed_ < n) Search();
-    size_t count = std::min(n, limit_ - handed_);
-    if (count == 0) return error_ != 0 ? -static_cast<long>(error_) : 0;
-    std::memcpy(buf, record_.data() + (handed_ - dropped_), count);
-    handed_ += count;
-    // What the pass has is no longer needed.
-    if (handed_ - dropped_ >= kChunkSize) {
-      record_.erase(0, handed_ - dropped_);
-      dropped_ = handed_;
-    }
-    return static_cast<long>(count);
-  }
-  FileStamp Stamp() override { return source_->Stamp(); }
-  uint16_t Write(const char* buf, size_t n) override { return source_->Write(buf, n); }
-  uint16_t Close() override { return source_->Close(); }
-
- private:
-  void Search() {
-    if (finder_.Step(lexer_)) {
-      limit_ = lexer_.Offset();
-      return;
-    }
-    searching_ = false;
-    error_ = lexer_.ReadError();
-    if (error_ == 0) ReadRest();
-    size_t from = finder_.found() != kNone ? finder_.found() : lexer_.Offset();
-    RestParts rest =
-        CutRest(std::string_view(record_).substr(from - dropped_), from == finder_.found());
-    limit_ = from + rest.program;
-    notes_->assign(rest.notes);
-    tail_->assign(rest.tail);
-  }
-  void ReadRest() {
+  // Reads the source on to its end; 0 or the code of a failed read.
+  uint16_t ReadToEnd() {
     char buffer[kChunkSize];
     long got;
-    while ((got = source_->Read(buffer, sizeof buffer)) > 0)
-      record_.append(buffer, static_cast<size_t>(got));
-    if (got < 0) error_ = static_cast<uint16_t>(-got);
+    while ((got = Read(buffer, sizeof buffer)) > 0) {
+    }
+    return got < 0 ? static_cast<uint16_t>(-got) : 0;
+  }
+  int64_t size() const { return size_; }
+  int64_t first_z() const { return first_z_; }      // -1: none
+  int64_t tail() const { return tail_; }            // -1: none
+  int64_t last_text() const { return last_text_; }  // -1: none
+  int64_t first_nul() const { return first_nul_; }  // -1: none
+
+ private:
+  void Follow(std::string_view block) {
+    if (first_nul_ < 0)
+      if (size_t nul = block.find('\0'); nul != kNone)
+        first_nul_ = size_ + static_cast<int64_t>(nul);
+    size_t from = 0;
+    if (first_z_ < 0) {
+      size_t z = block.find(kEndOfFile);
+      size_t text = block.substr(0, z).find_last_not_of(" \t\r\n");
+      if (text != kNone) last_text_ = size_ + static_cast<int64_t>(text);
+      if (z != kNone) first_z_ = size_ + static_cast<int64_t>(z);
+      from = z == kNone ? block.size() : z + 1;
+    }
+    if (first_z_ >= 0 && tail_ < 0)
+      if (size_t t = block.find_first_not_of(kEndOfFile, from); t != kNone)
+        tail_ = size_ + static_cast<int64_t>(t);
+    size_ += static_cast<int64_t>(block.size());
   }
 
-  std::unique_ptr<FileHandle> source_;
-  std::string record_;  // the source from offset `dropped_` on, as far as it was read
-  Recorder recorder_;
-  std::vector<char> window_;
-  PascalLexer lexer_;
-  ClosingEndFinder finder_;
-  std::string* notes_;
-  std::string* tail_;
-  bool searching_ = true;
-  size_t dropped_ = 0;
-  size_t handed_ = 0;  // offsets in the source
-  size_t limit_ = 0;   // what may be handed on so far
-  uint16_t error_ = 0;
+  FileHandle& source_;
+  int64_t size_ = 0;
+  int64_t first_z_ = -1;
+  int64_t tail_ = -1;
+  int64_t last_text_ = -1;
+  int64_t first_nul_ = -1;
 };
 
 }  // namespace
@@ -182,9 +152,32 @@ std::string Joined(std::string formatted, const TextParts& parts) {
   return WithTail(std::move(formatted.append(parts.notes)), parts.tail);
 }
 
-std::unique_ptr<FileHandle> ProgramPart(std::unique_ptr<FileHandle> source, std::string* notes,
-                                        std::string* tail) {
-  return std::make_unique<ProgramReader>(std::move(source), notes, tail);
+uint16_t FindCuts(FileHandle& source, TextCuts* cuts) {
+  CutScan scan(source);
+  std::vector<char> window;
+  PascalLexer lexer(scan, window, kPlainTokens);
+  ClosingEndFinder finder;
+  while (finder.Step(lexer)) {
+    // What the search has passed is program text: with a NUL byte there, the rest of a binary
+    // file need not be read.
+    if (scan.first_nul() >= 0 && scan.first_nul() < static_cast<int64_t>(lexer.Offset())) {
+      cuts->holds_nul = true;
+      return 0;
+    }
+  }
+  if (uint16_t code = lexer.ReadError()) return code;
+  if (uint16_t code = scan.ReadToEnd()) return code;
+  // As CutRest cuts what follows the place where the closing END was looked for.
+  bool closing = finder.found() != kNone;
+  int64_t from = closing ? static_cast<int64_t>(finder.found()) : 0;
+  int64_t kept_end = scan.tail() >= 0 ? scan.first_z() + 1 : scan.size();
+  bool notes = closing && scan.last_text() >= from;
+  cuts->program = notes ? from : kept_end;
+  cuts->notes_end = kept_end;
+  cuts->tail = scan.tail() >= 0 ? scan.tail() : scan.size();
+  cuts->size = scan.size();
+  cuts->holds_nul = scan.first_nul() >= 0 && scan.first_nul() < cuts->program;
+  return 0;
 }
 
 }  // namespace korva

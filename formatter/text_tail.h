@@ -6,6 +6,7 @@
 // them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,9 +41,20 @@ std::string WithTail(std::string formatted, std::string_view tail);
 // Ctrl-Z they end it with when notes follow), the notes, and the tail as WithTail puts it.
 std::string Joined(std::string formatted, const TextParts& parts);
 
-// Reads the program part of what `source` reads, as SplitText cuts it, streaming; once it has
-// handed out the program part, `*notes` and `*tail` hold the rest.
-std::unique_ptr<FileHandle> ProgramPart(std::unique_ptr<FileHandle> source, std::string* notes,
-                                        std::string* tail);
+// Where SplitText cuts a text, as offsets from its start: the program part is [0, program),
+// the notes [program, notes_end) and the tail [tail, size), each possibly empty.
+struct TextCuts {
+  int64_t program = 0;
+  int64_t notes_end = 0;
+  int64_t tail = 0;
+  int64_t size = 0;
+  // The program part holds a NUL byte: no program (the other cuts are then not found).
+  bool holds_nul = false;
+};
+
+// The cuts of the text that `source` reads, found as SplitText finds them, a block at a
+// time: memory stays flat whatever the size of a part. Returns 0 or the code of a failed
+// read.
+uint16_t FindCuts(FileHandle& source, TextCuts* cuts);
 
 }  // namespace korva

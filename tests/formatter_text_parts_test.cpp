@@ -3,6 +3,7 @@
 // streamed first pass cuts it exactly where the text in memory is cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "formatter/engine.h"
@@ -60,6 +61,48 @@ TEST(TextPartsTest, SplitTextCutsAtTheClosingEndAndTheTail) {
   }
 }
 
+// Hands out a text a few bytes per read, so that every part crosses the reads' ends.
+class ShortReads : public FileHandle {
+ public:
+  explicit ShortReads(std::string_view text) : text_(text) {}
+  long Read(char* buf, size_t n) override {
+    size_t count = std::min({n, text_.size(), size_t{5}});
+    std::copy_n(text_.data(), count, buf);
+    text_.remove_prefix(count);
+    return static_cast<long>(count);
+  }
+  uint16_t Write(const char*, size_t) override { return 5; }
+  uint16_t Close() override { return 0; }
+
+ private:
+  std::string_view text_;
+};
+
+// A text above the in-memory bound is cut as it is read: the same cuts, also after a comment
+// longer than the blocks it is read in.
+TEST(TextPartsTest, TheCutsOfAReadTextAreSplitTextsCuts) {
+  const std::string long_comment = "{" + std::string(200000, 'c') + "}\r\n";
+  for (const PartsCase& c : kCases) {
+    for (const std::string& prefix : {std::string(), long_comment}) {
+      const std::string text = prefix + Whole(c);
+      TextParts parts = SplitText(text);
+      ShortReads source(text);
+      TextCuts cuts;
+      ASSERT_EQ(FindCuts(source, &cuts), 0);
+      auto offset = [&](std::string_view part) { return part.data() - text.data(); };
+      EXPECT_EQ(cuts.program, static_cast<int64_t>(parts.program.size())) << c.what;
+      EXPECT_EQ(std::string_view(text).substr(cuts.program, cuts.notes_end - cuts.program),
+                parts.notes)
+          << c.what;
+      EXPECT_EQ(std::string_view(text).substr(cuts.tail), parts.tail) << c.what;
+      if (!parts.tail.empty()) {
+        EXPECT_EQ(cuts.tail, offset(parts.tail)) << c.what;
+      }
+      EXPECT_EQ(cuts.size, static_cast<int64_t>(text.size())) << c.what;
+    }
+  }
+}
+
 // The in-place run reads the file through the streamed cut, the server the text in memory:
 // both give the same bytes, also where the closing END lies beyond the first blocks.
 TEST(TextPartsTest, TheStreamedRunCutsAsTheTextInMemoryIsCut) {
@@ -71,6 +114,12 @@ TEST(TextPartsTest, TheStreamedRunCutsAsTheTextInMemoryIsCut) {
       EXPECT_EQ(test::FirstDifference(FormatText(text, options), test::FormatWithKorva(text, {})),
                 "")
           << c.what << (prefix.empty() ? "" : ", after a long line");
+      // A text above the in-memory bound: its notes and tail stream from the source.
+      SetInMemoryBoundForTesting(0);
+      std::string streamed = test::FormatWithKorva(text, {});
+      SetInMemoryBoundForTesting(-1);
+      EXPECT_EQ(test::FirstDifference(FormatText(text, options), streamed), "")
+          << c.what << ", streamed" << (prefix.empty() ? "" : ", after a long line");
     }
   }
 }
