@@ -13,27 +13,12 @@ set -euo pipefail
 
 old=$(realpath "$1")
 new=$(realpath "$2")
-corpus_root=/usr/share/fpcsrc
 work=$(mktemp -d /tmp/korva-costs-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# Whole Turbo Pascal corpus files, in order, until OUT holds BYTES, joined as
-# bench/compare.sh joins them: each file's closing "end." becomes "end;", so that the text is
-# one program and no file's text is kept as notes after the first. A file whose formatted
-# text the token guard refuses, or with notes after its "end.", is left out, so that every
-# run formats the whole text and writes its result.
-make_text() {
-  local want=$1 out=$2 size=0 f
-  : >"$out"
-  while IFS= read -r f && [ "$size" -lt "$want" ]; do
-    if ! "$new" --stdin <"$f" >/dev/null 2>&1; then continue; fi
-    perl -0777 -ne 'exit 1 unless s/\bend(\s*)\.(?=[\s\x1a]*\z)/end$1;/i; print' "$f" \
-      >>"$out" || continue
-    size=$(stat -c %s "$out")
-  done < <(find "$corpus_root" -type f \( -name '*.pas' -o -name '*.pp' \) -print0 |
-    LC_ALL=C sort -z | xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' |
-    tr '\0' '\n')
-}
+# shellcheck source=bench/corpus_text.sh
+source "$(dirname "$0")/corpus_text.sh"
+make_text() { corpus_text "$new" "$@"; }
 
 make_text 50000 "$work/50k.pas"
 make_text 5000000 "$work/5m.pas"

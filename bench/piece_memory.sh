@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Peak memory (GNU time's maximum resident set) of one long piece against ordinary code, for
+# two builds side by side (say main before a change and after it): 40 MB of one comment, one
+# literal, one run of blanks and of code, in place, with --check, --diff, --stdin and -s:80;
+# and 100 MB of each piece, which lies above the in-memory bound and streams through private
+# files. Prints a Markdown table.
+#
+#   bench/piece_memory.sh OLD_KORVA NEW_KORVA
+#
+# Needs the Free Pascal sources (Debian: fpc-source-3.2.2), GNU time, perl and python3.
+set -euo pipefail
+
+old=$(realpath "$1")
+new=$(realpath "$2")
+work=$(mktemp -d /tmp/korva-pieces-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# shellcheck source=bench/corpus_text.sh
+source "$(dirname "$0")/corpus_text.sh"
+
+# A program whose one statement holds a piece of BYTES: a comment of words, a literal of
+# words, or a run of blanks between two tokens; each as WORK/KIND_BYTES.pas.
+for bytes in 40000000 100000000; do
+  python3 - "$work" "$bytes" <<'PY'
+import sys
+work, n = sys.argv[1], int(sys.argv[2])
+words = "abcdefg " * (n // 8)
+head = "program P;\r\nbegin\r\n"
+for kind, body in (("comment", "  {" + words + "}"), ("literal", "  WriteLn('" + words + "')"),
+                   ("blanks", "  X :=" + " " * n + "1")):
+    with open(f"{work}/{kind}_{n}.pas", "w", newline="") as f:
+        f.write(head + body + ";\r\nend.\r\n")
+PY
+done
+corpus_text "$new" 5000000 "$work/5m.pas"
+for _ in $(seq 8); do cat "$work/5m.pas"; done >"$work/code_40000000.pas"
+
+# peak KORVA TEXT ARGS...: peak memory of KORVA on a fresh copy of TEXT as PROG.PAS in its own
+# directory (ARGS "--stdin": the text through standard input).
+peak() {
+  local korva=$1 text=$2
+  shift 2
+  rm -rf "$work/run" && mkdir "$work/run" && cp "$text" "$work/run/PROG.PAS"
+  if [ "${1:-}" = --stdin ]; then
+    (cd "$work/run" && /usr/bin/time -f %M -o "$work/rss" "$korva" --stdin <PROG.PAS \
+      >/dev/null 2>&1) || true
+  else
+    (cd "$work/run" && /usr/bin/time -f %M -o "$work/rss" "$korva" "$@" PROG.PAS \
+      >/dev/null 2>&1) || true
+  fi
+  # The last line: GNU time writes a line of its own first when the status is not 0.
+  awk 'END { printf "%.0f MB", $1 / 1024 }' "$work/rss"
+}
+
+echo "| peak memory | before: in place | \`--check\` | \`--diff\` | \`--stdin\` | \`-s:80\` |" \
+  "after: in place | \`--check\` | \`--diff\` | \`--stdin\` | \`-s:80\` |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
+for text in code_40000000 comment_40000000 literal_40000000 blanks_40000000 \
+  comment_100000000 literal_100000000 blanks_100000000; do
+  row="| $text |"
+  for korva in "$old" "$new"; do
+    for mode in "" --check --diff --stdin -s:80; do
+      # --diff holds both texts of a file above the bound too: it is left out there.
+      if [ "$mode" = --diff ] && [ "${text#*_}" = 100000000 ]; then
+        row="$row |"
+      else
+        row="$row $(peak "$korva" "$work/$text.pas" $mode) |"
+      fi
+    done
+  done
+  echo "$row"
+done
