@@ -19,10 +19,11 @@ inline size_t ColumnsOf(const FormatState& s, std::string_view text) {
 // Moves the pending result into IoError; true when it is a failure.
 bool CheckIo(FormatState& s);
 
-// Reads the next character into Ch (26 once nothing is left) and counts its column.
+// Reads the next character into Ch (26 once nothing is left) and counts its column: one,
+// or none for a byte that continues a character, without a branch.
 inline void NextChar(FormatState& s) {
   s.Ch = s.InputFile->ReadChar();
-  s.Column += ColumnsOf(s, std::string_view(&s.Ch, 1));
+  s.Column += 1 - (s.CountCharacters & IsUtf8Continuation(s.Ch));
 }
 
 // True when the input has no further character, the next one is Ctrl-Z, or a failure is
