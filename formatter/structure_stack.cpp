@@ -468,7 +468,15 @@ bool Holds(const FormatState& s, Context where, Keyword last) {
   return false;
 }
 
+// The words that some row names: most keywords (BEGIN, END, IF ...) need no search.
+constexpr auto kHasContextRule = [] {
+  std::array<bool, 256> has{};
+  for (const ContextRule& rule : kContextRules) has[static_cast<uint8_t>(rule.word)] = true;
+  return has;
+}();
+
 const ContextRule* FindContextRule(const FormatState& s, Keyword word, Keyword last) {
+  if (!kHasContextRule[static_cast<uint8_t>(word)]) return nullptr;
   for (const ContextRule& rule : kContextRules)
     if (rule.word == word && Holds(s, rule.where, last)) return &rule;
   return nullptr;
