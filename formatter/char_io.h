@@ -1,7 +1,8 @@
 // The character reader and piece writer that every pass uses.
 #pragma once
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/char_columns.h"
@@ -9,11 +10,28 @@
 
 namespace korva {
 
+// How many bytes of `text` continue a character (10xxxxxx: the top bit set, the next one
+// clear), eight at a time: comments and literals are long runs.
+inline size_t ContinuationBytes(std::string_view text) {
+  constexpr uint64_t kTopBits = 0x8080808080808080ull;
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  size_t count = 0;
+  size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t x;
+    std::memcpy(&x, text.data() + at, 8);
+    // One bit per continuation byte, moved to the bottom of its byte; the product sums them.
+    count += (((x & ~(x << 1) & kTopBits) >> 7) * kOnes) >> 56;
+  }
+  for (; at < text.size(); ++at) count += IsUtf8Continuation(text[at]);
+  return count;
+}
+
 // The columns that `text` takes on its line: one per byte, or one per character when the
 // text counts characters (a byte that continues a character takes none).
 inline size_t ColumnsOf(const FormatState& s, std::string_view text) {
   if (!s.CountCharacters) return text.size();
-  return text.size() - std::count_if(text.begin(), text.end(), IsUtf8Continuation);
+  return text.size() - ContinuationBytes(text);
 }
 
 // Moves the pending result into IoError; true when it is a failure.

@@ -23,7 +23,10 @@ void CopyQuoted(FormatState& s, char c);
 inline bool TakeBulk(FormatState& s, const CharSet& members, bool in_parts = false) {
   size_t taken = in_parts ? s.InputFile->TakePartAfter(s.Ch, members, s.Line)
                           : s.InputFile->TakeRunAfter(s.Ch, members, s.Line);
-  s.Column += ColumnsOf(s, std::string_view(s.Line).substr(s.Line.size() - taken));
+  // A blank takes one column.
+  s.Column += &members == &BlankChars
+                  ? taken
+                  : ColumnsOf(s, std::string_view(s.Line).substr(s.Line.size() - taken));
   if (taken > 0 && EndOfInput(s)) {
     s.Ch = s.Line.back();
     s.Line.pop_back();

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
+#include "formatter/char_io.h"
 #include "formatter/engine.h"
 #include "support/builtin_words.h"
 #include "support/faulty_disk.h"
@@ -62,6 +64,20 @@ TEST(CharColumnsTest, DecidedOnTheWholeTextInMemoryAndStreamed) {
     ASSERT_EQ(streamed.outcome.verdict, Verdict::kFormatted);
     EXPECT_EQ(dir.ReadFile(streamed.file), in_memory.text);
     std::remove(dir.PathOf(streamed.file).c_str());
+  }
+}
+
+// The passes count the bytes that continue a character eight at a time: every byte value,
+// at every place of a group and in the part after the last whole group, counts as a byte-wise
+// reading counts it.
+TEST(CharColumnsTest, ContinuationBytesCountAsOneByOne) {
+  std::mt19937 random(8);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 40, '\0');
+    for (char& c : text) c = static_cast<char>(random());
+    size_t expected = 0;
+    for (char c : text) expected += (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+    ASSERT_EQ(ContinuationBytes(text), expected);
   }
 }
 
