@@ -69,9 +69,11 @@ void DamagePiece(FormatState& s);
 
 // Writes Line: at the end of the input with Ch appended; a piece that begins a line gets
 // CR LF and its indentation (or the comment column) in front. A failure moves into IoError,
-// which ends the pass.
-inline void EmitPiece(FormatState& s) {
-  if (EndOfInput(s)) s.Line.push_back(s.Ch);
+// which ends the pass. Returns whether the input was at its end: writing reads nothing, so
+// a pass need not ask again (a failed write ends it through IoError).
+inline bool EmitPiece(FormatState& s) {
+  bool at_end = EndOfInput(s);
+  if (at_end) s.Line.push_back(s.Ch);
 #ifdef KORVA_TEST_HOOKS
   if (TestPassDamage.pass == s.PassNo) [[unlikely]]
     DamagePiece(s);
@@ -80,6 +82,7 @@ inline void EmitPiece(FormatState& s) {
   s.OutputFile->WritePadded(s.Line);
   // Without a failure there is nothing to move or report.
   if (s.Disk->Pending()) CheckIo(s);
+  return at_end;
 }
 
 // Writes the text of a pass whose loop never ran: a text of one character ends before the

@@ -114,7 +114,7 @@ void FormatPass(FormatState& s) {
   s.ParenDepth = 0;  // one stray ")" must not switch off sections for later passes and files
   NextChar(s);
   bool wrote_piece = false;
-  while (!EndOfInput(s) && s.IoError == 0) {
+  for (bool at_end = EndOfInput(s); !at_end && s.IoError == 0;) {
     s.Line.clear();
     s.Word.clear();
     s.NewLine = false;
@@ -122,7 +122,7 @@ void FormatPass(FormatState& s) {
     if (IsLineBreak(s.Ch)) BeginLine(s);
     if (!IsLineBreak(s.Ch)) BeginPiece(s);
     ContinuePiece(s);
-    EmitPiece(s);
+    at_end = EmitPiece(s);
     wrote_piece = true;
   }
   if (!wrote_piece) EmitLoneCharacter(s);
