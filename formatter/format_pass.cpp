@@ -132,12 +132,13 @@ void BeginLine(FormatState& s) {
   if (s.QuoteState == kLineComment) s.QuoteState = kCode;
   s.Indent = 0;
   s.NewLine = true;
-  if (s.Ch == kCr) NextChar(s);
-  if (s.Ch == kLf) NextChar(s);
+  // The characters are read without counting their columns: Column is set afresh below.
+  if (s.Ch == kCr) s.Ch = s.InputFile->ReadChar();
+  if (s.Ch == kLf) s.Ch = s.InputFile->ReadChar();
   while (s.Ch == kBlank || s.Ch == kTab) {
-    // A run of blanks is skipped in bulk (Column is set afresh below).
+    // A run of blanks is skipped in bulk.
     s.Indent += s.Ch == kBlank ? 1 + s.InputFile->SkipBlanks() : kTabWidth;
-    NextChar(s);
+    s.Ch = s.InputFile->ReadChar();
   }
   MarkLineBreak(s);
   if (s.StackTop > 0) s.Indent = LineStartIndent(s);
