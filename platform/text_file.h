@@ -60,7 +60,7 @@ class TextFile {
   // its taker can pass each part on before it takes the next.
   size_t TakePartAfter(char first, const CharSet& members, PieceText& out) {
     size_t end = RunEnd(members);
-    if (end != filled_) return TakeRunAfter(first, members, out);
+    if (end != filled_) return TakeRunAfterTo(first, end, members, out);
     out.push_back(first);
     out.append(buffer_.data() + pos_, end - pos_);
     return TakeTo(end);
@@ -75,13 +75,7 @@ class TextFile {
   // be read back in whole blocks without waiting for a byte-sized store. Returns the
   // characters of the run, without `first`.
   size_t TakeRunAfter(char first, const CharSet& members, PieceText& out) {
-    size_t end = RunEnd(members);
-    if (end != filled_ && pos_ > 0 && buffer_[pos_ - 1] == first) [[likely]] {
-      out.AppendPadded(buffer_.data() + pos_ - 1, end - pos_ + 1);
-      return TakeTo(end);
-    }
-    out.push_back(first);
-    return TakeRunTo(end, members, out);
+    return TakeRunAfterTo(first, RunEnd(members), members, out);
   }
   // Reads on while the next character is a blank, without keeping the blanks; returns how
   // many (same stops as TakeRun).
@@ -152,6 +146,15 @@ class TextFile {
     if (members.StopCount() > 0) at = SkipToStop(at, end, members);
     while (at < end && members.Has(*at)) ++at;
     return static_cast<size_t>(at - begin);
+  }
+  // TakeRunAfter for the run that RunEnd found to end at `end`: a run is searched once.
+  size_t TakeRunAfterTo(char first, size_t end, const CharSet& members, PieceText& out) {
+    if (end != filled_ && pos_ > 0 && buffer_[pos_ - 1] == first) [[likely]] {
+      out.AppendPadded(buffer_.data() + pos_ - 1, end - pos_ + 1);
+      return TakeTo(end);
+    }
+    out.push_back(first);
+    return TakeRunTo(end, members, out);
   }
   // Appends the buffered run up to `end` (from RunEnd) to `out`, or the run across refills
   // when it reaches the end of the buffer; returns how many characters it has.
