@@ -53,10 +53,13 @@ alignas(16) constexpr auto kStopBlocks = [] {
 
 // The stops of `place` among the kScanBlock characters from `block` (fewer at `end`), as bits.
 unsigned StopBits(const char* block, const char* end, Place place) {
-  size_t count = std::min<size_t>(kScanBlock, static_cast<size_t>(end - block));
+  size_t count = static_cast<size_t>(end - block);
 #if defined(__SSE2__)
-  std::array<char, kScanBlock> tail{};  // a zero is no stop
-  if (count < kScanBlock) block = static_cast<const char*>(std::memcpy(tail.data(), block, count));
+  std::array<char, kScanBlock> tail;
+  if (count < kScanBlock) [[unlikely]] {
+    tail.fill(0);  // a zero is no stop
+    block = static_cast<const char*>(std::memcpy(tail.data(), block, count));
+  }
   const auto& stops = kStopBlocks[static_cast<size_t>(place)];
   __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
   __m128i found = _mm_setzero_si128();
@@ -65,6 +68,7 @@ unsigned StopBits(const char* block, const char* end, Place place) {
         found, _mm_cmpeq_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(stop.data()))));
   return static_cast<unsigned>(_mm_movemask_epi8(found));
 #else
+  count = std::min(count, kScanBlock);
   const Stops& stops = kStops[static_cast<size_t>(place)];
   unsigned bits = 0;
   for (size_t i = 0; i < count; ++i)
