@@ -80,9 +80,11 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
     std::string name = Utf8FromWide(found.cFileName);
     if (!WildcardMatch(pattern, name)) return;
     bool is_dir = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    // A reparse point is a symbolic link or junction, as the walk of a tree tells them.
+    bool link = found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     // A directory is no file to format (devices do not show up in a directory search).
     entries->push_back(
-        {name, is_dir ? 0 : SizeOf(found.nFileSizeHigh, found.nFileSizeLow), !is_dir});
+        {name, is_dir ? 0 : SizeOf(found.nFileSizeHigh, found.nFileSizeLow), !is_dir, link});
   });
   if (code != 0) return static_cast<int16_t>(code);
   if (entries->empty()) return kNoMoreFiles;

@@ -121,6 +121,23 @@ std::wstring PathOfOpenFile(HANDLE handle) {
   return path;
 }
 
+bool IdentityOf(HANDLE handle, FileStamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(handle, &info)) return false;
+  FILE_INTERNAL_INFORMATION index;
+  IO_STATUS_BLOCK status_block;
+  NTSTATUS status = ::NtQueryInformationFile(handle, &status_block, &index, sizeof index,
+                                             FileInternalInformation);
+  if (status != 0) {
+    ::SetLastError(Win32Error(status));
+    return false;
+  }
+  stamp->valid = true;
+  stamp->device = info.dwVolumeSerialNumber;
+  stamp->inode = static_cast<uint64_t>(index.IndexNumber.QuadPart);
+  return true;
+}
+
 bool IsReparsePoint(HANDLE handle) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
   return !::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||

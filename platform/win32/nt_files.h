@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/disk_interface.h"
+
 namespace korva {
 
 // Where a step finds a name: in the open directory `dir` by its last name alone, or, with no
@@ -49,6 +51,11 @@ DWORD EraseOpenFile(HANDLE file);
 // The path the open `handle` has now, as the user would write it (no "\\?\"); empty when the
 // host cannot tell.
 std::wstring PathOfOpenFile(HANDLE handle);
+
+// The identity of the open `handle` as a directory listing gives it: the volume's serial
+// number as `device` and the file's index number (FileInternalInformation, which a listing's
+// FileId equals) as `inode`. False with the error in GetLastError.
+bool IdentityOf(HANDLE handle, FileStamp* stamp);
 
 // Whether the open `handle` is a reparse point (a symbolic link or a junction) itself; a
 // handle whose attributes cannot be read counts as one.

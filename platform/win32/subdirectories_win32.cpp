@@ -7,7 +7,6 @@
 #include "platform/directory_tree.h"
 #include "platform/step_hook.h"
 #include "platform/subdirectories.h"
-#include "platform/win32/handle_file.h"
 #include "platform/win32/nt_files.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error_map.h"
@@ -23,25 +22,20 @@ constexpr DWORD kDirShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // Directory listings are read in pieces of this size.
 constexpr size_t kListingBytes = 64 * 1024;
 
-// Junctions and directory links are reparse points: like symbolic links on POSIX hosts,
-// they are not walked, so no tree is formatted twice or outside itself. Dotted directories
-// are private (".git", ".cache").
-bool Walkable(const FILE_ID_BOTH_DIR_INFO& entry, const std::wstring& name) {
-  DWORD attributes = entry.FileAttributes;
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-         !name.starts_with(L'.');
+// Dotted directories are private (".git", ".cache").
+bool Walkable(const std::wstring& name) {
+  return !name.starts_with(L'.');
 }
 
-// The identity of the open directory `handle` (volume and file index).
-bool IdentityOf(HANDLE handle, FileStamp* stamp) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) return false;
-  *stamp = StampFromInformation(info);
-  return true;
+// Junctions and directory links are reparse points: like symbolic links on POSIX hosts,
+// they are not walked (only named), so no tree is formatted twice or outside itself.
+bool IsDirectoryLink(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 // Reads the real subdirectories of the open directory `handle`, with their identities from
-// the listing itself, in byte order; 0 or the DOS code of the failure.
+// the listing itself, and the links to directories (marked as links), in byte order; 0 or
+// the DOS code of the failure.
 uint16_t ListOpenDirectory(HANDLE handle, std::vector<TreeDirectory>* found) {
   FileStamp self;
   if (!IdentityOf(handle, &self)) return DosCodeFromWin32(::GetLastError(), false);
@@ -56,9 +50,15 @@ uint16_t ListOpenDirectory(HANDLE handle, std::vector<TreeDirectory>* found) {
     for (size_t at = 0;;) {
       const auto& entry = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
       std::wstring name(entry.FileName, entry.FileNameLength / sizeof(wchar_t));
-      if (Walkable(entry, name))
+      DWORD attributes = entry.FileAttributes;
+      if (!Walkable(name) || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // no directory of the tree
+      } else if (IsDirectoryLink(attributes)) {
+        found->push_back({Utf8FromWide(name), 0, 0, 0, 0, true});
+      } else {
         found->push_back(
             {Utf8FromWide(name), 0, 0, self.device, static_cast<uint64_t>(entry.FileId.QuadPart)});
+      }
       if (entry.NextEntryOffset == 0) break;
       at += entry.NextEntryOffset;
     }
@@ -88,7 +88,8 @@ uint16_t ListSubdirectories(const std::string& dir, std::vector<std::string>* na
   std::vector<TreeDirectory> found;
   uint16_t code = ListOpenDirectory(handle, &found);
   ::CloseHandle(handle);
-  for (TreeDirectory& entry : found) names->push_back(std::move(entry.name));
+  for (TreeDirectory& entry : found)
+    if (!entry.link) names->push_back(std::move(entry.name));
   return code;
 }
 

@@ -59,9 +59,11 @@ TEST_F(Win32LinksTest, TreeWalkLeavesOutLinksToDirectories) {
   if (!test::PlantLink(dir_.PathOf("OUT"), dir_.PathOf("SRC\\L"), true))
     GTEST_SKIP() << "this host lets a test make no directory link";
   auto outside = test::TreeOf(dir_.PathOf("OUT"));
-  test::RunResult run = Run({"--recursive", "SRC\\*"});
+  test::RunResult run = Run({"--recursive", "--verbose", "SRC\\*"});
   EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
   EXPECT_EQ(run.after_banner.find("L/"), std::string::npos) << run.after_banner;
+  EXPECT_TRUE(run.after_banner.starts_with("L: symbolic link, not followed\r\n"))
+      << run.after_banner;
   EXPECT_EQ(dir_.ReadFile("SRC\\a\\p.pas"), test::FormattedText(kSource));
   EXPECT_EQ(test::TreeOf(dir_.PathOf("OUT")), outside);
   EXPECT_TRUE(test::RemoveLink(dir_.PathOf("SRC\\L"), true));
