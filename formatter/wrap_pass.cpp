@@ -17,6 +17,9 @@ struct WrapState {
   bool StartInString = false;           // the current piece began inside a string literal
   bool LineHasText = false;             // the output line holds more than blanks before the piece
   Binding Literal = Binding::kUnknown;  // of the literal the last piece ended in
+  // Blanks that end the piece after Line, held as a count, so that a run of any length costs
+  // no memory.
+  size_t Blanks = 0;
   WrapLexer Lexer;
 };
 
@@ -27,15 +30,32 @@ constexpr CharSet kWrapRunChars = [] {
   return stops.Complement();
 }();
 
+// The blanks held as a count join Line: something other than blanks follows them.
+void PutBlanks(FormatState& s, WrapState& w) {
+  for (; w.Blanks > 0; --w.Blanks) s.Line.push_back(kBlank);
+}
+
 void Take(FormatState& s, WrapState& w) {
+  PutBlanks(s, w);
   w.Lexer.Take(s.Ch);
   s.Line.push_back(s.Ch);
+  NextChar(s);
+}
+
+// Takes Ch, a blank, and the blanks after it as a count, as one at a time would: after the
+// first, a blank changes nothing the lexer follows.
+void TakeBlanks(FormatState& s, WrapState& w) {
+  w.Lexer.Take(kBlank);
+  size_t more = s.InputFile->SkipBlanks();
+  w.Blanks += 1 + more;
+  s.Column = static_cast<uint8_t>(s.Column + more);
   NextChar(s);
 }
 
 // Takes Ch and the run of non-break characters after it, as one at a time would: the
 // text's last character stays the lookahead.
 void TakeRun(FormatState& s, WrapState& w) {
+  PutBlanks(s, w);
   size_t start = s.Line.size();
   TakeBulk(s, kWrapRunChars);
   w.Lexer.TakeSpan(std::string_view(s.Line).substr(start));
@@ -135,7 +155,11 @@ bool KeepsLiteralWhole(FormatState& s, WrapState& w) {
 void TakePiece(FormatState& s, WrapState& w) {
   for (;;) {
     if (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) TakeRun(s, w);
-    while (WrapBreakChars.Has(s.Ch)) Take(s, w);
+    while (WrapBreakChars.Has(s.Ch))
+      if (s.Ch == kBlank)
+        TakeBlanks(s, w);
+      else
+        Take(s, w);
     // Asked at every piece's end, so that each literal gets its own decision; a literal left
     // open ends at its line end, which no piece takes.
     bool whole = KeepsLiteralWhole(s, w) && !IsLineBreak(s.Ch);
@@ -166,8 +190,19 @@ void WrapPiece(FormatState& s, WrapState& w) {
   if (!HasText(carried)) return;
   std::string prefix = w.StartInString ? "'\r\n" : "\r\n";
   prefix.append(s.Indent, kBlank);
-  s.Column = static_cast<uint8_t>(ColumnsOf(s, carried) + s.Indent);
+  s.Column = static_cast<uint8_t>(ColumnsOf(s, carried) + w.Blanks + s.Indent);
   s.Line.assign(prefix + carried);
+}
+
+// Writes the piece, the blanks held as a count after it.
+void EmitWrapPiece(FormatState& s, WrapState& w) {
+  // At the end of the input Ch follows the blanks.
+  if (EndOfInput(s)) PutBlanks(s, w);
+  EmitPiece(s);
+  if (w.Blanks == 0) return;
+  s.OutputFile->WriteBlanks(w.Blanks);
+  w.Blanks = 0;
+  if (s.Disk->Pending()) CheckIo(s);
 }
 
 // A line that ends within the line length, its line break already buffered, is cut nowhere:
@@ -219,7 +254,7 @@ void WrapPass(FormatState& s) {
     WrapPiece(s, w);
     w.LineHasText = had_text || HasText(s.Line);
     w.StartInString = w.Lexer.InString();
-    EmitPiece(s);
+    EmitWrapPiece(s, w);
     wrote_piece = true;
   }
   if (!wrote_piece) EmitLoneCharacter(s);

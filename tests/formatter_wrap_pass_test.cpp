@@ -161,6 +161,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrapCaseTest, testing::ValuesIn(kWrapCases),
                          });
 
 // Each of the nine break characters ends a piece; no other character does.
+// A run of blanks that ends a piece is held as a count, and its columns still count as the
+// 8-bit column does: 255 blanks bring the line back below the limit, 300 do not, nor do more
+// than the read buffer holds.
+TEST(WrapPassTest, ALongRunOfBlanksCountsItsColumnsAsEachBlankWould) {
+  const std::pair<size_t, std::string> cases[] = {
+      {30, "\r\n  x :=" + Blanks(30) + "1; \r\n  y := 2;\r\n\x1a"},
+      {255, "\r\n  x :=" + Blanks(255) + "1; y := 2;\r\n\x1a"},
+      {300, "\r\n  x \r\n  :=" + Blanks(300) + "\r\n  1; y := 2;\r\n\x1a"},
+      {70000, "\r\n  x \r\n  :=" + Blanks(70000) + "\r\n  1; y := 2;\r\n\x1a"},
+  };
+  for (const auto& [blanks, expected] : cases)
+    EXPECT_EQ(Wrapped("\r\n  x :=" + Blanks(blanks) + "1; y := 2;\r\n\x1a"), expected) << blanks;
+}
+
 TEST(WrapPassTest, CutsOnlyAfterBreakCharacters) {
   for (int code = 32; code < 127; ++code) {
     char c = static_cast<char>(code);
