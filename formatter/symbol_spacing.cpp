@@ -142,8 +142,9 @@ void ApplySymbolRule(FormatState& s, char c, bool exponent_sign) {
         ++s.ParenDepth;
       break;
     case ')':
-      // The ")" of "*)" ends a comment, not a parenthesis.
-      if (Before(s) != '*') --s.ParenDepth;
+      // The ")" of "*)" ends a comment, not a parenthesis. A stray ")" closes nothing: the
+      // count would wrap to 255 and keep sections shut for the rest of the pass.
+      if (Before(s) != '*' && s.ParenDepth > 0) --s.ParenDepth;
       SpaceAfterUnless(s, kAfterCloseParen);
       break;
     case '[':

@@ -95,8 +95,8 @@ struct SectionCase {
 const SectionCase kSectionCases[] = {
     {"f(a);", true},    {"f(a;", false},      {"f((a);", false},  {"s := '(';", true},
     {"{(} x;", true},   {"(* ( *) x;", true}, {"a(*c*)b;", true}, {"(*) ( *) x;", true},
-    {"(*)*) (", false}, {"x);", false},  // one ")" too many counts below zero
-    {")(", true},
+    {"(*)*) (", false}, {"x);", true},  // a stray ")" closes nothing
+    {")(", false},
 };
 
 TEST(SymbolSpacingTest, ParenDepthCountsParenthesesOfProgramTextOnly) {
@@ -107,14 +107,14 @@ TEST(SymbolSpacingTest, ParenDepthCountsParenthesesOfProgramTextOnly) {
 }
 
 TEST(SymbolSpacingTest, ParenDepthStartsAtZeroInEveryPass) {
-  FormatText("x);\n", Plain());
+  FormatText("f(a;\n", Plain());
   EXPECT_EQ(IndentOfLastLine(FormatText("var\nx: t;\n", Plain())), 2u);
 }
 
 TEST(SymbolSpacingTest, UnbalancedFileLeavesTheNextFileAlone) {
   TempDir dir;
   dir.WriteFile("B.PAS", "var\r\nx: t;");
-  dir.WriteFile("Z.PAS", "x);\r\n");  // formatted first: the list runs in reverse order
+  dir.WriteFile("Z.PAS", "f(a;\r\n");  // formatted first: the list runs in reverse order
   dir.Enter();
   std::ostringstream console;
   EXPECT_EQ(RunKorva({"-w", "*.PAS"}, console), 0) << console.str();

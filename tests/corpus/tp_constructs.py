@@ -9,7 +9,8 @@ The constructs: a variant part (CASE inside RECORD or OBJECT), a procedural type
 or FUNCTION after "=" or ":" or inside parentheses), a VAR or CONST parameter while a section
 is open (a heading the text's dialect does not know, as OPERATOR in a Turbo Pascal text), a BEGIN directly inside a BEGIN or
 REPEAT, a CONSTRUCTOR or DESTRUCTOR, an assembler routine with a local section, an
-identifier with digits and keyword letters (CO80Type, End1), a label that ends its line; and
+identifier with digits and keyword letters (CO80Type, End1), a label that ends its line, a
+")" with no "(" or "[" open (a stray one, which closes nothing); and
 a text that Korva reads in a later dialect (its first mark outside comments and literals is
 a {$mode objfpc|delphi|delphiunicode}, a "//" comment, one of the operators += -= *= /= **
 >< << >>, a "%" or "&" number or an "&" word), whose blocks are laid out as that dialect's;
@@ -62,6 +63,7 @@ def constructs(text):
     upper = [w.upper() for w in words]
     stack = []  # RECORD/OBJECT, BEGIN, REPEAT, CASE as met
     parens = 0
+    open_marks = 0  # open "(" and "[": a ")" with none open is a stray one
     assembler = False
     section = False  # a TYPE, VAR or CONST section is open: a heading or a block ends it
     for i, w in enumerate(upper):
@@ -71,6 +73,14 @@ def constructs(text):
         elif parens == 0 and w in ("PROCEDURE", "FUNCTION", "CONSTRUCTOR", "DESTRUCTOR", "BEGIN",
                                    "ASM", "IMPLEMENTATION") and prev not in ("=", ":"):
             section = False
+        if w in ("(", "["):
+            open_marks += 1
+        elif w == "]":
+            open_marks = max(0, open_marks - 1)
+        elif w == ")":
+            if open_marks == 0:
+                found.add("stray-paren")
+            open_marks = max(0, open_marks - 1)
         if w == "(":
             parens += 1
         elif w == ")":
