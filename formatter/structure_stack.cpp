@@ -401,9 +401,18 @@ StackEntry NewEntry(FormatState& s, Closer closer, EntryKind kind) {
   return entry;
 }
 
+// A RECORD or OBJECT stands under its keyword only where its fields fit under the
+// indentation cap; one further right (after "packed" and directives, or with -s) would
+// have them cut back to the cap while its END stays under the keyword, and is laid out
+// from its line instead, as with -k.
+bool BodyFitsUnderKeyword(const FormatState& s) {
+  int fields = s.Column - static_cast<int>(kKeywordLength) + s.IndentStep;
+  return fields <= s.LineLength / 2;
+}
+
 void OpenEntry(FormatState& s, const StructureKeyword& k) {
   StackEntry entry = NewEntry(s, k.closer, k.kind);
-  if (k.indent == kKeywordColumn && !s.KeepCompact && !s.LaterDialect)
+  if (k.indent == kKeywordColumn && !s.KeepCompact && !s.LaterDialect && BodyFitsUnderKeyword(s))
     entry.indent = static_cast<uint8_t>(s.Column - kKeywordLength);
   // A class or interface type may turn out to be a forward or class-reference declaration.
   entry.heading_only = k.word == "CLASS" || k.word == "INTERFACE" || k.word == "DISPINTERFACE";

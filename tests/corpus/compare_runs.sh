@@ -102,6 +102,20 @@ line_end_cause() {
   fi
 }
 
+# cap_options OPTIONS OLD_RESULT: what tp_constructs.py needs to tell a record laid out from
+# its line now because its fields would pass the indentation cap (none with -k or -d:0).
+cap_options() {
+  local cap=127 step=2 o
+  for o in $1; do
+    case $o in
+      -s:*) cap=$((${o#-s:} / 2)) ;;
+      -d:*) step=${o#-d:} ;;
+      -k) return ;;
+    esac
+  done
+  [ "$step" -gt 0 ] && echo "--formatted $2 --cap $cap --step $step"
+}
+
 failed=0
 printf '%-20s %6s %12s %12s %10s %10s\n' "options" "files" "moved: old" "moved: new" "kept" "changed"
 for entry in "${sets[@]}"; do
@@ -122,7 +136,9 @@ for entry in "${sets[@]}"; do
       if cmp -s "$d/old1s/$b" "$d/new1/$b"; then
         kept=$((kept + 1))
       else
-        held=$(python3 "$here/tp_constructs.py" "$f" | sed 's/^[^:]*: *//')
+        # shellcheck disable=SC2046  # the options are words
+        held=$(python3 "$here/tp_constructs.py" $(cap_options "$options" "$d/old1/$b") "$f" |
+          sed 's/^[^:]*: *//')
         [ -n "$held" ] || held=$(line_end_cause "$b")
         if [ -n "$held" ]; then
           changed=$((changed + 1))

@@ -4,6 +4,9 @@ what it opened, for each file given: a file that holds none of them must be form
 exactly as before (compare_runs.sh asks this for every file that changed).
 
   tests/corpus/tp_constructs.py FILE...   prints "FILE: construct construct ..." per file
+  tests/corpus/tp_constructs.py --formatted OLD --cap N [--step S] FILE
+      also names a RECORD or OBJECT that OLD, an earlier result of FILE, has so far right
+      that its fields pass the indentation cap N (line length div 2), as -s:60 gives
 
 The constructs: a variant part (CASE inside RECORD or OBJECT), a procedural type (PROCEDURE
 or FUNCTION after "=" or ":" or inside parentheses), a VAR or CONST parameter while a section
@@ -18,6 +21,7 @@ a text that ends in a comment's closing brace; a text that is valid UTF-8 and ho
 character of several bytes, whose columns count characters (utf8-columns).
 """
 
+import argparse
 import re
 import sys
 
@@ -136,13 +140,41 @@ def constructs(text):
     return sorted(found)
 
 
+def record_beyond_cap(formatted, cap, step):
+    """Whether a RECORD or OBJECT of an earlier result stands so far right that its fields,
+    one step in from its keyword, pass the indentation cap: it is now laid out from its line."""
+    code = re.sub(r"\{[^}]*\}|\(\*.*?\*\)|'[^'\n]*'?",
+                  lambda m: re.sub(r"[^\n]", " ", m.group(0)), formatted, flags=re.S)
+    for line in code.split("\n"):
+        for m in re.finditer(r"(?i)(?<![A-Za-z0-9_])(record|object)(?![A-Za-z0-9_])", line):
+            if not re.search(r"(?i)\bof\s*$", line[:m.start()]) and m.start() + step > cap:
+                return True
+    return False
+
+
 def main():
-    for path in sys.argv[1:]:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("files", nargs="+")
+    parser.add_argument("--formatted", help="an earlier result of the one FILE, for the cap")
+    parser.add_argument("--cap", type=int, help="the indentation cap: line length div 2")
+    parser.add_argument("--step", type=int, default=2)
+    args = parser.parse_args()
+    for path in args.files:
         with open(path, "rb") as f:
             data = f.read()
-        found = constructs(data.decode("latin-1"))
+        text = data.decode("latin-1")
+        found = constructs(text)
         if counts_characters(data):
             found.append("utf8-columns")
+        if args.formatted and args.cap is not None and not later_dialect(text):
+            with open(args.formatted, "rb") as f:
+                raw = f.read()
+            try:
+                formatted = raw.decode("utf-8")  # columns are characters in a UTF-8 text
+            except UnicodeDecodeError:
+                formatted = raw.decode("latin-1")
+            if record_beyond_cap(formatted, args.cap, args.step):
+                found.append("record-beyond-cap")
         print("%s: %s" % (path, " ".join(sorted(found))))
 
 
