@@ -73,15 +73,44 @@ bool JoinsBefore(char c, char before) {
     BlankAfter(s);
 }
 
+// How far a case label looks ahead for the end of its line; a longer line counts as going on.
+constexpr size_t kLabelLookahead = 512;
+
+// Whether nothing but blanks and comments stand from Ch to the line end (or the text's
+// end): then the label ends its line, whatever comment stands after it; the last comment
+// may go on over the next lines.
+bool OnlyCommentsToLineEnd(FormatState& s) {
+  if (IsLineBreak(s.Ch) || EndOfInput(s)) return true;
+  if (s.Ch != '{' && s.Ch != '(' && s.Ch != '/' && s.Ch != kTab) return false;
+  std::string_view rest = s.InputFile->Ahead(kLabelLookahead);
+  auto at = [&](size_t i) { return i == 0 ? s.Ch : i <= rest.size() ? rest[i - 1] : kEndOfFile; };
+  for (size_t i = 0;;) {
+    char c = at(i);
+    if (IsLineBreak(c) || c == kEndOfFile) return i <= rest.size() || rest.size() < kLabelLookahead;
+    if (c == '/' && at(i + 1) == '/') return true;
+    if (c == kBlank || c == kTab) {
+      ++i;
+      continue;
+    }
+    // A comment: "}" closes one after "{", "*)" one after "(*" (whose star closes nothing).
+    bool brace = c == '{';
+    if (!brace && !(c == '(' && at(i + 1) == '*')) return false;
+    for (i += brace ? 1 : 2; brace ? at(i) != '}' : !(at(i) == '*' && at(i + 1) == ')'); ++i)
+      if (IsLineBreak(at(i)) || at(i) == kEndOfFile) return true;
+    i += brace ? 1 : 2;
+  }
+}
+
 // The label of a CASE branch opens an entry that the branch's ";" removes.
-// A label that ends its line sends its statement one step deeper than the label itself.
-// Inside a TRY a colon belongs to an exception handler (ON E: Exception DO).
+// A label that ends its line, or is followed by comments alone, sends its statement one step
+// deeper than the label itself. Inside a TRY a colon belongs to an exception handler
+// (ON E: Exception DO).
 void PushCaseLabel(FormatState& s) {
   if (s.StackTop > 0 && s.Overflow.empty() && s.Top().kind == EntryKind::kTry) return;
   StackEntry entry;
   entry.closer = Closer::kCaseLabel;
   entry.indent = s.KeepCompact ? s.Indent : s.Column;
-  if (!s.KeepCompact && (IsLineBreak(s.Ch) || EndOfInput(s))) {
+  if (!s.KeepCompact && OnlyCommentsToLineEnd(s)) {
     entry.indent = static_cast<uint8_t>(s.Indent + s.IndentStep);
     entry.body_at_indent = true;
   }

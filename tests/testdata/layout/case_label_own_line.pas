@@ -10,6 +10,13 @@ Y := 10;
 begin
 Y := 30;
 end;
+4:                     { a comment alone after the label }
+begin
+Y := 40;
+end;
+5: (* here too *) { and here }
+Y := 50;
+6: { the statement follows } Y := 60;
 else
 Y := 0;
 end;
