@@ -11,8 +11,10 @@ place it knows:
   - a line that begins a statement or declaration (the code line before it ended in ";" or
     in an opening word) must stand one step inside the innermost construct.
 Lines inside parentheses, inside ASM blocks, after THEN/ELSE/DO/":" and other continuation
-lines are not judged. A drifted stretch is a run of at least DRIFT judged lines in a row that
-all miss. A text is in a later dialect when it holds {$mode objfpc|delphi} or a "//" comment.
+lines are not judged, nor is what follows the first "END." (notes, which Korva keeps as they
+are: the rest of a text whose program ends inside an {$ifdef}, say). A drifted stretch is a
+run of at least DRIFT judged lines in a row that all miss. A text is in a later dialect when
+it holds {$mode objfpc|delphi} or a "//" comment.
 
   tests/corpus/structure_check.py [--old OLD_KORVA] NEW_KORVA [--set default|d4|s60 ...]
 
@@ -108,6 +110,11 @@ def judge(text, step):
     later = bool(LATER_MODE.search(text)) or "//" in re.sub(r"'[^'\n]*'|\{[^}]*\}", "", text)
     lines = tokens_by_line(text)
     flat = [(w, col, n) for n, (_, _, toks) in enumerate(lines) for (w, col) in toks]
+    # What follows the first "END." is no program text: notes that Korva keeps as they are.
+    for k in range(len(flat) - 1):
+        if flat[k][0] == "END" and flat[k + 1][0] == ".":
+            flat = flat[:k + 2]
+            break
     stack = []
     parens = 0
     in_asm = False
