@@ -147,7 +147,9 @@ def record_beyond_cap(formatted, cap, step):
                   lambda m: re.sub(r"[^\n]", " ", m.group(0)), formatted, flags=re.S)
     for line in code.split("\n"):
         for m in re.finditer(r"(?i)(?<![A-Za-z0-9_])(record|object)(?![A-Za-z0-9_])", line):
-            if not re.search(r"(?i)\bof\s*$", line[:m.start()]) and m.start() + step > cap:
+            method_pointer = m.group(1).lower() == "object" and \
+                re.search(r"(?i)\bof\s*$", line[:m.start()])  # procedure ... of object
+            if not method_pointer and m.start() + step > cap:
                 return True
     return False
 
