@@ -103,6 +103,8 @@ void FormatPass(FormatState& s) {
   s.Overflow.clear();
   s.CaseLevel = 0;
   s.LineBreaks = 0;
+  s.Conditionals.clear();
+  s.UntrackedConditionals = 0;
   s.QuoteState = kCode;
   s.OpeningStar = false;
   s.IdentRun = false;

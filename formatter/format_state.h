@@ -54,6 +54,15 @@ struct StackEntry {
 
 inline constexpr size_t kStackSize = 255;
 
+// The structure stack as it stood at a conditional directive (see conditionals.h).
+struct StructureAt {
+  std::vector<StackEntry> entries;  // Stack[0 .. StackTop)
+  std::vector<Closer> overflow;
+  uint8_t case_level = 0;
+  uint8_t paren_depth = 0;
+  bool in_asm = false;
+};
+
 // LastSymbol after a word or a number.
 inline constexpr char kWordTaken = 'a';
 
@@ -108,6 +117,10 @@ struct FormatState : FormatOptions {
   // Line breaks of the pass so far: marking every open entry at each line break is one
   // increment instead of a walk over the stack; in 64 bits, it never wraps.
   uint64_t LineBreaks = 0;
+  // Where each open {$IF...} found the stack, innermost last; those nested too deep to
+  // follow are only counted.
+  std::vector<StructureAt> Conditionals;
+  uint32_t UntrackedConditionals = 0;
 
   // Program-text state of the format pass.
   uint8_t QuoteState = kCode;

@@ -2,6 +2,7 @@
 
 #include "common/char_sets.h"
 #include "formatter/char_io.h"
+#include "formatter/conditionals.h"
 #include "formatter/structure_stack.h"
 
 namespace korva {
@@ -161,12 +162,16 @@ void ApplySymbolRule(FormatState& s, char c, bool exponent_sign) {
       break;
     case '{':
       s.QuoteState = kBraceComment;
+      if (s.Ch == '$') NoteDirective(s, s.InputFile->Ahead(kDirectiveLookahead));
       break;
     case '(':
       SpaceOpening(s);
       if (s.Ch == '*') {
         s.QuoteState = kParenStarComment;
         s.OpeningStar = true;
+        if (std::string_view ahead = s.InputFile->Ahead(kDirectiveLookahead + 1);
+            ahead.starts_with('$'))
+          NoteDirective(s, ahead.substr(1));
       } else
         ++s.ParenDepth;
       break;

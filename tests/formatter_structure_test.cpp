@@ -29,5 +29,21 @@ TEST(StructureStackTest, EveryIndentStepFromZeroToTen) {
   }
 }
 
+// Conditionals nested deeper than are followed act on nothing, and their directives still
+// pair up: the innermost ELSE leaves the record it follows open, and the ELSE of the outermost
+// puts back the section its IFDEF found, so the second heading of R opens no second entry.
+TEST(StructureStackTest, ConditionalsNestedTooDeepActOnNothing) {
+  std::string source = "type\n{$ifdef A}\nR = record\n";
+  for (int i = 0; i < 40; ++i) source += "{$ifdef B}\n";
+  source += "S = record\n{$else}\n";
+  for (int i = 0; i < 40; ++i) source += "{$endif}\n";
+  source += "x: t;\nend;\n{$else}\nR = record\n{$endif}\na: t;\nend;\nb: t;";
+  FormatOptions options;
+  options.ConvertWords = false;
+  std::string out = FormatText(source, options);
+  EXPECT_NE(out.find("\r\n              x: t;\r\n            end;\r\n"), std::string::npos) << out;
+  EXPECT_TRUE(out.ends_with("\r\n        a: t;\r\n      end;\r\n  b: t;")) << out;
+}
+
 }  // namespace
 }  // namespace korva::test

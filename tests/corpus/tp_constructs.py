@@ -18,7 +18,8 @@ a text that Korva reads in a later dialect (its first mark outside comments and 
 a {$mode objfpc|delphi|delphiunicode}, a "//" comment, one of the operators += -= *= /= **
 >< << >>, a "%" or "&" number or an "&" word), whose blocks are laid out as that dialect's;
 a text that ends in a comment's closing brace; a text that is valid UTF-8 and holds a
-character of several bytes, whose columns count characters (utf8-columns).
+character of several bytes, whose columns count characters (utf8-columns); a branch before a
+conditional directive's ELSE that leaves the nesting other than its {$IF...} found it.
 """
 
 import argparse
@@ -57,6 +58,59 @@ def counts_characters(data):
         return data.decode("utf-8") != data.decode("latin-1")
     except UnicodeDecodeError:
         return False
+
+
+CONDITIONAL = re.compile(r"(?i)^(?:\{|\(\*)\$(IFDEF|IFNDEF|IFOPT|IF|IFC|ELSE|ELSEIF|ELSEC|ELIFC"
+                         r"|ENDIF|IFEND|ENDC)(?![A-Za-z0-9_])")
+OPENERS = ("BEGIN", "CASE", "RECORD", "OBJECT", "REPEAT", "ASM")
+TRANSIENT = ("IF", "WHILE", "FOR", "WITH", "THEN", "ELSE", "DO", "UNTIL")
+
+
+def unbalanced_branch(text):
+    """Whether a branch before an ELSE of a conditional directive leaves the nesting other
+    than its {$IF...} found it: the ELSE then puts the structure stack back."""
+    depth = parens = 0
+    section = transient = False
+    at_if = []
+    prev = ";"
+    for tok in WORDS.findall(text):
+        d = CONDITIONAL.match(tok)
+        if d:
+            name = d.group(1).upper()
+            now = (depth, section, parens, transient)
+            if name.startswith("IF") and name != "IFEND":
+                at_if.append(now)
+            elif at_if and name in ("ENDIF", "IFEND", "ENDC"):
+                at_if.pop()
+            elif at_if and now != at_if[-1]:
+                return True
+            continue
+        if tok.startswith(("{", "(*", "'")):
+            continue
+        w = tok.upper()
+        if w in ("(", "["):
+            parens += 1
+        elif w in (")", "]"):
+            parens = max(0, parens - 1)
+        elif w in OPENERS and not (w == "OBJECT" and prev == "OF"):
+            depth += 1
+            transient = False
+            if w == "BEGIN":
+                section = False
+        elif w in ("END", "UNTIL"):
+            depth = max(0, depth - 1)
+            transient = w == "UNTIL"
+        elif w in TRANSIENT:
+            transient = True
+        elif w == ";":
+            transient = False
+        elif parens == 0 and w in ("TYPE", "VAR", "CONST"):
+            section = True
+        elif parens == 0 and w in ("LABEL", "USES", "PROCEDURE", "FUNCTION", "CONSTRUCTOR",
+                                   "DESTRUCTOR", "IMPLEMENTATION") and prev not in ("=", ":"):
+            section = False  # a LABEL or USES list ends at its ";"
+        prev = w
+    return False
 
 
 def constructs(text):
@@ -135,6 +189,8 @@ def constructs(text):
         found.add("label-ends-line")
     # The blank that stood for the Ctrl-Z after a closing brace at the text's end is dropped
     # with every line end's: the next run writes the Ctrl-Z.
+    if unbalanced_branch(text):
+        found.add("unbalanced-branch")
     if text.rstrip("\x1a").endswith("}"):
         found.add("brace-at-text-end")
     return sorted(found)
