@@ -26,6 +26,7 @@ causes of the stretches. With --list, every drifted file of the new build is nam
 
 import argparse
 import collections
+import copy
 import os
 import re
 import shutil
@@ -45,6 +46,13 @@ SECTIONS = {"TYPE", "VAR", "CONST", "LABEL", "USES", "RESOURCESTRING", "THREADVA
 HEADINGS = {"PROCEDURE", "FUNCTION", "CONSTRUCTOR", "DESTRUCTOR", "OPERATOR"}
 VISIBILITY = {"PRIVATE", "PROTECTED", "PUBLIC", "PUBLISHED", "STRICT"}
 LATER_MODE = re.compile(r"\{\$mode\s+(objfpc|delphi)", re.I)
+# Conditional directives: the compiler reads one branch, so each branch is read from the
+# nesting its {$IF...} found, and after {$ENDIF} the nesting is the last branch's.
+CONDITIONAL = re.compile(r"(?:\{|\(\*)\$(IFDEF|IFNDEF|IFOPT|IF|IFC|ELSE|ELSEIF|ELSEC|ELIFC|ENDIF"
+                         r"|IFEND|ENDC)(?![A-Za-z0-9_])", re.I)
+BRANCH = {"IFDEF": "if", "IFNDEF": "if", "IFOPT": "if", "IF": "if", "IFC": "if",
+          "ELSE": "else", "ELSEIF": "else", "ELSEC": "else", "ELIFC": "else",
+          "ENDIF": "end", "IFEND": "end", "ENDC": "end"}
 
 
 class Frame:
@@ -83,15 +91,15 @@ def tokens_by_line(text):
         first_kind = "comment" if starts_in_comment else None
         for m in TOKEN.finditer(line, i):
             t = m.group(0)
-            if t.startswith("{"):
-                if not t.endswith("}"):
+            if t.startswith(("{", "(*")):
+                if t.startswith("{") and not t.endswith("}"):
                     pending = "}"
-                first_kind = first_kind or "comment"
-                continue
-            if t.startswith("(*"):
-                if not t.endswith("*)") or len(t) < 4:
+                elif t.startswith("(*") and (not t.endswith("*)") or len(t) < 4):
                     pending = "*)"
                 first_kind = first_kind or "comment"
+                d = CONDITIONAL.match(t)
+                if d:
+                    toks.append(("$" + BRANCH[d.group(1).upper()], m.start()))
                 continue
             if t.startswith("//"):
                 first_kind = first_kind or "comment"
@@ -110,6 +118,15 @@ def judge(text, step):
     later = bool(LATER_MODE.search(text)) or "//" in re.sub(r"'[^'\n]*'|\{[^}]*\}", "", text)
     lines = tokens_by_line(text)
     flat = [(w, col, n) for n, (_, _, toks) in enumerate(lines) for (w, col) in toks]
+    # The conditional directives before each token, apart from the tokens.
+    directives = collections.defaultdict(list)
+    code = []
+    for t in flat:
+        if t[0].startswith("$"):
+            directives[len(code)].append(t[0])
+        else:
+            code.append(t)
+    flat = code
     # What follows the first "END." is no program text: notes that Korva keeps as they are.
     for k in range(len(flat) - 1):
         if flat[k][0] == "END" and flat[k + 1][0] == ".":
@@ -118,6 +135,7 @@ def judge(text, step):
     stack = []
     parens = 0
     in_asm = False
+    conditionals = []  # the nesting that each open {$IF...} found
     last = ";"
     judged = missed = 0
     run = []
@@ -139,7 +157,18 @@ def judge(text, step):
     for k, (w, col, n) in enumerate(flat):
         line_of_first.setdefault(n, k)
 
+    def nesting():
+        return [copy.copy(f) for f in stack], parens, in_asm
+
     for k, (w, col, n) in enumerate(flat):
+        for d in directives.get(k, ()):
+            if d == "$if":
+                conditionals.append(nesting())
+            elif conditionals and d == "$else":
+                frames, parens, in_asm = conditionals[-1]
+                stack[:] = [copy.copy(f) for f in frames]
+            elif conditionals:
+                conditionals.pop()
         indent = lines[n][0]
         first = line_of_first[n] == k and lines[n][1] == "code"
         prev = flat[k - 1][0] if k > 0 else ";"
