@@ -21,7 +21,9 @@ it holds {$mode objfpc|delphi} or a "//" comment.
 Formats every Free Pascal source (/usr/share/fpcsrc: .pas .pp .inc .lpr) twice per option
 set and build, flush left and as it is, and prints the share of judged lines that follow the
 nesting, the files with a drifted stretch (Turbo Pascal and later dialect apart) and the top
-causes of the stretches. With --list, every drifted file of the new build is named.
+causes of the stretches. A text that Korva refuses (the token guard, one that does not settle)
+is left as it was and is not judged. With --list, every drifted or refused file of the new
+build is named.
 """
 
 import argparse
@@ -37,6 +39,9 @@ from concurrent.futures import ProcessPoolExecutor
 
 CORPUS = "/usr/share/fpcsrc"
 DRIFT = 10
+# Korva's message for a text it leaves as it was: the token guard refused it, it does not
+# settle, it is no program text.
+REFUSED = re.compile(r"F(\d{5})\.PAS(?:\(\d+\))?: [^\n]*(?:nothing written|left as it was)")
 SETS = {"default": ([], 2), "d4": (["-d:4"], 4), "s60": (["-s:60"], 2)}
 
 TOKEN = re.compile(
@@ -211,9 +216,11 @@ def judge(text, step):
                         stretches.append(run[0])
                     run = []
         # the word's effect on the nesting
-        if w == "(":
+        # Brackets hold parameters too: the CONST of a property's index (Values [const Name:
+        # string]) opens no section.
+        if w in ("(", "["):
             parens += 1
-        elif w == ")":
+        elif w in (")", "]"):
             parens = max(0, parens - 1)
         elif in_asm:
             if w == "END":
@@ -280,7 +287,7 @@ def judge(text, step):
         elif w in VISIBILITY and later and stack and stack[-1].kind == "section" \
                 and top(("body",)):
             pop_sections()
-        if w not in ("(", ")"):
+        if w not in ("(", ")", "[", "]"):
             last = w if w != "'" else "x"
     if len(run) >= DRIFT:
         stretches.append(run[0])
@@ -308,15 +315,18 @@ def flush_left(text):
 
 
 def format_copies(korva, options, files, work, flush):
+    """The formatted copies, and the indexes of the texts that Korva left as they were (the
+    token guard refused them, they do not settle): their layout is none of Korva's."""
     os.makedirs(work)
     for i, path in enumerate(files):
         with open(path, "rb") as f:
             text = f.read()
         with open(os.path.join(work, "F%05d.PAS" % i), "wb") as f:
             f.write(flush_left(text) if flush else text)
-    subprocess.run([korva] + options + ["*.PAS"], cwd=work, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=False)
-    return [os.path.join(work, "F%05d.PAS" % i) for i in range(len(files))]
+    run = subprocess.run([korva] + options + ["*.PAS"], cwd=work, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, check=False)
+    refused = {int(m.group(1)) for m in REFUSED.finditer(run.stdout.decode("latin-1"))}
+    return [os.path.join(work, "F%05d.PAS" % i) for i in range(len(files))], refused
 
 
 def main():
@@ -339,25 +349,30 @@ def main():
                 for flush in (True, False):
                     for build, korva in builds:
                         where = os.path.join(work, "%s-%s-%d" % (set_name, build, flush))
-                        outs = format_copies(os.path.abspath(korva), options, files, where,
-                                             flush)
+                        outs, refused = format_copies(os.path.abspath(korva), options, files,
+                                                      where, flush)
                         results = list(pool.map(judge_file, [(o, step) for o in outs],
                                                 chunksize=64))
-                        report(set_name, build, flush, files, results, args.list)
+                        report(set_name, build, flush, files, results, refused, args.list)
                         shutil.rmtree(where)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def report(set_name, build, flush, files, results, list_files):
-    judged = sum(r[0] for r in results)
-    missed = sum(r[1] for r in results)
+def report(set_name, build, flush, files, results, refused, list_files):
+    kept = [r for i, r in enumerate(results) if i not in refused]
+    judged = sum(r[0] for r in kept)
+    missed = sum(r[1] for r in kept)
     drifted = {"tp": 0, "later": 0}
     count = {"tp": 0, "later": 0}
     causes = collections.Counter()
-    for path, (_, _, stretches, later) in zip(files, results):
+    for i, (path, (_, _, stretches, later)) in enumerate(zip(files, results)):
         kind = "later" if later else "tp"
         count[kind] += 1
+        if i in refused:
+            if list_files and build == "new":
+                print("    refused %s (%s): left as it was" % (path, kind))
+            continue
         if stretches:
             drifted[kind] += 1
             for line, cause in stretches:
@@ -366,10 +381,10 @@ def report(set_name, build, flush, files, results, list_files):
                 print("    drifted %s (%s) line %d: %s" % (path, kind, stretches[0][0] + 1,
                                                             stretches[0][1]))
     print("%-7s %-3s %-10s follows %6.2f %% of %d judged lines; drifted: %d of %d TP files,"
-          " %d of %d later-dialect files" % (
+          " %d of %d later-dialect files; %d refused, left as they were" % (
               set_name, build, "flush-left" if flush else "as-is",
               100.0 * (judged - missed) / max(judged, 1), judged, drifted["tp"], count["tp"],
-              drifted["later"], count["later"]))
+              drifted["later"], count["later"], len(refused)))
     if causes:
         print("    top causes: " + ", ".join("%s %d" % c for c in causes.most_common(6)))
     sys.stdout.flush()
