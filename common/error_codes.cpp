@@ -2,9 +2,9 @@
 
 namespace korva {
 
-uint16_t IoErrorCode = 0;
-int16_t DosError = 0;
-bool FailureGoneOn = false;
+thread_local uint16_t IoErrorCode = 0;
+thread_local int16_t DosError = 0;
+thread_local bool FailureGoneOn = false;
 
 std::string TokensChangedMessage(size_t open_literal_line) {
   std::string message(kTokensChangedMessage);

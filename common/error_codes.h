@@ -8,10 +8,11 @@
 
 namespace korva {
 
-// Result of the last checked I/O operation, or of formatting a file; 0 is success.
-extern uint16_t IoErrorCode;
+// Result of the last checked I/O operation, or of formatting a file; 0 is success. Each
+// thread has its own, so that files formatted side by side keep their codes apart.
+extern thread_local uint16_t IoErrorCode;
 // Result of the directory search or of building the dictionary; only > 0 is an error.
-extern int16_t DosError;
+extern thread_local int16_t DosError;
 
 // Codes of the operating system and the run time's file operations.
 inline constexpr uint16_t kFileNotFound = 2;
@@ -49,7 +50,7 @@ inline constexpr std::string_view kDiffUnverifiedMessage =
     "Diff would not rebuild the formatted text; none shown";
 
 // Set once a message was written that let the run go on: the run then ends as failed.
-extern bool FailureGoneOn;
+extern thread_local bool FailureGoneOn;
 
 // Both codes back to 0, and FailureGoneOn cleared, as at program start.
 void ResetErrorCodes();

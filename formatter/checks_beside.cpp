@@ -212,13 +212,13 @@ void ResetChecksBesideForTesting() {
 }
 #endif
 
-bool ChecksFitBeside(size_t bytes) {
+bool ChecksFitBeside(size_t bytes, const CoreLease& spare) {
 #ifdef KORVA_TEST_HOOKS
   // A planted fault counts the pieces in the order the steps in turn make them.
   if (TestPassDamage.times > 0) return false;
   if (test_rule) return bytes >= test_from;
 #endif
-  return bytes >= kChecksBesideFrom && UsableCores() > 1;
+  return bytes >= kChecksBesideFrom && spare.count() > 0;
 }
 
 ChecksBeside RunsWithChecksBeside(std::string_view program, const FormatOptions& options,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formatter/format_state.h"
+#include "platform/cpu_cores.h"
 
 namespace korva {
 
@@ -21,9 +22,13 @@ namespace korva {
 // threads costs more than they save.
 inline constexpr size_t kChecksBesideFrom = 128 * 1024;
 
-// True when a text of `bytes` gets its checks beside the first run: a large text, on a
-// machine with more than one usable core (on one core the steps keep their order).
-bool ChecksFitBeside(size_t bytes);
+// The cores the checks of one text may take beside the thread of its first run.
+inline constexpr unsigned kCoresBeside = 2;
+
+// True when a text of `bytes` gets its checks beside the first run: a large text, with
+// `spare` holding at least one core (on one core, or with every core busy with other files,
+// the steps keep their order).
+bool ChecksFitBeside(size_t bytes, const CoreLease& spare);
 #ifdef KORVA_TEST_HOOKS
 // For tests: texts from `bytes` on get their checks beside the first run, on any number of
 // cores (SIZE_MAX: none does); Reset gives back the rule above.

@@ -127,8 +127,9 @@ Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndF
                    const ChangeHook& on_change) {
   try {
     MemoryTexts texts(text);
+    CoreLease spare(kCoresBeside);  // none while the other cores format other files
     // A bound of one run leaves no confirming run to put beside the first.
-    bool beside = ChecksFitBeside(text.size()) && RunBound() >= 2;
+    bool beside = ChecksFitBeside(text.size(), spare) && RunBound() >= 2;
     Outcome outcome = RunEngine(texts, options, form, on_change, beside ? &texts : nullptr);
     if (outcome.verdict == Verdict::kFormatted) outcome.text = texts.TakeCurrent();
     return outcome;

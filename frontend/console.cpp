@@ -5,8 +5,9 @@
 namespace korva {
 
 namespace {
-std::ostream* console = &std::cout;
-}
+// Each thread's own: a file formatted beside others writes its lines to its own buffer.
+thread_local std::ostream* console = &std::cout;
+}  // namespace
 
 void SetConsole(std::ostream& out) {
   console = &out;

@@ -6,7 +6,7 @@
 
 namespace korva {
 
-// Binds the console to `out` for the rest of the run.
+// Binds the console of this thread to `out` for the rest of the run.
 void SetConsole(std::ostream& out);
 // The bound console stream.
 std::ostream& Console();

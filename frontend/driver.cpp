@@ -1,22 +1,33 @@
 #include "frontend/driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "common/case_routines.h"
 #include "common/error_codes.h"
 #include "common/quoted_name.h"
 #include "frontend/check_mode.h"
 #include "frontend/console.h"
+#include "frontend/file_pool.h"
 #include "frontend/korva.h"
 #include "frontend/long_options.h"
 #include "frontend/recursive_search.h"
 #include "frontend/reporter.h"
 #include "frontend/stdin_mode.h"
+#ifdef KORVA_TEST_HOOKS
+#include "formatter/char_io.h"
+#endif
+#include "platform/cpu_cores.h"
 #include "platform/disk_interface.h"
+#include "platform/step_hook.h"
 #include "style/options.h"
 #include "style/settings.h"
 #include "style/style_loader.h"
@@ -93,10 +104,7 @@ void BuildFileList(Run& run) {
 // The plain run's emitter: the formatted text replaces the file. A text that does not settle,
 // someone else's newer text, and a text whose tokens the formatter would change stay as they
 // are; the run goes on and ends as failed.
-// `*size` gets the file's size afterwards (see FormatInPlace).
-void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options, int64_t* size) {
-  FileOutcome replaced = FileOutcome::kUnchanged;
-  Outcome outcome = FormatInPlace(run.context, node.Name, options, &replaced, size);
+void ReportReplacement(const FileNode& node, const Outcome& outcome, FileOutcome replaced) {
   switch (outcome.verdict) {
     case Verdict::kSame:
       break;
@@ -117,6 +125,18 @@ void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options, i
   Report(kReportCodes);
 }
 
+// `*size` gets the file's size afterwards (see FormatInPlace).
+void ReplaceFile(Run& run, const FileNode& node, const FormatOptions& options, int64_t* size) {
+  FileOutcome replaced = FileOutcome::kUnchanged;
+  Outcome outcome = FormatInPlace(run.context, node.Name, options, &replaced, size);
+  ReportReplacement(node, outcome, replaced);
+}
+
+// The seconds from `start` to `end`, also across midnight.
+double Elapsed(double start, double end) {
+  return end < start ? end - start + kSecondsPerDay : end - start;
+}
+
 // The per-file loop of every mode: name line, Format, emitter, statistics line.
 void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options) {
   WriteLine(ShownName(node));
@@ -126,8 +146,7 @@ void FormatOneFile(Run& run, const FileNode& node, const FormatOptions& options)
   double start = run.disk.TimeOfDay();
   int64_t size = -1;
   ReplaceFile(run, node, options, &size);
-  double seconds = run.disk.TimeOfDay() - start;
-  if (seconds < 0) seconds += kSecondsPerDay;  // formatted across midnight
+  double seconds = Elapsed(start, run.disk.TimeOfDay());
   // The new size as the run's descriptors saw it, never by the name, which may lead elsewhere.
   WriteLine(StatisticsLine(node.Size, size >= 0 ? size : node.Size, seconds));
 }
@@ -162,25 +181,177 @@ const Style& StyleOf(Run& run, const FileNode& node) {
 
 // In a tree, a file that vanished or became unreadable since the listing (or was swapped for
 // a link) is named with its message, and the run goes on with the next one.
-bool StillReadable(Run& run, const FileNode& node) {
-  if (run.disk.OpenRead(node.Name) != nullptr) return true;
+bool StillReadable(DiskInterface& disk, const FileNode& node) {
+  if (disk.OpenRead(node.Name) != nullptr) return true;
   WriteLine(ShownName(node));
-  ReportAndGoOn(run.disk.IoResult());
+  ReportAndGoOn(disk.IoResult());
   return false;
 }
 
+bool FormatFilesBeside(Run& run);
+
 void FormatFiles(Run& run) {
+  if (FormatFilesBeside(run)) return;
   for (const FileNode& node : run.files) {
     if (run.extras.Recursive) EnterDirectoryOf(run, node);
     // --mode holds for every file, whichever korva.cfg gives its style.
     Style style = StyleOf(run, node);
     style.format.Mode = run.extras.Mode;
-    if (run.extras.Recursive && !StillReadable(run, node)) continue;
+    if (run.extras.Recursive && !StillReadable(run.disk, node)) continue;
     if (run.extras.CheckOnly())
       run.changes |= CheckFile(run.context, node.Name, ShownName(node), style, run.extras);
     else
       FormatOneFile(run, node, style.format);
   }
+}
+
+// Files beside each other: each on a disk of its own, in its own directory, the steps that
+// change nothing the user sees on a pool of threads, the rest in the list's order.
+
+// The files of one directory that share a backup name take turns, each seeing the backups
+// that those before it wrote.
+using WrittenBackups = std::shared_ptr<std::set<std::string>>;
+
+// The files that the jobs read, each by its identity with the first job that read it: a job
+// whose file an earlier one read (two names of one file, a link to another file of the run)
+// takes it again in its turn, as a run one file after another would find it.
+class ReadFiles {
+ public:
+  void Note(const FileStamp& stamp, size_t job) {
+    if (!stamp.valid) return;
+    std::lock_guard lock(mutex_);
+    auto [it, added] = first_.try_emplace({stamp.device, stamp.inode}, job);
+    if (!added && job < it->second) it->second = job;
+  }
+  bool ReadBefore(const FileStamp& stamp, size_t job) {
+    if (!stamp.valid) return false;
+    std::lock_guard lock(mutex_);
+    auto it = first_.find({stamp.device, stamp.inode});
+    return it != first_.end() && it->second < job;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::pair<uint64_t, uint64_t>, size_t> first_;
+};
+
+// What the jobs of one pool share.
+struct PoolShared {
+  // The last job of each directory and backup name, with the backups written up to it (made
+  // on the calling thread alone).
+  std::map<std::pair<size_t, std::string>, std::pair<size_t, WrittenBackups>> backups;
+  ReadFiles read;
+};
+
+// One file's job.
+struct FileJob {
+  std::unique_ptr<DiskInterface> disk;  // first: the others hold directories on it
+  std::optional<FormatContext> context;
+  Style style;
+  const FileNode* node = nullptr;
+  size_t index = 0;
+  WrittenBackups seen;     // by the job before it with its backup name, or none
+  WrittenBackups written;  // by it and those before it
+  bool readable = true;
+  bool changes = false;  // with --check or --diff
+  PreparedFile prepared;
+  double seconds = 0;
+};
+
+void PrepareJob(Run& run, PoolShared& shared, FileJob& job) {
+  const FileNode& node = *job.node;
+  DiskInterface& disk = *job.disk;
+  if (job.seen) job.context->WrittenBackups = *job.seen;
+  if (run.extras.Recursive && !StillReadable(disk, node)) {
+    job.readable = false;
+    return;
+  }
+  if (run.extras.CheckOnly()) {
+    job.changes = CheckFile(*job.context, node.Name, ShownName(node), job.style, run.extras);
+    return;
+  }
+  WriteLine(ShownName(node));
+  double start = disk.TimeOfDay();
+  job.prepared = PrepareInPlace(*job.context, node.Name, job.style.format);
+  shared.read.Note(job.prepared.formatted.stamp, job.index);
+  job.seconds = Elapsed(start, disk.TimeOfDay());
+}
+
+void FinishJob(Run& run, PoolShared& shared, FileJob& job) {
+  const FileNode& node = *job.node;
+  DiskInterface& disk = *job.disk;
+  if (job.readable && run.extras.CheckOnly()) run.changes |= job.changes;
+  if (job.readable && !run.extras.CheckOnly()) {
+    double start = disk.TimeOfDay();
+    if (shared.read.ReadBefore(job.prepared.formatted.stamp, job.index)) {
+      DropFormattedFile(disk, job.prepared.formatted);
+      job.prepared = PrepareInPlace(*job.context, node.Name, job.style.format);
+    }
+    FileOutcome replaced = FileOutcome::kUnchanged;
+    int64_t size = -1;
+    Outcome outcome = FinishInPlace(*job.context, job.prepared, &replaced, &size);
+    ReportReplacement(node, outcome, replaced);
+    job.seconds += Elapsed(start, disk.TimeOfDay());
+    WriteLine(StatisticsLine(node.Size, size >= 0 ? size : node.Size, job.seconds));
+  }
+  *job.written = job.context->WrittenBackups;
+}
+
+// Job `i` of the list, made in the list's order: its directory held as the listing saw it,
+// its style, its disk.
+PoolJob MakeJob(Run& run, PoolShared& shared, size_t i) {
+  auto job = std::make_shared<FileJob>();
+  const FileNode& node = run.files[i];
+  job->node = &node;
+  job->index = i;
+  intptr_t dir = run.extras.Recursive ? HoldDirectoryOf(run.tree, node) : -1;
+  job->disk = run.disk.ForTask(dir);
+  if (job->disk == nullptr) {
+    IoErrorCode = kTooManyOpenFiles;
+    Report(kReportCodes);
+  }
+  job->style = StyleOf(run, node);
+  job->style.format.Mode = run.extras.Mode;
+  const FormatContext& c = run.context;
+  job->context.emplace(
+      FormatContext{*job->disk, {}, c.UnixLineEnds, c.ScratchDir, c.InMemoryBound});
+  PoolJob pool_job;
+  auto& last = shared.backups[{node.Tree, BackupNameOf(node.Name)}];
+  if (last.second) {
+    pool_job.after = last.first;
+    job->seen = last.second;
+  }
+  job->written = std::make_shared<std::set<std::string>>();
+  last = {i, job->written};
+  pool_job.prepare = [&run, &shared, job] { PrepareJob(run, shared, *job); };
+  pool_job.finish = [&run, &shared, job] { FinishJob(run, shared, *job); };
+  return pool_job;
+}
+
+#ifdef KORVA_TEST_HOOKS
+unsigned pool_threads_for_testing = 0;
+#endif
+
+// Formats the files on a pool of threads, one for each usable core that no other work of the
+// run holds; false where that is one (then the files take their turns on this thread, as
+// ever) or the host keeps no tasks.
+bool FormatFilesBeside(Run& run) {
+  size_t wanted = std::min<size_t>({UsableCores(), kMaxPoolThreads, run.files.size()});
+#ifdef KORVA_TEST_HOOKS
+  // Seams that act between single steps, or count them, need the steps one at a time.
+  if (StepHookSet() || TestPassDamage.times > 0) return false;
+  if (pool_threads_for_testing != 0) wanted = pool_threads_for_testing;
+#endif
+  if (wanted < 2 || run.disk.ForTask(-1) == nullptr) return false;
+  CoreLease extra(static_cast<unsigned>(wanted - 1));
+  unsigned threads = 1 + extra.count();
+#ifdef KORVA_TEST_HOOKS
+  if (pool_threads_for_testing != 0) threads = pool_threads_for_testing;
+#endif
+  if (threads < 2) return false;
+  PoolShared shared;
+  RunPool(run.files.size(), threads, [&](size_t i) { return MakeJob(run, shared, i); });
+  return true;
 }
 
 // The option words that follow a found korva.cfg: the command line's, without the source
@@ -278,6 +449,12 @@ void ExitCleanup(Run& run) {
 }
 
 }  // namespace
+
+#ifdef KORVA_TEST_HOOKS
+void SetPoolThreadsForTesting(unsigned threads) {
+  pool_threads_for_testing = threads;
+}
+#endif
 
 std::string ShownName(const FileNode& node) {
   return QuotedName(node.Directory.empty() ? node.Name : node.Directory + "/" + node.Name);

@@ -47,6 +47,12 @@ SourceParts SplitSourceSpec(const std::string& source);
 // part is a root directory.
 std::string DirectoryToEnter(const std::string& directory);
 
+#ifdef KORVA_TEST_HOOKS
+// For tests: runs over several files format them on `threads` threads, whatever the cores
+// (0: as many as the cores allow; 1: one after another).
+void SetPoolThreadsForTesting(unsigned threads);
+#endif
+
 // The statistics line of one file, without its line end.
 std::string StatisticsLine(int64_t old_size, int64_t new_size, double seconds);
 

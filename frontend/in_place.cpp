@@ -178,20 +178,35 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
 
 Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,
                       FileOutcome* replaced, int64_t* size) {
+  PreparedFile prepared = PrepareInPlace(context, name, options);
+  return FinishInPlace(context, prepared, replaced, size);
+}
+
+PreparedFile PrepareInPlace(FormatContext& context, const std::string& name,
+                            const FormatOptions& options) {
+  PreparedFile p;
+  p.planned = PlanReplacement(context, name, &p.plan);
+  if (p.planned != 0) return p;
+  const ReplacementPlan& plan = p.plan;
+  std::string dir = plan.blocked == 0 ? DirectoryOf(plan.target) : context.ScratchDir;
+  p.formatted = FormatTarget(context, plan, options, dir, plan.blocked == 0);
+  return p;
+}
+
+Outcome FinishInPlace(FormatContext& context, PreparedFile& p, FileOutcome* replaced,
+                      int64_t* size) {
   *replaced = FileOutcome::kUnchanged;
   int64_t ignored = -1;
   if (size == nullptr) size = &ignored;
   *size = -1;
-  ReplacementPlan plan;
-  if (uint16_t code = PlanReplacement(context, name, &plan)) return {Verdict::kFailed, {}, 0, code};
-  std::string dir = plan.blocked == 0 ? DirectoryOf(plan.target) : context.ScratchDir;
-  FormattedFile formatted = FormatTarget(context, plan, options, dir, plan.blocked == 0);
+  if (p.planned != 0) return {Verdict::kFailed, {}, 0, p.planned};
+  FormattedFile& formatted = p.formatted;
   if (formatted.stamp.valid) *size = formatted.stamp.size;
   if (formatted.outcome.verdict != Verdict::kFormatted) {
     DropFormattedFile(context.Disk, formatted);
     return std::move(formatted.outcome);
   }
-  uint16_t code = Install(context, plan, formatted, replaced);
+  uint16_t code = Install(context, p.plan, formatted, replaced);
   if (formatted.installed_size >= 0) *size = formatted.installed_size;
   if (code != 0) return {Verdict::kFailed, {}, 0, code};
   return std::move(formatted.outcome);

@@ -74,6 +74,19 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
 Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,
                       FileOutcome* replaced, int64_t* size = nullptr);
 
+// The same in two steps, so that files can be formatted beside each other and installed in
+// turn: the plan and the formatted text, which change nothing the user sees...
+struct PreparedFile {
+  uint16_t planned = 0;  // the code of a failed plan
+  ReplacementPlan plan;
+  FormattedFile formatted;
+};
+PreparedFile PrepareInPlace(FormatContext& context, const std::string& name,
+                            const FormatOptions& options);
+// ...then the installation: what FormatInPlace returns.
+Outcome FinishInPlace(FormatContext& context, PreparedFile& prepared, FileOutcome* replaced,
+                      int64_t* size = nullptr);
+
 // Erases the private file of a streamed text that is not installed.
 void DropFormattedFile(DiskInterface& disk, FormattedFile& formatted);
 

@@ -109,4 +109,10 @@ void EnterDirectoryOf(DirectoryTree& tree, const FileNode& node) {
   ReportDirectory(tree, node.Tree, tree.Enter(node.Tree));
 }
 
+intptr_t HoldDirectoryOf(DirectoryTree& tree, const FileNode& node) {
+  intptr_t handle = -1;
+  ReportDirectory(tree, node.Tree, tree.Hold(node.Tree, &handle));
+  return handle;
+}
+
 }  // namespace korva

@@ -62,4 +62,8 @@ class TreeConfigs {
 // ends the program.
 void EnterDirectoryOf(DirectoryTree& tree, const FileNode& node);
 
+// Holds the directory of `node` as the listing saw it, without making it current, and gives
+// its handle (see DirectoryTree::Hold); a failure is reported and ends the program.
+intptr_t HoldDirectoryOf(DirectoryTree& tree, const FileNode& node);
+
 }  // namespace korva

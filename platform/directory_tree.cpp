@@ -65,6 +65,13 @@ uint16_t DirectoryTree::MoveTo(size_t to) {
   return 0;
 }
 
+uint16_t DirectoryTree::Hold(size_t i, intptr_t* handle) {
+  *handle = -1;
+  if (uint16_t code = MoveTo(i)) return code;
+  *handle = handle_;
+  return 0;
+}
+
 uint16_t DirectoryTree::Enter(size_t i) {
   if (uint16_t code = MoveTo(i)) return code;
   return EnterHeld();

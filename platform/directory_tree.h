@@ -45,6 +45,10 @@ class DirectoryTree {
   std::string PathOf(size_t i) const;
   // Makes directory `i` current; returns 0 or the DOS code of the failure.
   uint16_t Enter(size_t i);
+  // Holds directory `i` (as Enter reaches it, without making it current) and gives its
+  // handle, which stays valid until the tree's next step (-1 where the host has none).
+  // Returns 0 or the DOS code of the failure.
+  uint16_t Hold(size_t i, intptr_t* handle);
 
  private:
   // Each host's own.

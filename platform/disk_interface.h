@@ -144,6 +144,13 @@ class DiskInterface {
   // FindEntries; a host may answer without reading the whole directory.
   virtual int64_t EntrySize(const std::string& name);
 
+  // A disk for one task of a pool of threads: the same host and temporary files (the clean-up
+  // of either erases them), with a pending code, held directories and readers of its own, and
+  // whose relative names are taken in the directory `dir` (a handle that stays the caller's;
+  // -1 for the current directory) instead of the current one. Null where the host keeps no
+  // such tasks: the files are then formatted one after another.
+  virtual std::unique_ptr<DiskInterface> ForTask(intptr_t dir);
+
   // Whether a name may lead through a symbolic link to the file it names (so on the command
   // line). A walk of a tree says no: a link swapped in after the listing then opens nothing
   // (OpenRead fails) and FileBehind gives the name itself.
@@ -217,6 +224,10 @@ class RealDiskInterface : public DiskInterface {
   int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
   double TimeOfDay() override;
   int64_t EntrySize(const std::string& name) override;
+#ifndef _WIN32
+  std::unique_ptr<DiskInterface> ForTask(intptr_t dir) override;
+  ~RealDiskInterface() override;
+#endif
 
   // From now on SIGINT, SIGTERM and SIGHUP erase the temporary files of this interface, write
   // `message` to the descriptor `console_fd` and end the process with `status`. One interface
@@ -245,6 +256,18 @@ class RealDiskInterface : public DiskInterface {
 
   TempRegistry temps_;
   std::map<std::string, Held> held_;
+#ifndef _WIN32
+  // The registry of the run's temporary files: a task's is the one of the disk it was made from.
+  TempRegistry& Temps() {
+    return shared_temps_ != nullptr ? *shared_temps_ : temps_;
+  }
+  // The directory that relative names are in: a task's own, else the current one (AT_FDCWD).
+  int Base() const;
+  // The directory descriptor the registry notes a file at `at` under (-1: by its path).
+  int RegistryDir(const AtPath& at) const;
+  TempRegistry* shared_temps_ = nullptr;
+  int base_ = -1;  // a task's directory; -1: the current one
+#endif
 };
 
 // Maps an errno value to its DOS code; `writing` picks 101 over 100 for EIO.

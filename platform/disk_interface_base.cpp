@@ -49,6 +49,10 @@ std::unique_ptr<FileHandle> DiskInterface::CreateTemporary(const std::string& di
   }
 }
 
+std::unique_ptr<DiskInterface> DiskInterface::ForTask(intptr_t) {
+  return nullptr;
+}
+
 uint16_t DiskInterface::HoldDirectory(const std::string&) {
   return 0;
 }

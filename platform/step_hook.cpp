@@ -18,6 +18,10 @@ void SetStepHook(std::function<void(const char*)> hook) {
   Hook() = std::move(hook);
 }
 
+bool StepHookSet() {
+  return static_cast<bool>(Hook());
+}
+
 void AfterStep(const char* step) {
   if (Hook()) Hook()(step);
 }

@@ -11,6 +11,8 @@ namespace korva {
 // empty one ends that.
 void SetStepHook(std::function<void(const char* step)> hook);
 void AfterStep(const char* step);
+// True while a hook is set: the steps must then come one at a time.
+bool StepHookSet();
 
 }  // namespace korva
 

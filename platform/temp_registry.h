@@ -1,14 +1,19 @@
 // The temporary files a run has made and not yet given away, kept where a signal handler can
 // erase them: fixed slots, each filled before it is marked ready, read without allocating.
+// The tasks of a pool note their files in one registry, taking turns to fill its slots.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace korva {
 
 class TempRegistry {
  public:
+  // Files noted at once at most: a few for each file that a task of a pool formats.
+  static constexpr int kSlots = 64;
+
   TempRegistry() = default;
   ~TempRegistry();  // forgets all, erasing nothing
   TempRegistry(const TempRegistry&) = delete;
@@ -26,7 +31,6 @@ class TempRegistry {
   void EraseAll(bool from_signal = false);
 
  private:
-  static constexpr int kSlots = 16;
   static constexpr int kNameMax = 256;
   struct Slot {
     std::atomic<bool> ready{false};
@@ -34,6 +38,7 @@ class TempRegistry {
     char name[kNameMax] = {};
   };
   Slot slots_[kSlots];
+  std::mutex filling_;  // Add and Remove; a signal handler reads the slots without it
 };
 
 // The last part of `path`: what follows its last "/".

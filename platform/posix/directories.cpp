@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +16,11 @@ namespace korva {
 namespace {
 
 // The entry as the search gives it; links are followed, so a link to a file is a file.
-DirEntry EntryOf(const char* name) {
+DirEntry EntryOf(int dir, const char* name) {
   struct stat info;
-  bool link = ::lstat(name, &info) == 0 && S_ISLNK(info.st_mode);
+  bool link = ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
   // A link that leads nowhere still is an entry; it just has nothing to measure.
-  if (::stat(name, &info) != 0) return {name, 0, false, link};
+  if (::fstatat(dir, name, &info, 0) != 0) return {name, 0, false, link};
   if (S_ISDIR(info.st_mode)) return {name, 0, false, link};
   return {name, static_cast<int64_t>(info.st_size), S_ISREG(info.st_mode), link};
 }
@@ -32,7 +33,7 @@ int CollectEntries(DIR* dir, const std::string& pattern, std::vector<DirEntry>* 
     if (entry == nullptr) return errno;
     std::string name = entry->d_name;
     if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
-    entries->push_back(EntryOf(entry->d_name));
+    entries->push_back(EntryOf(AT_FDCWD, entry->d_name));
   }
 }
 
@@ -89,7 +90,7 @@ int16_t RealDiskInterface::FindEntries(const std::string& pattern, std::vector<D
 
 // One stat instead of reading the whole directory: a run over n files stays O(n).
 int64_t RealDiskInterface::EntrySize(const std::string& name) {
-  return EntryOf(name.c_str()).size;
+  return EntryOf(Base(), name.c_str()).size;
 }
 
 }  // namespace korva

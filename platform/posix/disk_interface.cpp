@@ -55,9 +55,9 @@ constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Opens the directory `dir` one name at a time, never through a symbolic link: FileBehind
 // spells a directory without any, so one that appears later is refused. Returns the
 // descriptor, or -1 with errno set.
-int OpenDirectoryNoFollow(const std::string& dir) {
-  if (dir == ".") return ::open(".", kDirFlags);
-  return OpenEachName(::open(dir.starts_with('/') ? "/" : ".", kDirFlags), dir,
+int OpenDirectoryNoFollow(int base, const std::string& dir) {
+  if (dir == ".") return ::openat(base, ".", kDirFlags);
+  return OpenEachName(::openat(base, dir.starts_with('/') ? "/" : ".", kDirFlags), dir,
                       kDirFlags | O_NOFOLLOW);
 }
 
@@ -70,14 +70,39 @@ uint16_t PathCode(int err, const std::string& host_path, bool writing) {
 
 AtPath RealDiskInterface::Locate(const std::string& path) const {
   intptr_t held = HeldHandle(path);
-  if (held < 0) return {AT_FDCWD, path, false};
+  if (held < 0) return {Base(), path, false};
   return {static_cast<int>(held), BaseName(path), true};
+}
+
+int RealDiskInterface::Base() const {
+  return base_ < 0 ? AT_FDCWD : base_;
+}
+
+int RealDiskInterface::RegistryDir(const AtPath& at) const {
+  // A task's plain name lies in the task's directory, not the current one.
+  bool plain = at.name.find('/') == std::string::npos;
+  return at.held || (base_ >= 0 && plain) ? at.dir : -1;
+}
+
+std::unique_ptr<DiskInterface> RealDiskInterface::ForTask(intptr_t dir) {
+  int fd = dir < 0 ? ::open(".", kDirFlags) : ::fcntl(static_cast<int>(dir), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  auto task = std::make_unique<RealDiskInterface>();
+  task->shared_temps_ = &Temps();
+  task->base_ = fd;
+  task->FollowLinks(FollowsLinks());
+  return task;
+}
+
+RealDiskInterface::~RealDiskInterface() {
+  for (const auto& [dir, held] : held_) ::close(static_cast<int>(held.handle));
+  if (base_ >= 0) ::close(base_);
 }
 
 uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
   Held& held = held_[dir];
   if (held.count == 0) {
-    int fd = OpenDirectoryNoFollow(dir);
+    int fd = OpenDirectoryNoFollow(Base(), dir);
     KORVA_STEP("hold");
     if (fd < 0) {
       held_.erase(dir);
@@ -125,13 +150,13 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
   // Every file this program creates exclusively is a temporary one until it is renamed, so
   // each is noted for the clean-up before it exists.
   AtPath at = Locate(path);
-  int dir_fd = temps_.Add(path, at.held ? at.dir : -1);
+  int dir_fd = Temps().Add(path, RegistryDir(at));
   bool noted = dir_fd != -1;
   int fd = noted ? ::openat(dir_fd, BaseName(path).c_str(), kCreateFlags, 0600) : -1;
   KORVA_STEP("create");
   if (fd < 0) {
     int err = noted ? errno : (errno == 0 ? EMFILE : errno);
-    temps_.Remove(path);
+    Temps().Remove(path);
     SetPending(PathCode(err, path, true));
     return nullptr;
   }
@@ -143,13 +168,13 @@ void RealDiskInterface::Erase(const std::string& path) {
   int result = ::unlinkat(at.dir, at.name.c_str(), 0);
   KORVA_STEP("erase");
   if (result != 0) return SetPending(PathCode(errno, path, true));
-  temps_.Remove(path);
+  Temps().Remove(path);
 }
 
 void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
   int err = RenameNoReplace(Locate(from), Locate(to));
   KORVA_STEP("rename");
-  if (err == 0) return temps_.Remove(from);
+  if (err == 0) return Temps().Remove(from);
   bool dir_missing = DirectoryPartMissing(from) || DirectoryPartMissing(to);
   SetPending(err == ENOENT && dir_missing ? kPathNotFound : DosCodeFromErrno(err, true));
 }

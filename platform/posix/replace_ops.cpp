@@ -108,10 +108,10 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std
     *to = dir + MakeTempName();
     // Noted first, so that the clean-up knows of every link that exists.
     AtPath at = Locate(*to);
-    if (temps_.Add(*to, at.held ? at.dir : -1) == -1) return SetPending(kTooManyOpenFiles);
+    if (Temps().Add(*to, RegistryDir(at)) == -1) return SetPending(kTooManyOpenFiles);
     err = LinkOpenFile(file->fd(), at);
     if (err == 0) return;
-    temps_.Remove(*to);
+    Temps().Remove(*to);
     if (err != EEXIST) break;  // a name taken already: another one
   }
   if (may_link && !CannotLink(err)) return SetPending(PathCode(err, *to, true));
@@ -145,7 +145,7 @@ void RealDiskInterface::Replace(const std::string& from, const std::string& to) 
     ::unlinkat(at_from.dir, at_from.name.c_str(), 0);
     KORVA_STEP("erase");
   }
-  temps_.Remove(from);
+  Temps().Remove(from);
 }
 
 bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to,
@@ -206,7 +206,9 @@ FileStamp RealDiskInterface::StampOf(const std::string& path) {
 
 std::string RealDiskInterface::FileBehind(const std::string& path) {
   struct stat info;
-  if (!FollowsLinks() || ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  if (!FollowsLinks() || ::fstatat(Base(), path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISLNK(info.st_mode))
+    return path;
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (resolved == nullptr) {
     SetPending(PathCode(errno, path, false));
@@ -225,7 +227,7 @@ uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std:
     return DosCodeFromErrno(errno, true);
   for (const AtPath* at : {&file, &old}) {
     std::string dir = at->held ? "." : DirName(at->name);
-    int dir_fd = at->held ? at->dir : AT_FDCWD;
+    int dir_fd = at->held ? at->dir : Base();
     if (::faccessat(dir_fd, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
       return DosCodeFromErrno(errno, true);
     // The name must fit the directory (a long name's backup name may not).
@@ -252,7 +254,8 @@ std::string RealDiskInterface::ScratchDir() {
 }
 
 void RealDiskInterface::EraseTemporaries() {
-  temps_.EraseAll();
+  // A task's files are the run's: its clean-up erases them.
+  if (shared_temps_ == nullptr) temps_.EraseAll();
 }
 
 void RealDiskInterface::EraseTemporariesOnSignals(const std::string& message, int console_fd,

@@ -23,6 +23,7 @@ TempRegistry::~TempRegistry() {
 int TempRegistry::Add(const std::string& path, int dir_fd) {
   std::string name = BaseName(path);
   if (name.size() >= kNameMax) return -1;
+  std::lock_guard lock(filling_);
   for (Slot& slot : slots_) {
     if (slot.ready.load()) continue;
     // A plain name lives in the current directory, which stays current until the file is
@@ -45,6 +46,7 @@ int TempRegistry::Add(const std::string& path, int dir_fd) {
 
 void TempRegistry::Remove(const std::string& path) {
   std::string name = BaseName(path);
+  std::lock_guard lock(filling_);
   for (Slot& slot : slots_) {
     if (!slot.ready.load() || name != slot.name) continue;
     slot.ready.store(false);
@@ -54,6 +56,8 @@ void TempRegistry::Remove(const std::string& path) {
 }
 
 void TempRegistry::EraseAll(bool from_signal) {
+  std::unique_lock lock(filling_, std::defer_lock);
+  if (!from_signal) lock.lock();
   for (Slot& slot : slots_) {
     if (!slot.ready.load()) continue;
     ::unlinkat(slot.dir_fd, slot.name, 0);

@@ -1,0 +1,40 @@
+// Many files on a pool of threads, each file's console lines where a run that takes the
+// files one after another puts them: every file's work goes beside the others', but what
+// the user sees (its lines, its installation) takes its turn in the order of the list, so a
+// run that ends at one file has installed nothing of the files after it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+
+namespace korva {
+
+// Threads of a pool at most: the run's registry of temporary files has room for a few
+// files of each.
+inline constexpr unsigned kMaxPoolThreads = 16;
+
+inline constexpr size_t kNoJob = std::numeric_limits<size_t>::max();
+
+// One file's work, in two steps.
+struct PoolJob {
+  // Runs beside the work of other files, its console lines held back until its turn; it
+  // must change nothing that a user sees.
+  std::function<void()> prepare;
+  // Runs in turn, once every job before it is done, writing on the console itself.
+  std::function<void()> finish;
+  // A job that must be done before this one prepares (kNoJob: none).
+  size_t after = kNoJob;
+};
+
+// Makes job `i`, on the calling thread and in the list's order; the console lines it writes
+// come first of the job's. It may end the run (Report): the run then ends in the job's turn.
+using JobMaker = std::function<PoolJob(size_t i)>;
+
+// Runs jobs 0 to `count` - 1 on `threads` threads (at least 2), the calling thread making
+// them. A step that ends the run (ProgramEnd) ends it here, in its turn, after every job
+// before it is done: the jobs after it are dropped unfinished. Each thread's error codes
+// are its own; FailureGoneOn of every finished job is set on the calling thread.
+void RunPool(size_t count, unsigned threads, const JobMaker& make);
+
+}  // namespace korva
