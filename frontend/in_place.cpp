@@ -27,6 +27,11 @@ uint16_t SaveBackup(FormatContext& context, Temporaries& temps, FileHandle& curr
                     const std::string& backup, bool may_link) {
   DiskInterface& disk = context.Disk;
   if (context.WrittenBackups.contains(backup)) return kAccessDenied;
+  // Where no old backup is there, one link gives the old text its name.
+  if (may_link && disk.LinkAsNew(current, backup)) {
+    context.WrittenBackups.insert(backup);
+    return 0;
+  }
   std::string saved;
   disk.SaveCopy(current, DirectoryOf(backup), &saved, may_link);
   if (uint16_t code = disk.IoResult()) return code;

@@ -94,6 +94,11 @@ class DiskInterface {
   // CopyPermissions gives. Failure leaves its code pending and no such file.
   virtual void SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
                         bool may_link) = 0;
+  // Gives the file open as `source` the name `name` where no entry has that name: one hard
+  // link to the open file itself, after the turn that SaveCopy takes. False, with nothing
+  // pending, when the name is taken or cannot be linked: SaveCopy and Replace then do it in
+  // two steps.
+  virtual bool LinkAsNew(FileHandle& source, const std::string& name);
   // Puts the file `from` in the place of `to` in one step, replacing the entry `to` names
   // (a symbolic link there is replaced, never followed); failure leaves its code pending and
   // both as they were.
@@ -209,6 +214,9 @@ class RealDiskInterface : public DiskInterface {
   bool CopyPermissions(FileHandle& from, FileHandle& to) override;
   void SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
                 bool may_link) override;
+#ifndef _WIN32
+  bool LinkAsNew(FileHandle& source, const std::string& name) override;
+#endif
   void Replace(const std::string& from, const std::string& to) override;
   bool Overwrite(const std::string& from, const std::string& to,
                  const FileStamp& expected) override;

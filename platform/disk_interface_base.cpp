@@ -53,6 +53,10 @@ std::unique_ptr<DiskInterface> DiskInterface::ForTask(intptr_t) {
   return nullptr;
 }
 
+bool DiskInterface::LinkAsNew(FileHandle&, const std::string&) {
+  return false;
+}
+
 uint16_t DiskInterface::HoldDirectory(const std::string&) {
   return 0;
 }

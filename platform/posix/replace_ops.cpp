@@ -92,17 +92,28 @@ void EraseAndEnd(int) {
   ::_exit(signal_status);
 }
 
+// Runs on one file take turns from here to their last step: the lock lasts while the source
+// stays open. Another run's backup name can then never come to lead to a file this run
+// rewrites in place (it would get the new text), nor this run's to one that run rewrites.
+void TakeTurn(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
+
+bool RealDiskInterface::LinkAsNew(FileHandle& source, const std::string& name) {
+  auto* file = dynamic_cast<FdFile*>(&source);
+  if (file == nullptr || file->fd() < 0) return false;
+  TakeTurn(file->fd());
+  return LinkOpenFile(file->fd(), Locate(name)) == 0;
+}
 
 void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
                                  bool may_link) {
   auto* file = dynamic_cast<FdFile*>(&source);
   if (file == nullptr || file->fd() < 0) return SetPending(kAccessDenied);
-  // Runs on one file take turns from here to their last step: the lock lasts while the source
-  // stays open. Another run's backup name can then never come to lead to a file this run
-  // rewrites in place (it would get the new text), nor this run's to one that run rewrites.
-  while (::flock(file->fd(), LOCK_EX) != 0 && errno == EINTR) {
-  }
+  TakeTurn(file->fd());
   int err = 0;
   for (int attempt = 0; may_link && attempt < kLinkAttempts; ++attempt) {
     *to = dir + MakeTempName();
