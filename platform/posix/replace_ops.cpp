@@ -1,11 +1,13 @@
 // Putting a formatted text in its place: the backup copy, the one-step replacement, the
 // in-place rewrite of a file with several names, and what the run checks before.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -61,23 +63,6 @@ int LinkOpenFile(int fd, const AtPath& to) {
   return result == 0 ? 0 : errno;
 }
 
-// Blocks the signals that end a run while a step must not stop half-way.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 // What the signal handler needs, set once before it is installed.
 TempRegistry* signal_temps = nullptr;
 char signal_message[256];
@@ -85,12 +70,60 @@ size_t signal_message_size = 0;
 int signal_fd = 1;
 int signal_status = 2;
 
-void EraseAndEnd(int) {
+// Steps that must not stop half-way, on every thread, and whether a stop waits for them.
+std::atomic<int> steps_held{0};
+std::atomic<bool> stop_waits{false};
+std::atomic<bool> ending{false};
+
+// Erases the run's temporary files and ends it; async-signal-safe. Whoever comes second
+// waits for the first to end the process.
+void EndNow() {
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
   if (signal_temps != nullptr) signal_temps->EraseAll(true);
   ssize_t ignored = ::write(signal_fd, signal_message, signal_message_size);
   (void)ignored;
   ::_exit(signal_status);
 }
+
+void EraseAndEnd(int) {
+  stop_waits.store(true);
+  // A step on another thread that must run whole ends the run once it is done.
+  if (steps_held.load() > 0) return;
+  EndNow();
+}
+
+// Holds off the signals that end a run while a step must not stop half-way: on this thread
+// they wait, and one that another thread takes ends the run only after the step.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+    steps_held.fetch_add(1);
+    // A stop that came first ends the run before the step begins: here, or at the end of
+    // the step that another thread holds.
+    if (stop_waits.load()) {
+      Leave();
+      for (;;) ::pause();
+    }
+  }
+  ~SignalsHeld() {
+    Leave();
+    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  void Leave() {
+    if (steps_held.fetch_sub(1) == 1 && stop_waits.load()) EndNow();
+  }
+  sigset_t old_;
+};
 
 // Runs on one file take turns from here to their last step: the lock lasts while the source
 // stays open. Another run's backup name can then never come to lead to a file this run
