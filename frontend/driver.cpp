@@ -350,7 +350,9 @@ bool FormatFilesBeside(Run& run) {
 #endif
   if (threads < 2) return false;
   PoolShared shared;
-  RunPool(run.files.size(), threads, [&](size_t i) { return MakeJob(run, shared, i); });
+  RunPool(
+      run.files.size(), threads, [&](size_t i) { return MakeJob(run, shared, i); },
+      [&](size_t i) { return run.files[i].Size; });
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/file_pool.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -23,6 +24,7 @@ namespace {
 
 struct Slot {
   size_t index = 0;
+  int64_t bytes = 0;  // its text's size
   PoolJob job;
   std::ostringstream lines;  // held back until the turn
   std::optional<int> ended;  // the status of a step that ended the run
@@ -59,7 +61,7 @@ class Pool {
  public:
   Pool(size_t count, unsigned threads) : finished_(count, false), threads_(threads) {}
 
-  void Run(const JobMaker& make) {
+  void Run(const JobMaker& make, const std::function<int64_t(size_t)>& size_of) {
     std::ostream& console = Console();
     std::vector<std::thread> workers;
     try {
@@ -68,7 +70,7 @@ class Pool {
     } catch (const std::system_error&) {
       // Fewer threads do the same work; with none, this one does it after making the jobs.
     }
-    Make(make, workers.empty());
+    Make(make, size_of, workers.empty());
     {
       std::lock_guard lock(mutex_);
       made_all_ = true;
@@ -83,18 +85,23 @@ class Pool {
 
  private:
   // The jobs in the list's order, a bounded number of them at a time.
-  void Make(const JobMaker& make, bool alone) {
+  void Make(const JobMaker& make, const std::function<int64_t(size_t)>& size_of, bool alone) {
     std::ostream& console = Console();
     for (size_t i = 0; i < finished_.size(); ++i) {
+      int64_t bytes = std::max<int64_t>(size_of(i), 0);
       {
         std::unique_lock lock(mutex_);
-        can_make_.wait(lock,
-                       [&] { return alone || stopped_ || open_ < kJobsPerThread * threads_; });
+        can_make_.wait(lock, [&] {
+          bool room = open_ < kJobsPerThread * threads_ && open_bytes_ + bytes <= kPoolTextBytes;
+          return alone || stopped_ || open_ == 0 || room;
+        });
         if (stopped_) return;
         ++open_;
+        open_bytes_ += bytes;
       }
       auto slot = std::make_unique<Slot>();
       slot->index = i;
+      slot->bytes = bytes;
       SetConsole(slot->lines);
       RunStep(*slot, [&] { slot->job = make(i); });
       SetConsole(console);
@@ -148,6 +155,7 @@ class Pool {
     for (auto next = ready_.find(turn_); next != ready_.end(); next = ready_.find(turn_)) {
       std::unique_ptr<Slot> in_turn = std::move(next->second);
       ready_.erase(next);
+      int64_t bytes = in_turn->bytes;
       bool stopped = stopped_;
       lock.unlock();
       if (!stopped) InTurn(*in_turn, console);
@@ -155,6 +163,7 @@ class Pool {
       lock.lock();
       finished_[turn_++] = true;
       --open_;
+      open_bytes_ -= bytes;
       can_make_.notify_one();
       if (awaiting_ > 0) job_done_.notify_all();
     }
@@ -184,8 +193,9 @@ class Pool {
   std::deque<std::unique_ptr<Slot>> waiting_;      // made, not yet taken
   std::map<size_t, std::unique_ptr<Slot>> ready_;  // prepared, waiting for their turns
   std::vector<bool> finished_;
-  size_t open_ = 0;      // made and not finished
-  size_t awaiting_ = 0;  // threads waiting for an earlier job to finish
+  size_t open_ = 0;         // made and not finished
+  int64_t open_bytes_ = 0;  // their texts
+  size_t awaiting_ = 0;     // threads waiting for an earlier job to finish
   size_t turn_ = 0;
   bool taking_turns_ = false;
   bool made_all_ = false;
@@ -197,8 +207,9 @@ class Pool {
 
 }  // namespace
 
-void RunPool(size_t count, unsigned threads, const JobMaker& make) {
-  Pool(count, threads).Run(make);
+void RunPool(size_t count, unsigned threads, const JobMaker& make,
+             const std::function<int64_t(size_t)>& size_of) {
+  Pool(count, threads).Run(make, size_of);
 }
 
 }  // namespace korva

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -31,10 +32,16 @@ struct PoolJob {
 // come first of the job's. It may end the run (Report): the run then ends in the job's turn.
 using JobMaker = std::function<PoolJob(size_t i)>;
 
+// The bytes of text that the open jobs may hold together (one job may hold more, alone):
+// each holds its text and the runs' results until its turn.
+inline constexpr int64_t kPoolTextBytes = int64_t{64} << 20;
+
 // Runs jobs 0 to `count` - 1 on `threads` threads (at least 2), the calling thread making
-// them. A step that ends the run (ProgramEnd) ends it here, in its turn, after every job
-// before it is done: the jobs after it are dropped unfinished. Each thread's error codes
-// are its own; FailureGoneOn of every finished job is set on the calling thread.
-void RunPool(size_t count, unsigned threads, const JobMaker& make);
+// them; `size_of(i)` is the size of job i's text. A step that ends the run (ProgramEnd) ends
+// it here, in its turn, after every job before it is done: the jobs after it are dropped
+// unfinished. Each thread's error codes are its own; FailureGoneOn of every finished job is
+// set on the calling thread.
+void RunPool(size_t count, unsigned threads, const JobMaker& make,
+             const std::function<int64_t(size_t)>& size_of);
 
 }  // namespace korva
