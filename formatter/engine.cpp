@@ -139,9 +139,10 @@ Outcome FormatWith(const FormatOptions& options, std::string_view text, LineEndF
 }
 
 StreamedOutcome FormatStreamed(const FormatOptions& options, DiskInterface& disk,
-                               const std::string& name, const std::string& dir, LineEndForm form) {
+                               const std::string& name, const std::string& dir, LineEndForm form,
+                               std::unique_ptr<FileHandle> opened) {
   StreamedOutcome result;
-  FileTexts texts(disk, name, dir);
+  FileTexts texts(disk, name, dir, std::move(opened));
   result.outcome = RunEngine(texts, options, form);
   result.stamp = texts.stamp();
   if (result.outcome.verdict == Verdict::kFormatted) result.file = texts.TakeCurrent(&result.made);
@@ -175,8 +176,11 @@ uint16_t ReadSource(DiskInterface& disk, const std::string& name, int64_t bound,
       if (n == 0 || (got >= expected && static_cast<size_t>(n) < asked)) break;
     }
     text.resize(got);
+    return file->Close();
   }
-  return file->Close();
+  // Left open for the run that streams it: no later step opens the name again.
+  source->file = std::move(file);
+  return 0;
 }
 
 std::string FormatText(std::string_view text, const FormatOptions& options) {

@@ -45,20 +45,24 @@ struct StreamedOutcome {
   FileStamp stamp;   // the source as the first step opened it
 };
 
-// The file `name` formatted through private files in `dir` (with its "/", or "").
+// The file `name` formatted through private files in `dir` (with its "/", or ""). Every read
+// of it goes through `opened` (the file open already, as ReadSource left it) or the one open
+// of the name made first, so no later step can be handed another file.
 StreamedOutcome FormatStreamed(const FormatOptions& options, DiskInterface& disk,
-                               const std::string& name, const std::string& dir, LineEndForm form);
+                               const std::string& name, const std::string& dir, LineEndForm form,
+                               std::unique_ptr<FileHandle> opened = nullptr);
 
 // A file's text as read for formatting.
 struct SourceText {
-  std::string text;       // the whole text, when `in_memory`
-  FileStamp stamp;        // the file as it was opened
-  bool in_memory = true;  // false: larger than the bound, not read (stream it)
+  std::string text;                  // the whole text, when `in_memory`
+  FileStamp stamp;                   // the file as it was opened
+  bool in_memory = true;             // false: larger than the bound, not read (stream it)
+  std::unique_ptr<FileHandle> file;  // not in memory: the file, open, for FormatStreamed
 };
 
 // Reads the file `name` with one read into a buffer of the size its stamp gives (a file that
-// grew since is read on to its end); a file larger than `bound` is left unread. Returns 0
-// or the code of the failed operation.
+// grew since is read on to its end); a file larger than `bound` is left unread and open.
+// Returns 0 or the code of the failed operation.
 uint16_t ReadSource(DiskInterface& disk, const std::string& name, int64_t bound,
                     SourceText* source);
 

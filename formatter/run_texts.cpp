@@ -111,10 +111,12 @@ void MemoryTexts::SetCurrent(std::string text) {
 
 uint16_t FileTexts::SplitTail() {
   names_[kCurrent] = source_;
-  std::unique_ptr<FileHandle> file = disk().OpenRead(source_);
-  if (file == nullptr) return disk().IoResultOr(kDiskReadError);
+  if (source_file_ == nullptr) source_file_ = disk().OpenRead(source_);
+  if (source_file_ == nullptr) return disk().IoResultOr(kDiskReadError);
   // Taken at the open, so that a change while the runs read is seen as well.
-  stamp_ = file->Stamp();
+  stamp_ = source_file_->Stamp();
+  std::unique_ptr<FileHandle> file = OpenSource();
+  if (file == nullptr) return disk().IoResultOr(kDiskReadError);
   uint16_t found = FindCuts(*file, &cuts_);
   uint16_t cut_closed = file->Close();
   if (uint16_t code = found ? found : cut_closed) return code;
@@ -157,6 +159,7 @@ std::unique_ptr<FileHandle> FileTexts::SourceRange(int64_t begin, int64_t end) {
 }
 
 std::unique_ptr<FileHandle> FileTexts::OpenSource() {
+  if (std::unique_ptr<FileHandle> again = source_file_->ReadAgain()) return again;
   std::unique_ptr<FileHandle> file = disk().OpenRead(source_);
   if (file != nullptr && !file->Stamp().SameFile(stamp_)) stamp_ = FileStamp{};
   return file;
@@ -243,9 +246,7 @@ TokenVerdict FileTexts::Guard() {
 }
 
 std::unique_ptr<FileHandle> FileTexts::ReadInput() {
-  std::unique_ptr<FileHandle> file = disk().OpenRead(source_);
-  if (file == nullptr) return file;
-  return std::make_unique<RangeReader>(std::move(file), 0, cuts_.program);
+  return SourceRange(0, cuts_.program);
 }
 
 std::string FileTexts::TakeCurrent(FileStamp* made) {

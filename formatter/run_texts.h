@@ -101,11 +101,17 @@ class MemoryTexts : public RunTexts {
   std::array<std::string, 3> scratch_;  // kFirst and kSecond
 };
 
-// The texts of a run in private files of `dir`; the source file is only read.
+// The texts of a run in private files of `dir`; the source file is only read, always through
+// the one open of it (`opened`, or the first step's), never by its name again.
 class FileTexts : public RunTexts {
  public:
-  FileTexts(DiskInterface& disk, std::string source, std::string dir)
-      : RunTexts(disk), temps_(disk), source_(std::move(source)), dir_(std::move(dir)) {}
+  FileTexts(DiskInterface& disk, std::string source, std::string dir,
+            std::unique_ptr<FileHandle> opened = nullptr)
+      : RunTexts(disk),
+        temps_(disk),
+        source_(std::move(source)),
+        dir_(std::move(dir)),
+        source_file_(std::move(opened)) {}
   uint16_t SplitTail() override;
   std::unique_ptr<FileHandle> Read(Slot slot) override;
   std::unique_ptr<FileHandle> Create(Slot slot) override;
@@ -124,10 +130,11 @@ class FileTexts : public RunTexts {
   std::string TakeCurrent(FileStamp* made);
 
  private:
-  // The source opened again by a later step; a file that is not the one first read makes
-  // the stamp invalid, so that the text is never installed in its place.
+  // A reader of the source from its start, through the open file. Only a host that gives no
+  // further reader opens the name again; a file that is not the one first read makes the
+  // stamp invalid then, so that the text is never installed in its place.
   std::unique_ptr<FileHandle> OpenSource();
-  // The bytes [begin, end) of the source, opened again.
+  // The bytes [begin, end) of the source, read again.
   std::unique_ptr<FileHandle> SourceRange(int64_t begin, int64_t end);
   // The text of `from` rewritten by `copy` becomes the current one.
   template <typename Copy>
@@ -136,6 +143,7 @@ class FileTexts : public RunTexts {
   Temporaries temps_;
   std::string source_;
   std::string dir_;
+  std::unique_ptr<FileHandle> source_file_;  // held open for every read of the source
   FileStamp stamp_;
   TextCuts cuts_;                     // where the source's program part, notes and tail lie
   std::array<std::string, 3> names_;  // kCurrent is source_ until a run changes the text

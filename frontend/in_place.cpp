@@ -123,12 +123,14 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
     f.stamp = source.stamp;
     return f;
   }
-  StreamedOutcome streamed = FormatStreamed(options, context.Disk, plan.target, dir, form);
+  StreamedOutcome streamed =
+      FormatStreamed(options, context.Disk, plan.target, dir, form, std::move(source.file));
   f.outcome = std::move(streamed.outcome);
   f.file = std::move(streamed.file);
   f.made = streamed.made;
-  // The engine opens the name again: it must still be the file first read, or the file that
-  // gets the text is not the one that was asked for (Install leaves it as changed meanwhile).
+  // Where the host made the engine open the name again, it must still be the file first
+  // read, or the file that gets the text is not the one that was asked for (Install leaves
+  // it as changed meanwhile).
   f.stamp = streamed.stamp.SameFile(source.stamp) ? streamed.stamp : FileStamp{};
   return f;
 }

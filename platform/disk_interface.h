@@ -52,6 +52,10 @@ class FileHandle {
   virtual uint16_t Write(const char* buf, size_t n) = 0;
   // Closes the file; returns 0 or the DOS code of the failure.
   virtual uint16_t Close() = 0;
+  // A further reader of this very open file from its first byte, with a position of its own
+  // (this handle's is left alone), whatever its name leads to by now; null where the host
+  // gives none (the caller opens the name again then, and checks what it got).
+  virtual std::unique_ptr<FileHandle> ReadAgain() { return nullptr; }
 };
 
 // An entry of a directory search.

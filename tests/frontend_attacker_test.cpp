@@ -242,10 +242,10 @@ TEST_F(AttackerTest, SourceThroughASymbolicLink) {
   RunEveryAttack({"through a link", test::kSource, {"PROG"}, false, true});
 }
 
-// A streamed text is read by several steps; an attacker who puts another file under the name
-// for one of them and the source back before the last look gains nothing: the run sees
-// that its reads were not all of one file and leaves the name alone.
-TEST_F(AttackerTest, AStreamedSourceSwappedAndSwappedBackIsLeftAlone) {
+// A streamed text is read by several steps, all through the one open of the source: an
+// attacker who puts another file under the name while they read, and the source back before
+// the last look, hands them nothing of it. The text formatted and installed is the source's.
+TEST_F(AttackerTest, AStreamedSourceSwappedAndSwappedBackIsReadThroughItsOneOpen) {
   Scenario s{"streamed", kSettling, {"-s:42", "PROG"}, false, false, 0};
   SetUpFiles(s);
   SetInMemoryBoundForTesting(0);
@@ -254,7 +254,7 @@ TEST_F(AttackerTest, AStreamedSourceSwappedAndSwappedBackIsLeftAlone) {
   SetStepHook([&](const char* step) {
     if (std::string(step) != "open") return;
     ++opens;
-    if (opens == 2) {  // after the engine's first read: another file for the next one
+    if (opens == 1) {  // the source is open: another file under its name for the later reads
       std::rename(source.c_str(), aside.c_str());
       fs::create_hard_link(Top("protected/SECRET"), source);
     } else if (opens == 3) {
@@ -268,9 +268,11 @@ TEST_F(AttackerTest, AStreamedSourceSwappedAndSwappedBackIsLeftAlone) {
   result_ = test::RunKorvaOn(disk, s.args);
   SetStepHook(nullptr);
   ASSERT_GE(opens, 3);
-  EXPECT_EQ(result_.status, 2) << result_.console;
-  EXPECT_EQ(top_->ReadFile("work/PROG.PAS"), kSettling);
-  EXPECT_FALSE(top_->Exists("work/PROG.BAK"));
+  EXPECT_EQ(result_.status, 0) << result_.console;
+  FormatOptions narrow;
+  narrow.LineLength = 42;
+  EXPECT_EQ(top_->ReadFile("work/PROG.PAS"), test::FormattedText(kSettling, narrow));
+  EXPECT_EQ(top_->ReadFile("work/PROG.BAK"), kSettling);
   CheckNothingTaken(s);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/posix/fd_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +16,22 @@ FdFile::~FdFile() {
 
 long FdFile::Read(char* buf, size_t n) {
   for (;;) {
-    ssize_t got = ::read(fd_, buf, n);
-    if (got >= 0) return static_cast<long>(got);
+    ssize_t got = positioned_ ? ::pread(fd_, buf, n, offset_) : ::read(fd_, buf, n);
+    if (got >= 0) {
+      offset_ += got;
+      return static_cast<long>(got);
+    }
     if (errno != EINTR) return -static_cast<long>(DosCodeFromErrno(errno, false));
   }
+}
+
+std::unique_ptr<FileHandle> FdFile::ReadAgain() {
+  if (fd_ < 0) return nullptr;
+  int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  auto file = std::make_unique<FdFile>(copy, true);
+  file->KeepStamp(Stamp());
+  return file;
 }
 
 uint16_t FdFile::Write(const char* buf, size_t n) {

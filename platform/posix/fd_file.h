@@ -12,8 +12,9 @@ FileStamp StampFromStat(const struct stat& info);
 
 class FdFile : public FileHandle {
  public:
-  // Takes ownership of the open descriptor `fd`.
-  explicit FdFile(int fd) : fd_(fd) {}
+  // Takes ownership of the open descriptor `fd`; `positioned`: reads keep a position of their
+  // own (pread), so that descriptors that share one do not disturb each other.
+  explicit FdFile(int fd, bool positioned = false) : fd_(fd), positioned_(positioned) {}
   ~FdFile() override;  // closes the descriptor if Close was not called
   FdFile(const FdFile&) = delete;
   FdFile& operator=(const FdFile&) = delete;
@@ -31,9 +32,13 @@ class FdFile : public FileHandle {
   void KeepStamp(const FileStamp& stamp) { stamp_ = stamp; }
   // The descriptor, -1 once closed.
   int fd() const { return fd_; }
+  // A positioned reader over a duplicate of the descriptor, with this file's stamp.
+  std::unique_ptr<FileHandle> ReadAgain() override;
 
  private:
   int fd_;
+  bool positioned_;
+  off_t offset_ = 0;  // where a positioned read goes on
   FileStamp stamp_;
 };
 

@@ -33,6 +33,11 @@ class FaultyHandle : public FileHandle {
     return disk_->HandleWrite(*inner_, name_, buf, n);
   }
   FileStamp Stamp() override { return inner_->Stamp(); }
+  std::unique_ptr<FileHandle> ReadAgain() override {
+    std::unique_ptr<FileHandle> again = inner_->ReadAgain();
+    if (again == nullptr) return again;
+    return std::make_unique<FaultyHandle>(disk_, std::move(again), name_);
+  }
   FileHandle& inner() { return *inner_; }
   const std::string& name() const { return name_; }
   uint16_t Close() override {
