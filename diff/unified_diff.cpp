@@ -40,17 +40,9 @@ class Lines {
   std::vector<size_t> starts_;  // byte offsets: no text size wraps them
 };
 
-enum class EditType : uint8_t { kCommon, kDelete, kAdd };
-
-uint32_t Number(size_t line) {
-  return static_cast<uint32_t>(line);
-}
-
-// Small, as a diff of a big file has one per line: the line is found by its number.
-struct Edit {
-  EditType type;
-  uint32_t old_line, new_line;  // lines of each side before this edit
-};
+// One byte, as a diff of a big file has one per line: the lines it takes are counted from
+// the start of its hunk, so no line number is held per edit and none wraps at any size.
+enum class Edit : uint8_t { kCommon, kDelete, kAdd };
 
 // The shortest edit script, with the deletions of each change before its additions.
 std::vector<Edit> EditScript(const Lines& a, const Lines& b) {
@@ -64,12 +56,12 @@ std::vector<Edit> EditScript(const Lines& a, const Lines& b) {
   std::vector<Edit> edits;
   size_t i = 0, j = 0;
   auto change_up_to = [&](size_t a_end, size_t b_end) {
-    for (; i < a_end; ++i) edits.push_back({EditType::kDelete, Number(i), Number(j)});
-    for (; j < b_end; ++j) edits.push_back({EditType::kAdd, Number(i), Number(j)});
+    for (; i < a_end; ++i) edits.push_back(Edit::kDelete);
+    for (; j < b_end; ++j) edits.push_back(Edit::kAdd);
   };
   for (auto [a_common, b_common] : common) {
     change_up_to(a_common, b_common);
-    edits.push_back({EditType::kCommon, Number(i), Number(j)});
+    edits.push_back(Edit::kCommon);
     ++i;
     ++j;
   }
@@ -83,12 +75,19 @@ std::string Range(size_t start, size_t count) {
   return std::to_string(count == 0 ? start : start + 1) + "," + std::to_string(count);
 }
 
-bool Changed(const Edit& edit) {
-  return edit.type != EditType::kCommon;
+bool Changed(Edit edit) {
+  return edit != Edit::kCommon;
+}
+
+// The lines of each side that `edit` takes.
+void Advance(Edit edit, size_t& old_line, size_t& new_line) {
+  if (edit != Edit::kAdd) ++old_line;
+  if (edit != Edit::kDelete) ++new_line;
 }
 
 struct Hunk {
-  size_t begin, end;  // edits [begin, end)
+  size_t begin, end;          // edits [begin, end)
+  size_t old_line, new_line;  // lines of each side before its first edit
 };
 
 // Changes closer than twice the context share one hunk, as diff -u does.
@@ -101,7 +100,14 @@ std::vector<Hunk> Hunks(const std::vector<Edit>& edits) {
       begin = hunks.back().begin;
       hunks.pop_back();
     }
-    hunks.push_back({begin, std::min(edits.size(), i + 1 + kContext)});
+    hunks.push_back({begin, std::min(edits.size(), i + 1 + kContext), 0, 0});
+  }
+  // Where each begins, counted in one pass over the edits.
+  size_t at = 0, old_line = 0, new_line = 0;
+  for (Hunk& hunk : hunks) {
+    for (; at < hunk.begin; ++at) Advance(edits[at], old_line, new_line);
+    hunk.old_line = old_line;
+    hunk.new_line = new_line;
   }
   return hunks;
 }
@@ -115,10 +121,7 @@ void AppendLine(std::string& out, char mark, std::string_view line) {
 // Old and new line counts of the edits [begin, end).
 std::pair<size_t, size_t> Counts(const std::vector<Edit>& edits, size_t begin, size_t end) {
   size_t old_lines = 0, new_lines = 0;
-  for (size_t i = begin; i < end; ++i) {
-    if (edits[i].type != EditType::kAdd) ++old_lines;
-    if (edits[i].type != EditType::kDelete) ++new_lines;
-  }
+  for (size_t i = begin; i < end; ++i) Advance(edits[i], old_lines, new_lines);
   return {old_lines, new_lines};
 }
 
@@ -127,14 +130,15 @@ using Sink = std::function<void(const std::string&)>;
 // Hands the hunk on in pieces: one hunk may be the whole text.
 void WriteHunk(const Lines& a, const Lines& b, const std::vector<Edit>& edits, const Hunk& hunk,
                const Sink& sink) {
-  const Edit& first = edits[hunk.begin];
   auto [old_count, new_count] = Counts(edits, hunk.begin, hunk.end);
   std::string out =
-      "@@ -" + Range(first.old_line, old_count) + " +" + Range(first.new_line, new_count) + " @@\n";
+      "@@ -" + Range(hunk.old_line, old_count) + " +" + Range(hunk.new_line, new_count) + " @@\n";
+  size_t old_line = hunk.old_line, new_line = hunk.new_line;
   for (size_t i = hunk.begin; i < hunk.end; ++i) {
-    const Edit& edit = edits[i];
-    char mark = edit.type == EditType::kAdd ? '+' : edit.type == EditType::kDelete ? '-' : ' ';
-    AppendLine(out, mark, edit.type == EditType::kAdd ? b[edit.new_line] : a[edit.old_line]);
+    Edit edit = edits[i];
+    char mark = edit == Edit::kAdd ? '+' : edit == Edit::kDelete ? '-' : ' ';
+    AppendLine(out, mark, edit == Edit::kAdd ? b[new_line] : a[old_line]);
+    Advance(edit, old_line, new_line);
     if (out.size() >= kChunkSize) {
       sink(out);
       out.clear();

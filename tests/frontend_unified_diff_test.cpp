@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/patch_tool.h"
 
@@ -45,6 +46,23 @@ TEST(UnifiedDiffTest, ChangesSixLinesApartShareOneHunkAndSevenDoNot) {
   std::string two_hunks = UnifiedDiff(old_text, seven, "N");
   EXPECT_NE(two_hunks.find("@@ -2,7 +2,7 @@\n"), std::string::npos) << two_hunks;
   EXPECT_NE(two_hunks.find("@@ -10,7 +10,7 @@\n"), std::string::npos) << two_hunks;
+}
+
+// Each hunk's numbers are counted from the start of the text, the sides apart by what the
+// hunks before added and deleted, at any distance.
+TEST(UnifiedDiffTest, HunksFarDownCountTheLinesOfEachSide) {
+  std::string old_text = Numbered(300000);
+  std::string new_text = Replace(old_text, "\n10\n", "\n10\na\nb\nc\n");
+  new_text = Replace(new_text, "\n150000\n150001\n", "\n");
+  new_text = Replace(new_text, "\n299990\n", "\nx\n");
+  std::string diff = UnifiedDiff(old_text, new_text, "N");
+  std::vector<std::string> headers;
+  for (size_t at = 0, end; at < diff.size(); at = end + 1) {
+    end = diff.find('\n', at);
+    if (diff.compare(at, 2, "@@") == 0) headers.push_back(diff.substr(at, end - at));
+  }
+  EXPECT_EQ(headers, (std::vector<std::string>{"@@ -8,6 +8,9 @@", "@@ -149997,8 +150000,6 @@",
+                                               "@@ -299987,7 +299988,7 @@"}));
 }
 
 TEST(UnifiedDiffTest, EmptySidesAndMissingLineEndsAreMarked) {
