@@ -20,6 +20,9 @@ void WriteDiff(DiskInterface& disk, const ReplacementPlan& plan, FormattedFile& 
     constexpr int64_t kWhole = INT64_MAX;
     SourceText before, after;
     IoErrorCode = ReadSource(disk, plan.target, kWhole, &before);
+    // Read again by its name, it must still be the file that was formatted: the text of
+    // another one put there meanwhile is never shown.
+    if (IoErrorCode == 0 && !before.stamp.SameFile(f.stamp)) IoErrorCode = kChangedMeanwhile;
     if (IoErrorCode == 0) IoErrorCode = ReadSource(disk, f.file, kWhole, &after);
     DropFormattedFile(disk, f);
     Report(kReportCodes);

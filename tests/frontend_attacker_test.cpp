@@ -140,6 +140,16 @@ class AttackerTest : public testing::Test {
     return false;
   }
 
+  // Runs the scenario's command line in "work", with the step hook set; clears the hook.
+  void RunInWork(const Scenario& s) {
+    start_ = test::CurrentDir();
+    ::chdir(Top("work").c_str());
+    test::FaultyDisk disk;
+    result_ = test::RunKorvaOn(disk, s.args);
+    ::chdir(start_.c_str());
+    SetStepHook(nullptr);
+  }
+
   // Runs the scenario with attack `n` after step `k` (counted from the first step that holds
   // a directory, as the source is planned and read); returns the steps the run made, and
   // in `*attacked` whether attack `n` was possible.
@@ -156,12 +166,7 @@ class AttackerTest : public testing::Test {
       if (std::string(step) == "open") read_ = true;
       if (++steps == k) *attacked = DoAttack(n);
     });
-    start_ = test::CurrentDir();
-    ::chdir(Top("work").c_str());
-    test::FaultyDisk disk;
-    result_ = test::RunKorvaOn(disk, s.args);
-    ::chdir(start_.c_str());
-    SetStepHook(nullptr);
+    RunInWork(s);
     return steps;
   }
 
@@ -274,6 +279,34 @@ TEST_F(AttackerTest, AStreamedSourceSwappedAndSwappedBackIsReadThroughItsOneOpen
   EXPECT_EQ(top_->ReadFile("work/PROG.PAS"), test::FormattedText(kSettling, narrow));
   EXPECT_EQ(top_->ReadFile("work/PROG.BAK"), kSettling);
   CheckNothingTaken(s);
+}
+
+// --diff of a streamed text reads the source once more, by its name, to show it: another file
+// put under the name by then (a hard link to the protected file) is refused, never shown.
+TEST_F(AttackerTest, AStreamedDiffShowsNoOtherFileUnderTheName) {
+  Scenario s{"streamed diff", kSettling, {"--diff", "-s:42", "PROG"}, false, false, 0};
+  int opens = 0, swap_after = 0;
+  auto run = [&] {
+    SetUpFiles(s);
+    SetInMemoryBoundForTesting(0);
+    opens = 0;
+    std::string source = Top("work/PROG.PAS");
+    SetStepHook([&](const char* step) {
+      if (std::string(step) != "open" || ++opens != swap_after) return;
+      std::rename(source.c_str(), (source + ".moved").c_str());
+      fs::create_hard_link(Top("protected/SECRET"), source);
+    });
+    RunInWork(s);
+  };
+  run();
+  ASSERT_EQ(result_.status, 1) << result_.console;
+  // The diff's last two reads: the source, then the formatted text.
+  swap_after = opens - 2;
+  run();
+  EXPECT_EQ(result_.status, 2) << result_.console;
+  EXPECT_EQ(result_.console.find("protected"), std::string::npos) << result_.console;
+  EXPECT_NE(result_.console.find("File changed meanwhile"), std::string::npos) << result_.console;
+  EXPECT_EQ(top_->ReadFile("protected/SECRET"), kSecret);
 }
 
 }  // namespace
