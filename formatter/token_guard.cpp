@@ -87,11 +87,6 @@ constexpr CharSet kBinaryDigits = SetOf("01");
 constexpr CharSet kBlanks = SetOf(" \t");
 constexpr CharSet kWhite = SetOf(" \t\r\n");
 constexpr CharSet kQuotedStops = SetOf("'\r\n\x1a");
-constexpr CharSet kLineBody = [] {
-  CharSet set = SetOf("\r\n\x1a");
-  for (bool& in : set) in = !in;
-  return set;
-}();
 
 // The symbols of two characters, by their first and second.
 constexpr auto kTwoCharSymbols = [] {
