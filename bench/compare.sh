@@ -31,6 +31,8 @@ runs=${2:-7}
 corpus_root=/usr/share/fpcsrc
 work=$(mktemp -d /tmp/korva-compare-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/corpus_text.sh
+source "$here/corpus_text.sh"
 
 # The corpus: .pas, .pp and .inc files; the Turbo Pascal part holds no "//" and no
 # {$mode objfpc|delphi}.
@@ -48,16 +50,7 @@ list_corpus() {
 # compiler refuses too) is left out: the timed run must write its result. So is one with
 # notes after its last "end.": in the joined text, what follows the first closing END. is
 # kept as notes and never formatted, so each file's last "end." becomes "end;".
-make_file() {
-  local want=$1 out=$2 list=${3:-$work/corpus.lst} size=0 f
-  : >"$out"
-  while IFS= read -r f && [ "$size" -lt "$want" ]; do
-    if ! "$korva" --stdin <"$f" >/dev/null 2>&1; then continue; fi
-    perl -0777 -ne 'exit 1 unless s/\bend(\s*)\.(?=[\s\x1a]*\z)/end$1;/i; print' "$f" \
-      >>"$out" || continue
-    size=$(stat -c %s "$out")
-  done <"$list"
-}
+make_file() { join_corpus_files "$korva" "$1" "$2" <"${3:-$work/corpus.lst}"; }
 
 # make_formatted IN OUT: IN as korva formats it.
 make_formatted() { "$korva" --stdin <"$1" >"$2"; }

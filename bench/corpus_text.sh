@@ -8,6 +8,14 @@
 # guard refuses (by KORVA), or with notes after its "end.", is left out, so that every run
 # formats the whole text and writes its result.
 corpus_text() {
+  join_corpus_files "$1" "$2" "$3" < <(find /usr/share/fpcsrc -type f \( -name '*.pas' -o -name '*.pp' \) -print0 |
+    LC_ALL=C sort -z | xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' |
+    tr '\0' '\n')
+}
+
+# join_corpus_files KORVA BYTES OUT: the files named on standard input, one a line, joined
+# into OUT as corpus_text joins them, until OUT holds at least BYTES.
+join_corpus_files() {
   local korva=$1 want=$2 out=$3 size=0 f
   : >"$out"
   while IFS= read -r f && [ "$size" -lt "$want" ]; do
@@ -15,7 +23,5 @@ corpus_text() {
     perl -0777 -ne 'exit 1 unless s/\bend(\s*)\.(?=[\s\x1a]*\z)/end$1;/i; print' "$f" \
       >>"$out" || continue
     size=$(stat -c %s "$out")
-  done < <(find /usr/share/fpcsrc -type f \( -name '*.pas' -o -name '*.pp' \) -print0 |
-    LC_ALL=C sort -z | xargs -0 grep -L -Z -i -E '//|\{\$mode[[:space:]]+(objfpc|delphi)' |
-    tr '\0' '\n')
+  done
 }
