@@ -67,6 +67,9 @@ struct Run {
   std::optional<TreeConfigs> tree_configs;  // with the lookup and --recursive: those of the tree
   std::string files_dir;                    // with the lookup: the source's directory, absolute
   std::string shown_config;                 // with --show-config: the one named last
+  // With the lookup: the nearest korva.cfg of the source's directory (above the tree's root
+  // with --recursive), looked up once, for every file that finds none nearer.
+  std::optional<LookedUp> outer_config;
 };
 
 bool IsSeparator(char c) {
@@ -165,9 +168,12 @@ const Style& StyleOf(Run& run, const FileNode& node) {
   if (!run.lookup) return run.style;
   // In a tree, those of its directories as the walk read them; above it, by path.
   LookedUp found = run.tree_configs ? run.tree_configs->For(node.Tree) : LookedUp{};
-  if (found.loaded == nullptr)
-    found = run.lookup->LookUpIn(run.tree_configs ? AbsoluteDirectoryOf(run.files_dir, "")
-                                                  : run.files_dir);
+  if (found.loaded == nullptr) {
+    if (!run.outer_config)
+      run.outer_config = run.lookup->LookUpIn(
+          run.tree_configs ? AbsoluteDirectoryOf(run.files_dir, "") : run.files_dir);
+    found = *run.outer_config;
+  }
   std::string shown = found.config.empty() ? "none" : QuotedName(found.config);
   if (run.extras.ShowConfig && shown != run.shown_config)
     WriteLine(std::string(kConfigName) + ": " + shown);
@@ -525,7 +531,7 @@ int RunKorva(const std::vector<std::string>& args, std::istream& in, std::ostrea
   SetConsole(filter ? err : out);
   ResetErrorCodes();
   FormatContext context{disk, {}, extras.Unix, disk.ScratchDir() + "/"};
-  Run run{disk, context, extras, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}, {}};
+  Run run{disk, context, extras, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   int status = kExitSuccess;
   try {
     try {

@@ -18,9 +18,11 @@ namespace {
 // The entry as the search gives it; links are followed, so a link to a file is a file.
 DirEntry EntryOf(int dir, const char* name) {
   struct stat info;
-  bool link = ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-  // A link that leads nowhere still is an entry; it just has nothing to measure.
-  if (::fstatat(dir, name, &info, 0) != 0) return {name, 0, false, link};
+  bool seen = ::fstatat(dir, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+  bool link = seen && S_ISLNK(info.st_mode);
+  // Only a link needs a second look, at what it leads to; one that leads nowhere still is an
+  // entry, with nothing to measure.
+  if ((!seen || link) && ::fstatat(dir, name, &info, 0) != 0) return {name, 0, false, link};
   if (S_ISDIR(info.st_mode)) return {name, 0, false, link};
   return {name, static_cast<int64_t>(info.st_size), S_ISREG(info.st_mode), link};
 }

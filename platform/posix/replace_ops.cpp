@@ -269,18 +269,25 @@ uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std:
   // allows: its owner would lose it.
   if (::faccessat(file.dir, file.name.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
     return DosCodeFromErrno(errno, true);
+  // Both names mostly lie in one held directory: it is looked at once.
+  const AtPath* looked_at = nullptr;
+  long name_max = -1;
+  struct stat dir_info;
   for (const AtPath* at : {&file, &old}) {
     std::string dir = at->held ? "." : DirName(at->name);
     int dir_fd = at->held ? at->dir : Base();
-    if (::faccessat(dir_fd, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-      return DosCodeFromErrno(errno, true);
+    if (looked_at == nullptr || !at->held || !looked_at->held || looked_at->dir != at->dir) {
+      if (::faccessat(dir_fd, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return DosCodeFromErrno(errno, true);
+      name_max = at->held ? ::fpathconf(at->dir, _PC_NAME_MAX) : -1;
+      if (::fstatat(dir_fd, dir.c_str(), &dir_info, 0) != 0) return DosCodeFromErrno(errno, true);
+      looked_at = at;
+    }
     // The name must fit the directory (a long name's backup name may not).
-    long name_max = at->held ? ::fpathconf(at->dir, _PC_NAME_MAX) : -1;
     if (name_max > 0 && static_cast<long>(BaseName(at->name).size()) > name_max)
       return DosCodeFromErrno(ENAMETOOLONG, true);
     // In a sticky directory only the owners of the file or the directory (or root) replace it.
-    struct stat dir_info, info;
-    if (::fstatat(dir_fd, dir.c_str(), &dir_info, 0) != 0) return DosCodeFromErrno(errno, true);
+    struct stat info;
     bool exists = ::fstatat(at->dir, at->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists) continue;
     // A directory under the backup name takes no file in its place.

@@ -35,6 +35,8 @@ int CollectSubdirectories(DIR* dir, std::vector<TreeDirectory>* found) {
     if (entry == nullptr) return errno;
     std::string name = entry->d_name;
     if (!Walkable(name)) continue;
+    // The listing's own type, where the file system gives one, spares a file its look.
+    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_DIR && entry->d_type != DT_LNK) continue;
     struct stat info;
     // Not following links: a link to a directory is no directory of the tree.
     if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
