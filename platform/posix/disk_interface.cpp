@@ -95,14 +95,16 @@ std::unique_ptr<DiskInterface> RealDiskInterface::ForTask(intptr_t dir) {
 }
 
 RealDiskInterface::~RealDiskInterface() {
-  for (const auto& [dir, held] : held_) ::close(static_cast<int>(held.handle));
+  for (const auto& [dir, held] : held_)
+    if (held.handle != base_) ::close(static_cast<int>(held.handle));
   if (base_ >= 0) ::close(base_);
 }
 
 uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
   Held& held = held_[dir];
   if (held.count == 0) {
-    int fd = OpenDirectoryNoFollow(Base(), dir);
+    // A task holds its own directory for as long as it lives: a hold of it opens nothing.
+    int fd = dir == "." && base_ >= 0 ? base_ : OpenDirectoryNoFollow(Base(), dir);
     KORVA_STEP("hold");
     if (fd < 0) {
       held_.erase(dir);
@@ -117,7 +119,7 @@ uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
 void RealDiskInterface::ReleaseDirectory(const std::string& dir) {
   auto it = held_.find(dir);
   if (it == held_.end() || --it->second.count > 0) return;
-  ::close(static_cast<int>(it->second.handle));
+  if (it->second.handle != base_) ::close(static_cast<int>(it->second.handle));
   held_.erase(it);
 }
 

@@ -292,7 +292,7 @@ uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std:
     if (!exists) continue;
     // A directory under the backup name takes no file in its place.
     if (at == &old && S_ISDIR(info.st_mode)) return DosCodeFromErrno(EISDIR, true);
-    uid_t me = ::geteuid();
+    static const uid_t me = ::geteuid();  // the run never changes it
     if ((dir_info.st_mode & S_ISVTX) != 0 && me != 0 && me != dir_info.st_uid && me != info.st_uid)
       return kAccessDenied;
   }
