@@ -89,6 +89,19 @@ class FormatFileTest : public testing::Test {
     return seen;
   }
 
+  // Formats a text that -s:60 wraps in three passes; checks the result and the backup.
+  void FormatWrappingText() {
+    dir_.WriteFile("PROG.PAS", kWrapping);
+    options_.LineLength = 60;
+    EXPECT_EQ(Format("PROG.PAS"), 0);
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kWrapping, options_));
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kWrapping);
+  }
+
+  static constexpr const char* kWrapping =
+      "begin\r\nwriteln('a rather long text', 12345, 'and some more text', "
+      "'still more', 6789, 'end');\r\nend.\r\n";
+
   test::TempDir dir_;
   test::FaultyDisk disk_;
   FormatContext context_{disk_, {}, false, {}};
@@ -135,14 +148,7 @@ TEST_F(FormatFileTest, OldBackupIsReplaced) {
 }
 
 TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
-  std::string source =
-      "begin\r\nwriteln('a rather long text', 12345, 'and some more text', "
-      "'still more', 6789, 'end');\r\nend.\r\n";
-  dir_.WriteFile("PROG.PAS", source);
-  options_.LineLength = 60;
-  EXPECT_EQ(Format("PROG.PAS"), 0);
-  EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(source, options_));
-  EXPECT_EQ(dir_.ReadFile("PROG.BAK"), source);
+  FormatWrappingText();
   // The text is read once and every pass runs in memory; the source is opened again only
   // for its last stamp check and the backup link, and the one private file is the result.
   Names reads = disk_.NamesOf(DiskOp::kOpenRead);
@@ -151,6 +157,32 @@ TEST_F(FormatFileTest, WrappingRunsThreePassesAndTheBackupHoldsTheOriginal) {
   EXPECT_EQ(disk_.NamesOf(DiskOp::kCreateExclusive).size(), 1u);
   EXPECT_EQ(NameChanges(),
             (Names{"save PROG.PAS TMP", "replace TMP PROG.BAK", "replace TMP PROG.PAS"}));
+}
+
+// A text above the bound streams through private files, every reading of the source through
+// the one open that read it first: the name is opened again only for the last stamp check.
+// Readers of one open file keep positions of their own.
+TEST_F(FormatFileTest, StreamedTextIsReadThroughItsOneOpen) {
+  context_.InMemoryBound = 0;
+  FormatWrappingText();
+  Names reads = disk_.NamesOf(DiskOp::kOpenRead);
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), "PROG.PAS"), 2);
+  EXPECT_EQ(disk_.open_handles(), 0);
+
+  std::unique_ptr<FileHandle> file = disk_.OpenRead("PROG.PAS");
+  ASSERT_NE(file, nullptr);
+  char one = 0;
+  ASSERT_EQ(file->Read(&one, 1), 1);
+  std::unique_ptr<FileHandle> first = file->ReadAgain(), second = file->ReadAgain();
+  ASSERT_TRUE(first && second);
+  std::string a(5, '\0'), b(5, '\0');
+  ASSERT_EQ(first->Read(a.data(), 2), 2);
+  ASSERT_EQ(second->Read(b.data(), 5), 5);
+  ASSERT_EQ(first->Read(a.data() + 2, 3), 3);
+  std::string formatted = test::FormattedText(kWrapping, options_);
+  EXPECT_EQ(a, formatted.substr(0, 5));
+  EXPECT_EQ(b, formatted.substr(0, 5));
+  EXPECT_EQ(first->Stamp().inode, file->Stamp().inode);
 }
 
 TEST_F(FormatFileTest, TextThatStaysTheSameIsNotTouched) {

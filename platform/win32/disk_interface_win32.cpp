@@ -28,7 +28,8 @@ std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path)
     SetPending(DosCodeFromWin32(error, false));
     return nullptr;
   }
-  auto file = std::make_unique<HandleFile>(handle);
+  // Positioned: its further readers (ReadAgain) share the open file's position.
+  auto file = std::make_unique<HandleFile>(handle, true);
   // DOS opens only files as texts: a pipe or device ("CON", "NUL"), which might never end,
   // is refused here. (A directory cannot be opened this way at all.)
   if ((own_name && IsReparsePoint(handle)) || ::GetFileType(handle) != FILE_TYPE_DISK) {

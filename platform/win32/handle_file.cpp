@@ -19,11 +19,25 @@ HandleFile::~HandleFile() {
 
 long HandleFile::Read(char* buf, size_t n) {
   DWORD got = 0;
-  if (::ReadFile(handle_, buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &got, nullptr))
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset_);
+  where.OffsetHigh = static_cast<DWORD>(offset_ >> 32);
+  if (::ReadFile(handle_, buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &got,
+                 positioned_ ? &where : nullptr)) {
+    offset_ += got;
     return static_cast<long>(got);
+  }
   DWORD error = ::GetLastError();
   if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
   return -static_cast<long>(DosCodeFromWin32(error, false));
+}
+
+std::unique_ptr<FileHandle> HandleFile::ReadAgain() {
+  HANDLE process = ::GetCurrentProcess(), copy;
+  if (handle_ == INVALID_HANDLE_VALUE ||
+      !::DuplicateHandle(process, handle_, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return nullptr;
+  return std::make_unique<HandleFile>(copy, true);
 }
 
 uint16_t HandleFile::Write(const char* buf, size_t n) {

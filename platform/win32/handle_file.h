@@ -17,8 +17,11 @@ bool GiveAttributes(HANDLE from, HANDLE to);
 
 class HandleFile : public FileHandle {
  public:
-  // Takes ownership of the open handle `handle`.
-  explicit HandleFile(HANDLE handle) : handle_(handle) {}
+  // Takes ownership of the open handle `handle`; `positioned`: reads name their offset
+  // (ReadFile with an OVERLAPPED offset), so that handles of one open file, which share its
+  // position, do not disturb each other.
+  explicit HandleFile(HANDLE handle, bool positioned = false)
+      : handle_(handle), positioned_(positioned) {}
   ~HandleFile() override;  // closes the handle if Close was not called
   HandleFile(const HandleFile&) = delete;
   HandleFile& operator=(const HandleFile&) = delete;
@@ -31,11 +34,17 @@ class HandleFile : public FileHandle {
   uint16_t Close() override;
   // From GetFileInformationByHandle; not valid once closed.
   FileStamp Stamp() override;
+  // A positioned reader over a duplicate of the handle (the very open file, whatever its
+  // name leads to by now), from the first byte; it moves the position that this handle
+  // shares with it, so a handle read after it must be positioned too (OpenRead's are).
+  std::unique_ptr<FileHandle> ReadAgain() override;
   // The Win32 handle, INVALID_HANDLE_VALUE once closed.
   HANDLE handle() const { return handle_; }
 
  private:
   HANDLE handle_;
+  bool positioned_;
+  uint64_t offset_ = 0;  // where a positioned read goes on
 };
 
 }  // namespace korva

@@ -16,12 +16,7 @@ bool SetReadOnly(const EntryPath& at, bool read_only, bool* had) {
   if (::GetFileInformationByHandle(handle, &info) &&
       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     *had = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;
-    DWORD wanted = read_only ? info.dwFileAttributes | FILE_ATTRIBUTE_READONLY
-                             : info.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY;
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
-    done = *had == read_only ||
-           ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    done = SetReadOnlyMark(handle, info.dwFileAttributes, read_only);
   }
   // Closed before the step runs again: an open handle would stop a rename over the file.
   ::CloseHandle(handle);
@@ -29,6 +24,16 @@ bool SetReadOnly(const EntryPath& at, bool read_only, bool* had) {
 }
 
 }  // namespace
+
+bool SetReadOnlyMark(HANDLE handle, DWORD attributes, bool read_only) {
+  DWORD wanted =
+      read_only ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~FILE_ATTRIBUTE_READONLY;
+  if (wanted == attributes) return true;
+  // Times left 0 stay as they are.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+  return ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+}
 
 DWORD EvenIfReadOnly(const EntryPath& at, const std::function<DWORD()>& step) {
   DWORD error = step();

@@ -10,6 +10,10 @@
 
 namespace korva {
 
+// Gives the open file `handle` (opened with FILE_WRITE_ATTRIBUTES), whose attributes are
+// `attributes`, the read-only mark `read_only`, its other attributes kept; true when it has it.
+bool SetReadOnlyMark(HANDLE handle, DWORD attributes, bool read_only);
+
 // Runs `step` (0 or a Win32 error); when it is denied on the read-only file `at`, clears the
 // mark through a handle of the entry itself (never through a link), runs it again, and puts
 // the mark back if it still fails. Returns 0 or the error of the first attempt.

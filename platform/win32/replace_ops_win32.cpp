@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/chunk_size.h"
@@ -80,6 +81,17 @@ FileStamp IdentityOf(const EntryPath& at, bool own, DWORD* error) {
     *error = ::GetLastError();
   ::CloseHandle(handle);
   return stamp;
+}
+
+// Whether the open `handle` is the file `expected` describes (device and inode), not a link;
+// `*attributes` (where wanted) gets its attributes.
+bool IsExpectedFile(HANDLE handle, const FileStamp& expected, DWORD* attributes) {
+  BY_HANDLE_FILE_INFORMATION now;
+  if (!::GetFileInformationByHandle(handle, &now)) return false;
+  if (attributes != nullptr) *attributes = now.dwFileAttributes;
+  FileStamp stamp = StampFromInformation(now);
+  return (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+         stamp.inode == expected.inode && stamp.device == expected.device;
 }
 
 // Gives the very file open as `file` the further name `to` (a hard link), never replacing;
@@ -181,40 +193,51 @@ bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to
   EntryPath at_from, at_to;
   if (!Locate(from, &at_from) || !Locate(to, &at_to)) return true;
   // Neither name is followed through a reparse point (a symbolic link or junction put there).
-  HANDLE in, out;
+  HANDLE in, marks;
   DWORD error = OpenEntry(at_from, GENERIC_READ, kShareAll, kOpenExisting,
                           kFileOnly | kSequential | kEntryItself, &in);
   if (error != 0) {
     SetPending(DosCodeFromWin32(error, false));
     return true;
   }
-  error = OpenEntry(at_to, GENERIC_WRITE, kShareAll, kOpenExisting, kFileOnly | kEntryItself, &out);
+  // The target is first opened for its attributes alone, which its read-only mark allows:
+  // the mark refuses every write, even an administrator's, so it is cleared through this
+  // handle for the rewrite and put back after it.
+  error = OpenEntry(at_to, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting,
+                    kFileOnly | kEntryItself, &marks);
   if (error != 0) {
     ::CloseHandle(in);
     SetPending(DosCodeFromWin32(error, true));
     return true;
   }
-  // The name must still hold the file that was read, not a link or another file put there.
-  BY_HANDLE_FILE_INFORMATION now;
-  if (!::GetFileInformationByHandle(out, &now) ||
-      (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      StampFromInformation(now).inode != expected.inode ||
-      StampFromInformation(now).device != expected.device) {
-    ::CloseHandle(out);
-    ::CloseHandle(in);
-    return false;
-  }
-  {
-    // Other names of the file see each byte as it is written, so the rewrite runs whole.
+  DWORD attributes = 0;
+  HANDLE out = INVALID_HANDLE_VALUE;
+  bool same = IsExpectedFile(marks, expected, &attributes);
+  bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (same) {
+    // Other names of the file see each byte as it is written, and the mark must come back,
+    // so the rewrite runs whole.
     std::lock_guard<std::mutex> held(StepLock());
-    error = CopyBytes(in, out);
-    KORVA_STEP("copy");
-    if (error == 0 && !::SetEndOfFile(out)) error = ::GetLastError();
-    if (!::CloseHandle(out) && error == 0) error = ::GetLastError();
+    if (read_only && !SetReadOnlyMark(marks, attributes, false)) error = ::GetLastError();
+    if (error == 0)
+      error =
+          OpenEntry(at_to, GENERIC_WRITE, kShareAll, kOpenExisting, kFileOnly | kEntryItself, &out);
+    // Opened by its name again: it must still be the file whose mark was cleared.
+    same = error != 0 || IsExpectedFile(out, expected, nullptr);
+    if (error == 0 && same) {
+      error = CopyBytes(in, out);
+      KORVA_STEP("copy");
+      if (error == 0 && !::SetEndOfFile(out)) error = ::GetLastError();
+    }
+    if (out != INVALID_HANDLE_VALUE && !::CloseHandle(out) && error == 0) error = ::GetLastError();
+    if (read_only && !SetReadOnlyMark(marks, attributes & ~FILE_ATTRIBUTE_READONLY, true) &&
+        error == 0)
+      error = ::GetLastError();
   }
+  ::CloseHandle(marks);
   ::CloseHandle(in);
   if (error != 0) SetPending(DosCodeFromWin32(error, true));
-  return true;
+  return same;
 }
 
 FileStamp RealDiskInterface::StampOf(const std::string& path) {
@@ -244,21 +267,46 @@ std::string RealDiskInterface::FileBehind(const std::string& path) {
   return target.empty() ? path : Utf8FromWide(target);
 }
 
-// Windows has no sticky directories, and a read-only file is formatted (it keeps the mark);
-// what can stop the run is a directory that is not there, or one under the backup name.
+// Windows has no sticky directories, and a read-only file is formatted (it keeps the mark).
+// What can stop the install is looked at where the install meets it: each directory through
+// the handle the plan holds (by its path where none is held), each name relative to it and
+// never through a link. A directory that takes no new file, a backup name longer than the
+// volume allows, or a directory under the backup name stops it; what cannot be looked at is
+// left for the install to meet.
 uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std::string& backup) {
-  std::wstring wide_backup;
-  if (WideFromUtf8(backup, &wide_backup)) {
-    DWORD old = ::GetFileAttributesW(wide_backup.c_str());
-    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY)) return kAccessDenied;
+  EntryPath file, old;
+  if (!Locate(path, &file) || !Locate(backup, &old)) return IoResultOr(kPathNotFound);
+  for (const auto& [at, name] : {std::pair{&file, &path}, std::pair{&old, &backup}}) {
+    EntryPath dir_at{at->dir, {}};
+    if (at->dir == nullptr && !WidePath(*this, DirName(*name), &dir_at.name))
+      return IoResultOr(kPathNotFound);
+    HANDLE dir;
+    DWORD error = OpenEntry(dir_at, FILE_ADD_FILE | FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting,
+                            kDirectoryOnly, &dir);
+    if (error == ERROR_ACCESS_DENIED) return kAccessDenied;
+    if (error != 0) return at->dir != nullptr ? 0 : DirectoryCodeFromWin32(error);
+    BY_HANDLE_FILE_INFORMATION info;
+    bool is_dir = !::GetFileInformationByHandle(dir, &info) ||
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    DWORD longest = 0;
+    if (!::GetVolumeInformationByHandleW(dir, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0))
+      longest = 0;
+    ::CloseHandle(dir);
+    if (!is_dir) return kPathNotFound;
+    std::wstring base;
+    if (at == &old && WideFromUtf8(BaseName(*name), &base) && longest > 0 && base.size() > longest)
+      return DosCodeFromWin32(ERROR_FILENAME_EXCED_RANGE, true);
   }
-  size_t separator = path.find_last_of("\\/");
-  std::string dir = separator == std::string::npos ? "." : path.substr(0, separator + 1);
-  std::wstring wide;
-  if (!WideFromUtf8(dir, &wide)) return kPathNotFound;
-  DWORD attributes = ::GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return DirectoryCodeFromWin32(::GetLastError());
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : kPathNotFound;
+  // A directory under the backup name takes no file in its place.
+  HANDLE entry;
+  if (OpenEntry(old, FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting, kEntryItself, &entry) == 0) {
+    BY_HANDLE_FILE_INFORMATION info;
+    bool is_dir = ::GetFileInformationByHandle(entry, &info) &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    ::CloseHandle(entry);
+    if (is_dir) return kAccessDenied;
+  }
+  return 0;
 }
 
 std::string RealDiskInterface::ScratchDir() {

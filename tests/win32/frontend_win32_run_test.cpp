@@ -90,6 +90,36 @@ TEST_F(Win32RunTest, ReadOnlySourceIsFormattedAndStaysReadOnly) {
   SetInMemoryBoundForTesting(-1);
 }
 
+// A read-only file with a second name is rewritten in place after its backup: the mark, which
+// would refuse the rewrite on Windows, is cleared for it and put back. (Wine lets its root user
+// write a read-only file all the same, so there only the mark and the text show it.)
+TEST_F(Win32RunTest, ReadOnlyFileWithTwoNamesIsRewrittenAndStaysReadOnly) {
+  for (int64_t bound : {kInMemoryBound, int64_t{0}}) {
+    SCOPED_TRACE(bound);
+    SetInMemoryBoundForTesting(bound);
+    dir_.WriteFile("PROG.PAS", kSource);
+    std::wstring wide, other, backup;
+    WideFromUtf8(dir_.PathOf("PROG.PAS"), &wide);
+    WideFromUtf8(dir_.PathOf("OTHER.PAS"), &other);
+    WideFromUtf8(dir_.PathOf("PROG.BAK"), &backup);
+    ASSERT_TRUE(::CreateHardLinkW(other.c_str(), wide.c_str(), nullptr));
+    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    test::RunResult run = Run({"prog"});
+    EXPECT_EQ(run.status, kExitSuccess) << run.after_banner;
+    EXPECT_EQ(run.after_banner, "\r\nPROG.PAS\r\n" + Stats(kSource));
+    EXPECT_EQ(dir_.ReadFile("PROG.PAS"), test::FormattedText(kSource));
+    EXPECT_EQ(dir_.ReadFile("OTHER.PAS"), test::FormattedText(kSource));
+    EXPECT_EQ(dir_.ReadFile("PROG.BAK"), kSource);
+    EXPECT_EQ(dir_.Mode("PROG.PAS"), 0444u);
+    EXPECT_EQ(dir_.Mode("OTHER.PAS"), 0444u);
+    for (const std::wstring& name : {wide, other, backup}) {
+      ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+      ::DeleteFileW(name.c_str());
+    }
+  }
+  SetInMemoryBoundForTesting(-1);
+}
+
 TEST_F(Win32RunTest, RecursiveRunWalksTheTreeInByteOrder) {
   for (const char* sub : {"SRC", "SRC\\b", "SRC\\A", "SRC\\A\\deep", "SRC\\.git"}) {
     dir_.MakeDir(sub);

@@ -50,6 +50,12 @@ class Win32DiskTest : public testing::Test {
     ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
   }
 
+  void ClearReadOnly(const std::string& name) {
+    std::wstring wide;
+    WideFromUtf8(dir_.PathOf(name), &wide);
+    ASSERT_TRUE(::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+
   test::TempDir dir_;
   RealDiskInterface disk_;
 };
@@ -138,12 +144,17 @@ TEST_F(Win32DiskTest, BackupLinkReplaceAndOverwrite) {
   ASSERT_EQ(disk_.IoResult(), 0);
   // A file with two names is rewritten in place: both see the new text; a file that is not
   // the one read is left alone.
+  // A read-only one too, through a mark cleared for the rewrite and put back.
   WriteNew("new.$$$", "new");
+  MakeReadOnly("src.pas");
   EXPECT_FALSE(disk_.Overwrite("new.$$$", "src.pas", disk_.StampOf("copy.$$$")));
   EXPECT_EQ(ReadAll("link.$$$"), "old text");
   EXPECT_TRUE(disk_.Overwrite("new.$$$", "src.pas", read));
   EXPECT_EQ(disk_.IoResult(), 0);
   EXPECT_EQ(ReadAll("link.$$$"), "new");
+  EXPECT_TRUE(ReadOnly("src.pas"));
+  EXPECT_TRUE(ReadOnly("link.$$$"));
+  ClearReadOnly("src.pas");
   EXPECT_FALSE(read.SameFile(disk_.StampOf("src.pas")));
   // Replacing, also over a read-only file, which then has the replacing file's attributes.
   MakeReadOnly("link.$$$");
@@ -159,6 +170,54 @@ TEST_F(Win32DiskTest, BackupLinkReplaceAndOverwrite) {
   EXPECT_EQ(disk_.IoResult(), 2);
   EXPECT_EQ(disk_.CheckReplaceable("src.pas", "src.bak"), 0);
   EXPECT_EQ(disk_.CheckReplaceable("nodir\\src.pas", "src.bak"), 3);
+}
+
+// What a run predicts it would meet is looked at in the directory held, not the one the name
+// leads to now: here the current directory changes after the hold, and its "sub" has a
+// directory under the backup name.
+TEST_F(Win32DiskTest, CheckReplaceableLooksThroughTheHeldDirectory) {
+  dir_.MakeDir("sub");
+  dir_.WriteFile("sub\\a.pas", "a");
+  dir_.MakeDir("elsewhere");
+  dir_.MakeDir("elsewhere\\sub");
+  dir_.MakeDir("elsewhere\\sub\\a.BAK");
+  EXPECT_EQ(disk_.CheckReplaceable("sub\\a.pas", "sub\\a.BAK"), 0);
+  ASSERT_EQ(disk_.HoldDirectory("sub"), 0);
+  disk_.ChangeDir("elsewhere");
+  ASSERT_EQ(disk_.IoResult(), 0);
+  EXPECT_EQ(disk_.CheckReplaceable("sub\\a.pas", "sub\\a.BAK"), 0);
+  disk_.ReleaseDirectory("sub");
+  EXPECT_EQ(disk_.CheckReplaceable("sub\\a.pas", "sub\\a.BAK"), 5);
+  disk_.ChangeDir(dir_.path());
+  // A backup name longer than the volume allows: the install could not give it.
+  std::string name(250, 'n');
+  dir_.WriteFile("sub\\" + name + ".pa", "a");
+  EXPECT_NE(disk_.CheckReplaceable("sub\\" + name + ".pa", "sub\\" + name + ".pa.BAK"), 0);
+  EXPECT_EQ(disk_.CheckReplaceable("sub\\" + name + ".pas", "sub\\" + name + ".BAK"), 0);
+}
+
+// A further reader of an open file reads that very file from its start, with a position of its
+// own, whatever its name leads to by now.
+TEST_F(Win32DiskTest, ReadAgainReadsTheOpenFileWhateverItsNameLeadsTo) {
+  WriteNew("src.pas", "old text");
+  auto source = disk_.OpenRead("src.pas");
+  ASSERT_NE(source, nullptr);
+  disk_.Rename("src.pas", "moved.pas");
+  WriteNew("src.pas", "another");
+  char buf[4];
+  ASSERT_EQ(source->Read(buf, 4), 4);
+  auto again = source->ReadAgain();
+  ASSERT_NE(again, nullptr);
+  std::string text, rest;
+  for (long n; (n = again->Read(buf, 3)) > 0;) {
+    text.append(buf, n);
+    ASSERT_EQ(source->Read(buf, 1), 1);
+    rest += buf[0];
+  }
+  EXPECT_EQ(text, "old text");
+  EXPECT_EQ(rest, "tex");
+  EXPECT_EQ(again->Stamp().inode, disk_.StampOf("moved.pas").inode);
+  EXPECT_EQ(again->Close(), 0);
 }
 
 // The clean-up erases the temporary files that are still there, wherever the run went since.
