@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #if defined(__linux__)
 #include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
+
+#include <bit>
 #endif
 
 namespace korva {
@@ -17,6 +22,11 @@ unsigned AskHost() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
     return static_cast<unsigned>(CPU_COUNT(&set));
+#elif defined(_WIN32)
+  // The process's affinity (start /affinity), within its processor group.
+  DWORD_PTR mine = 0, system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &mine, &system) && mine != 0)
+    return static_cast<unsigned>(std::popcount(static_cast<uint64_t>(mine)));
 #endif
   unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;

@@ -236,10 +236,8 @@ class RealDiskInterface : public DiskInterface {
   int16_t FindEntries(const std::string& pattern, std::vector<DirEntry>* entries) override;
   double TimeOfDay() override;
   int64_t EntrySize(const std::string& name) override;
-#ifndef _WIN32
   std::unique_ptr<DiskInterface> ForTask(intptr_t dir) override;
   ~RealDiskInterface() override;
-#endif
 
   // From now on SIGINT, SIGTERM and SIGHUP erase the temporary files of this interface, write
   // `message` to the descriptor `console_fd` and end the process with `status`. One interface
@@ -268,17 +266,22 @@ class RealDiskInterface : public DiskInterface {
 
   TempRegistry temps_;
   std::map<std::string, Held> held_;
-#ifndef _WIN32
   // The registry of the run's temporary files: a task's is the one of the disk it was made from.
   TempRegistry& Temps() {
     return shared_temps_ != nullptr ? *shared_temps_ : temps_;
   }
+  TempRegistry* shared_temps_ = nullptr;
+#ifndef _WIN32
   // The directory that relative names are in: a task's own, else the current one (AT_FDCWD).
   int Base() const;
   // The directory descriptor the registry notes a file at `at` under (-1: by its path).
   int RegistryDir(const AtPath& at) const;
-  TempRegistry* shared_temps_ = nullptr;
   int base_ = -1;  // a task's directory; -1: the current one
+#else
+  // `path` as the Win32 calls take it: a relative one of a task lies in the task's directory.
+  std::string InBase(const std::string& path) const;
+  intptr_t base_ = -1;     // a task's directory handle; -1: the current directory
+  std::string base_path_;  // its path, with its last "\"
 #endif
 };
 

@@ -1,7 +1,12 @@
 // Files formatted on a pool of threads: what a run prints, writes and returns is what the
 // same run gives taking the files one after another.
-#include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
+//
+#include <gtest/gtest.h>
 
 #include <map>
 #include <regex>
@@ -14,6 +19,9 @@
 #include "support/korva_run.h"
 #include "support/sample_texts.h"
 #include "support/temp_dir.h"
+#ifdef _WIN32
+#include "support/win32/wide_or_fail.h"
+#endif
 
 namespace korva {
 namespace {
@@ -25,6 +33,16 @@ const std::string kRefused =
     "begin\r\n  writeln(': can't open ', x);\r\n  s := 'writeln';\r\nend.\r\n";
 // A NUL byte: no program text, left as it is.
 const std::string kBinary = std::string("begin\0end.\r\n", 12);
+
+// Gives the file `existing` the further name `name`; false when the host refuses.
+bool HardLink(const std::string& existing, const std::string& name) {
+#ifdef _WIN32
+  return ::CreateHardLinkW(test::WideOrFail(name).c_str(), test::WideOrFail(existing).c_str(),
+                           nullptr);
+#else
+  return ::link(existing.c_str(), name.c_str()) == 0;
+#endif
+}
 
 struct RunSeen {
   int status = -1;
@@ -61,8 +79,7 @@ class FilePoolTest : public testing::Test {
       dir_.WriteFile(sub + "/Y.PAS", formatted);  // stays, Y.DAT changes and gets Y.BAK
       dir_.WriteFile(sub + "/Y.DAT", test::kSource);
       dir_.WriteFile(sub + "/H1.PAS", test::kOther);
-      ASSERT_EQ(link(dir_.PathOf(sub + "/H1.PAS").c_str(), dir_.PathOf(sub + "/H2.PAS").c_str()),
-                0);
+      ASSERT_TRUE(HardLink(dir_.PathOf(sub + "/H1.PAS"), dir_.PathOf(sub + "/H2.PAS")));
       if (d == fatal_at) {
         dir_.WriteFile(sub + "/M.PAS", test::kSource);
         dir_.WriteFile(sub + "/M.DAT", test::kOther);

@@ -30,14 +30,12 @@ add_subdirectory(${KORVA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 #     run the program with fork and exec, and use FIFOs, symbolic links, /dev/full, names that
 #     Windows refuses (line breaks, escapes) or patch(1);
 #   frontend_config_discovery_test: compares the configuration paths the program shows with
-#     the test's POSIX spelling of them (the smoke test runs korva.exe's long modes);
-#   frontend_file_pool_test: its trees hold hard links made with link(2), and the pool of
-#     threads runs on the POSIX layer's tasks (Windows formats the files one after another).
+#     the test's POSIX spelling of them (the smoke test runs korva.exe's long modes).
 set(KORVA_POSIX_ONLY_TESTS
   "/support/(temp_dir|patch_tool|program_run|every_mode)\\.cpp$"
   "/platform_(real_disk|errno_map|directories)_test\\.cpp$"
   "/frontend_(parallel_runs|failures|stdin_mode|killed_runs|owners|attacker|recursive|unified_diff|check_mode)_test\\.cpp$"
-  "/frontend_(exact_names|safe_output|ctrl_z_tail|text_after_end|config_discovery|file_pool)_test\\.cpp$")
+  "/frontend_(exact_names|safe_output|ctrl_z_tail|text_after_end|config_discovery)_test\\.cpp$")
 function(korva_windows_sources out)
   file(GLOB srcs CONFIGURE_DEPENDS ${ARGN})
   foreach(regex ${KORVA_POSIX_ONLY_TESTS})

@@ -10,6 +10,7 @@
 #include "platform/win32/nt_files.h"
 #include "platform/win32/read_only.h"
 #include "platform/win32/wide_path.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_error_map.h"
 
 namespace korva {
@@ -44,7 +45,7 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
   if (!Locate(path, &at)) return nullptr;
   // Every file this program creates exclusively is a temporary one until it is renamed, so
   // each is noted for the clean-up before it exists.
-  if (temps_.Add(path) < 0) {
+  if (Temps().Add(InBase(path)) < 0) {
     SetPending(kPathNotFound);
     return nullptr;
   }
@@ -54,7 +55,7 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
   DWORD error = OpenEntry(at, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, kCreateNew,
                           kFileOnly, &handle);
   if (error != 0) {
-    temps_.Remove(path);
+    Temps().Remove(InBase(path));
     SetPending(DosCodeFromWin32(error, true));
     return nullptr;
   }
@@ -75,7 +76,7 @@ void RealDiskInterface::Erase(const std::string& path) {
     return failed;
   });
   if (error != 0) return SetPending(DosCodeFromWin32(error, true));
-  temps_.Remove(path);
+  Temps().Remove(InBase(path));
 }
 
 void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
@@ -85,7 +86,7 @@ void RealDiskInterface::Rename(const std::string& from, const std::string& to) {
   // Without replacing, an existing target makes the rename fail, as on DOS.
   if (DWORD error = MoveEntry(at_from, at_to, false))
     return SetPending(DosCodeFromWin32(error, true));
-  temps_.Remove(from);
+  Temps().Remove(InBase(from));
 }
 
 // Windows files have no permission bits; what the owner set is the read-only attribute, set
@@ -100,10 +101,49 @@ bool RealDiskInterface::CopyPermissions(FileHandle& from, FileHandle& to) {
 bool RealDiskInterface::Locate(const std::string& path, EntryPath* at) {
   std::string name = BaseName(path);
   // "." and ".." are no names inside a directory for the native calls.
+  bool proper = !name.empty() && name != "." && name != "..";
   intptr_t held = HeldHandle(path);
-  bool relative = held != -1 && !name.empty() && name != "." && name != "..";
+  // A task's plain name lies in the task's own directory.
+  if (held == -1 && base_ != -1 && path == name) held = base_;
+  bool relative = held != -1 && proper;
   at->dir = relative ? reinterpret_cast<HANDLE>(held) : nullptr;
-  return WidePath(*this, relative ? name : path, &at->name);
+  return WidePath(*this, relative ? name : InBase(path), &at->name);
+}
+
+std::string RealDiskInterface::InBase(const std::string& path) const {
+  bool absolute = HasDrivePrefix(path) || path.starts_with('/') || path.starts_with('\\');
+  return base_ == -1 || path.empty() || absolute ? path : base_path_ + path;
+}
+
+std::unique_ptr<DiskInterface> RealDiskInterface::ForTask(intptr_t dir) {
+  HANDLE process = ::GetCurrentProcess(), handle;
+  if (dir == -1) {
+    if (OpenEntry({nullptr, L"."}, kDirectoryAccess, kDirectoryShare, kOpenExisting, kDirectoryOnly,
+                  &handle) != 0)
+      return nullptr;
+  } else if (!::DuplicateHandle(process, reinterpret_cast<HANDLE>(dir), process, &handle, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  // Its path serves the calls that take whole paths; no one renames the directory while it
+  // is open, nor any directory above a tree's that the walk holds.
+  std::wstring path = PathOfOpenFile(handle);
+  if (path.empty()) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  if (!path.ends_with(L'\\')) path += L'\\';
+  auto task = std::make_unique<RealDiskInterface>();
+  task->shared_temps_ = &Temps();
+  task->base_ = reinterpret_cast<intptr_t>(handle);
+  task->base_path_ = Utf8FromWide(path);
+  task->FollowLinks(FollowsLinks());
+  return task;
+}
+
+RealDiskInterface::~RealDiskInterface() {
+  for (const auto& [dir, held] : held_) ::CloseHandle(reinterpret_cast<HANDLE>(held.handle));
+  if (base_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(base_));
 }
 
 bool RealDiskInterface::LocateMove(const std::string& from, const std::string& to,
@@ -124,18 +164,27 @@ bool RealDiskInterface::LocateMove(const std::string& from, const std::string& t
 
 // The directory is held open without FILE_SHARE_DELETE, so that no one can rename it or put a
 // junction in its place meanwhile, and every name in it is opened relative to this handle.
+// A task's own directory is held already.
 uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
   Held& held = held_[dir];
   if (held.count == 0) {
-    std::wstring wide;
-    if (!WidePath(*this, dir, &wide)) {
-      held_.erase(dir);
-      return IoResultOr(kPathNotFound);
+    HANDLE handle = INVALID_HANDLE_VALUE, process = ::GetCurrentProcess();
+    DWORD error = 0;
+    if (base_ != -1 && dir == ".") {
+      if (!::DuplicateHandle(process, reinterpret_cast<HANDLE>(base_), process, &handle, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS))
+        error = ::GetLastError();
+    } else {
+      std::wstring wide;
+      if (!WidePath(*this, InBase(dir), &wide)) {
+        held_.erase(dir);
+        return IoResultOr(kPathNotFound);
+      }
+      handle =
+          ::CreateFileW(wide.c_str(), kDirectoryAccess, kDirectoryShare, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) error = ::GetLastError();
     }
-    HANDLE handle = ::CreateFileW(
-        wide.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    DWORD error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
     KORVA_STEP("hold");
     if (error != 0) {
       held_.erase(dir);

@@ -28,6 +28,11 @@ inline constexpr ULONG kEntryItself = 0x00200000;    // FILE_OPEN_REPARSE_POINT
 // Others may read, and even rename or erase, a file while it is open here, as they may on
 // POSIX hosts.
 inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A directory is held with the right to list it and to open names in it, and without
+// FILE_SHARE_DELETE: no one renames it, or puts a junction in its place, meanwhile.
+inline constexpr ACCESS_MASK kDirectoryAccess =
+    FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+inline constexpr DWORD kDirectoryShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // Opens `at` with `access` (synchronous I/O, so ReadFile and WriteFile work on it), the
 // sharing `share`, the disposition and the options above; a whole path goes through

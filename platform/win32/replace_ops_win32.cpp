@@ -137,11 +137,11 @@ void RealDiskInterface::SaveCopy(FileHandle& source, const std::string& dir, std
     EntryPath at;
     if (!Locate(*to, &at)) return;
     // Noted first, so that the clean-up knows of every link that exists.
-    if (temps_.Add(*to) < 0) return SetPending(kPathNotFound);
+    if (Temps().Add(InBase(*to)) < 0) return SetPending(kPathNotFound);
     // The very file that is open gets the name, not whatever its old name leads to by now.
     error = LinkOpenFile(file->handle(), at);
     if (error == 0) return;
-    temps_.Remove(*to);
+    Temps().Remove(InBase(*to));
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
   }
   if (may_link && !CannotLink(error)) return SetPending(DosCodeFromWin32(error, true));
@@ -185,7 +185,7 @@ void RealDiskInterface::Replace(const std::string& from, const std::string& to) 
   if (moved.valid && target.valid && moved.device == target.device && moved.inode == target.inode)
     Erase(from);
   IoResult();
-  temps_.Remove(from);
+  Temps().Remove(InBase(from));
 }
 
 bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to,
@@ -251,7 +251,7 @@ FileStamp RealDiskInterface::StampOf(const std::string& path) {
 
 std::string RealDiskInterface::FileBehind(const std::string& path) {
   std::wstring wide;
-  if (!FollowsLinks() || !WideFromUtf8(path, &wide)) return path;
+  if (!FollowsLinks() || !WideFromUtf8(InBase(path), &wide)) return path;
   DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
       (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -278,7 +278,7 @@ uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std:
   if (!Locate(path, &file) || !Locate(backup, &old)) return IoResultOr(kPathNotFound);
   for (const auto& [at, name] : {std::pair{&file, &path}, std::pair{&old, &backup}}) {
     EntryPath dir_at{at->dir, {}};
-    if (at->dir == nullptr && !WidePath(*this, DirName(*name), &dir_at.name))
+    if (at->dir == nullptr && !WidePath(*this, InBase(DirName(*name)), &dir_at.name))
       return IoResultOr(kPathNotFound);
     HANDLE dir;
     DWORD error = OpenEntry(dir_at, FILE_ADD_FILE | FILE_READ_ATTRIBUTES, kShareAll, kOpenExisting,
@@ -317,7 +317,8 @@ std::string RealDiskInterface::ScratchDir() {
 }
 
 void RealDiskInterface::EraseTemporaries() {
-  temps_.EraseAll();
+  // A task's files are the run's: its clean-up erases them.
+  if (shared_temps_ == nullptr) temps_.EraseAll();
 }
 
 // Ctrl-C, Ctrl-Break and closing the console window stand for SIGINT, SIGTERM and SIGHUP.

@@ -15,10 +15,6 @@ namespace korva {
 
 namespace {
 
-// A directory of the tree is held with the right to list it and to open names in it, and
-// without FILE_SHARE_DELETE: no one renames it, or puts a junction in its place, meanwhile.
-constexpr ACCESS_MASK kDirAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
-constexpr DWORD kDirShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // Directory listings are read in pieces of this size.
 constexpr size_t kListingBytes = 64 * 1024;
 
@@ -70,7 +66,8 @@ uint16_t ListOpenDirectory(HANDLE handle, std::vector<TreeDirectory>* found) {
 
 // Opens the directory `at` to walk it; 0 or the Win32 error.
 DWORD OpenDirectory(const EntryPath& at, HANDLE* handle) {
-  return OpenEntry(at, kDirAccess, kDirShare, kOpenExisting, kDirectoryOnly | kEntryItself, handle);
+  return OpenEntry(at, kDirectoryAccess, kDirectoryShare, kOpenExisting,
+                   kDirectoryOnly | kEntryItself, handle);
 }
 
 HANDLE AsHandle(intptr_t handle) {

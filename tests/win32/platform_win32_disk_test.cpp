@@ -196,6 +196,41 @@ TEST_F(Win32DiskTest, CheckReplaceableLooksThroughTheHeldDirectory) {
   EXPECT_EQ(disk_.CheckReplaceable("sub\\" + name + ".pas", "sub\\" + name + ".BAK"), 0);
 }
 
+// A task of a pool works in the directory it was given, whatever is current since, and notes
+// its private files in the run's registry, whose clean-up erases them.
+TEST_F(Win32DiskTest, ATaskWorksInItsOwnDirectory) {
+  dir_.MakeDir("sub");
+  dir_.WriteFile("sub\\a.pas", "in sub");
+  dir_.WriteFile("a.pas", "on top");
+  disk_.ChangeDir("sub");
+  std::unique_ptr<DiskInterface> task = disk_.ForTask(-1);
+  ASSERT_NE(task, nullptr);
+  disk_.ChangeDir("..");
+  ASSERT_EQ(disk_.IoResult(), 0);
+  auto file = task->OpenRead("a.pas");
+  ASSERT_NE(file, nullptr);
+  char buf[16];
+  EXPECT_EQ(std::string(buf, file->Read(buf, sizeof buf)), "in sub");
+  file->Close();
+  // Made while "." is held, the task's own directory.
+  std::string made;
+  auto temporary = task->CreateTemporary("", &made);
+  ASSERT_NE(temporary, nullptr);
+  temporary->Close();
+  EXPECT_EQ(dir_.List("sub"), (Names{made, "a.pas"}));
+  task->Rename(made, "b.pas");
+  EXPECT_EQ(task->IoResult(), 0);
+  EXPECT_EQ(dir_.List("sub"), (Names{"a.pas", "b.pas"}));
+  temporary = task->CreateTemporary("", &made);
+  ASSERT_NE(temporary, nullptr);
+  temporary->Close();
+  task->EraseTemporaries();  // a task's files are the run's
+  EXPECT_EQ(dir_.List("sub").size(), 3u);
+  disk_.EraseTemporaries();
+  EXPECT_EQ(dir_.List("sub"), (Names{"a.pas", "b.pas"}));
+  EXPECT_EQ(dir_.List(), (Names{"a.pas", "sub"}));
+}
+
 // A further reader of an open file reads that very file from its start, with a position of its
 // own, whatever its name leads to by now.
 TEST_F(Win32DiskTest, ReadAgainReadsTheOpenFileWhateverItsNameLeadsTo) {
