@@ -10,6 +10,7 @@
 #endif
 
 #include "common/char_sets.h"
+#include "common/thread_scratch.h"
 #include "formatter/pascal_lexer.h"
 #include "formatter/text_window.h"
 
@@ -750,12 +751,21 @@ bool CanonicalScanner::CommentOn(CanonicalText& out, size_t want) {
 
 constexpr size_t kBlock = 1 << 14;  // canonical bytes compared at a time
 
+// The canonical forms of two texts, whose memory stays from file to file.
+struct CanonicalPair {
+  CanonicalText x, y;
+};
+
+// The buffers of the windows over two files.
+struct WindowBuffers {
+  std::vector<char> before, after;
+};
+
 // Reads both texts in step and compares their canonical forms; a read failure ends its text.
 bool SameCanonical(TextWindow& a, TextWindow& b) {
   CanonicalScanner read_a(a);
   CanonicalScanner read_b(b);
-  static thread_local CanonicalText x;
-  static thread_local CanonicalText y;
+  auto& [x, y] = ThreadScratch<CanonicalPair>();
   x.Consume(x.size());
   y.Consume(y.size());
   bool more_a = true;
@@ -802,8 +812,7 @@ TokenVerdict CompareTokens(std::string_view before, std::string_view after) {
 TokenVerdict CompareTokens(const TextOpener& before, const TextOpener& after,
                            const std::function<uint16_t()>& open_failed) {
   // The windows' memory stays from file to file.
-  static thread_local std::vector<char> before_buffer;
-  static thread_local std::vector<char> after_buffer;
+  auto& [before_buffer, after_buffer] = ThreadScratch<WindowBuffers>();
   uint16_t read_error = 0;
   {
     std::unique_ptr<FileHandle> old_text = before();
