@@ -202,7 +202,8 @@ bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to
   }
   // The target is first opened for its attributes alone, which its read-only mark allows:
   // the mark refuses every write, even an administrator's, so it is cleared through this
-  // handle for the rewrite and put back after it.
+  // handle for the rewrite and put back after it. (Wine lets its root user write a read-only
+  // file: there the refusal is never met, only the mark's return shows.)
   error = OpenEntry(at_to, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, kShareAll, kOpenExisting,
                     kFileOnly | kEntryItself, &marks);
   if (error != 0) {
@@ -272,7 +273,8 @@ std::string RealDiskInterface::FileBehind(const std::string& path) {
 // the handle the plan holds (by its path where none is held), each name relative to it and
 // never through a link. A directory that takes no new file, a backup name longer than the
 // volume allows, or a directory under the backup name stops it; what cannot be looked at is
-// left for the install to meet.
+// left for the install to meet. (Wine run by root grants every right asked for, and follows a
+// host's symbolic link even for an entry opened as itself.)
 uint16_t RealDiskInterface::CheckReplaceable(const std::string& path, const std::string& backup) {
   EntryPath file, old;
   if (!Locate(path, &file) || !Locate(backup, &old)) return IoResultOr(kPathNotFound);
