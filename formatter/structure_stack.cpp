@@ -534,22 +534,17 @@ Keyword TakeWord(FormatState& s) {
   return kKeywordTable.Find(key, s.LaterDialect);
 }
 
-}  // namespace
-
-void HandleWord(FormatState& s, bool label) {
-  auto last = static_cast<Keyword>(s.LastWord);
-  s.LastWord = 0;
-  Keyword word = TakeWord(s);
-  if (!s.Structure || label) return;
+// The work of a structure keyword, kept out of HandleWord: most words are identifiers, which
+// only convert, and their path stays short.
+[[gnu::noinline]] void HandleKeyword(FormatState& s, Keyword word, Keyword last) {
   // In the built-in assembler a line break ends a statement: no rule may add one there.
   if (s.InAsm) {
     if (word != Keyword::kEnd) return;
     s.InAsm = false;
   }
   s.LastWord = static_cast<uint8_t>(word);
-  const ContextRule* rule = word == Keyword::kNone ? nullptr : FindContextRule(s, word, last);
+  const ContextRule* rule = FindContextRule(s, word, last);
   if (rule == nullptr || rule->effect != Effect::kEndsFreshBody) NoteWordInHeading(s);
-  if (word == Keyword::kNone) return;
   if (word == Keyword::kAsm) s.InAsm = true;
   if (rule != nullptr) {
     Apply(s, *rule, word);
@@ -559,6 +554,18 @@ void HandleWord(FormatState& s, bool label) {
   UpdateCaseLevel(s, word);
   const StructureKeyword* k = FindStructureKeyword(word);
   if (k != nullptr && (!k->outside_parens || s.ParenDepth == 0)) OpenEntry(s, *k);
+}
+
+}  // namespace
+
+void HandleWord(FormatState& s, bool label) {
+  auto last = static_cast<Keyword>(s.LastWord);
+  s.LastWord = 0;
+  Keyword word = TakeWord(s);
+  if (!s.Structure || label) return;
+  if (word != Keyword::kNone) return HandleKeyword(s, word, last);
+  // An identifier ends a class's heading; inside an ASM block it acts on nothing.
+  if (!s.InAsm) NoteWordInHeading(s);
 }
 
 void PopTransient(FormatState& s) {
