@@ -31,15 +31,17 @@ inline void CopySmall(char* to, const char* from, size_t n) {
 // The bytes that a buffer keeps beyond its text, readable and writable, for CopyPadded.
 inline constexpr size_t kCopySlack = 32;
 
-// Copies `n` bytes in whole blocks of 32, so without a branch on the length for a short
-// text: both ranges must extend kCopySlack bytes past `n`, and the bytes copied past `n`
-// are garbage the caller ignores. The first block goes untested (the slack covers it
-// when `n` is 0).
+// Copies `n` bytes in whole blocks of 16 (one move of a vector register), so without a
+// branch on the length for a short text: both ranges must extend kCopySlack bytes past
+// `n`, and the bytes copied past `n` are garbage the caller ignores. The first block goes
+// untested (the slack covers it when `n` is 0); most words and pieces fit in it.
+inline constexpr size_t kCopyBlock = 16;
+static_assert(kCopyBlock <= kCopySlack);
 inline void CopyPadded(char* to, const char* from, size_t n) {
   size_t at = 0;
   do {
-    std::memcpy(to + at, from + at, kCopySlack);
-    at += kCopySlack;
+    std::memcpy(to + at, from + at, kCopyBlock);
+    at += kCopyBlock;
   } while (at < n);
 }
 
