@@ -135,12 +135,19 @@ void BeginLine(FormatState& s) {
   s.Indent = 0;
   s.NewLine = true;
   // The characters are read without counting their columns: Column is set afresh below.
-  if (s.Ch == kCr) s.Ch = s.InputFile->ReadChar();
-  if (s.Ch == kLf) s.Ch = s.InputFile->ReadChar();
-  while (s.Ch == kBlank || s.Ch == kTab) {
-    // A run of blanks is skipped in bulk.
-    s.Indent += s.Ch == kBlank ? 1 + s.InputFile->SkipBlanks() : kTabWidth;
-    s.Ch = s.InputFile->ReadChar();
+  // The measured indentation wraps as its 8 bits do.
+  size_t blanks = 0;
+  size_t tabs = 0;
+  if (s.InputFile->TakeLineStart(s.Ch, s.Ch, blanks, tabs)) {
+    s.Indent = static_cast<uint8_t>(blanks + tabs * kTabWidth);
+  } else {
+    if (s.Ch == kCr) s.Ch = s.InputFile->ReadChar();
+    if (s.Ch == kLf) s.Ch = s.InputFile->ReadChar();
+    while (s.Ch == kBlank || s.Ch == kTab) {
+      // A run of blanks is skipped in bulk.
+      s.Indent += s.Ch == kBlank ? 1 + s.InputFile->SkipBlanks() : kTabWidth;
+      s.Ch = s.InputFile->ReadChar();
+    }
   }
   MarkLineBreak(s);
   if (s.StackTop > 0) s.Indent = LineStartIndent(s);

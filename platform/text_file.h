@@ -85,6 +85,37 @@ class TextFile {
       return RunSlow(BlankChars, nullptr);
     return TakeTo(end);
   }
+  // The start of a line, scanned in the buffer in one go: takes the rest of a line break
+  // whose first character (CR or LF) ReadChar returned last, that is an LF after a CR, and
+  // the blanks and tabs after it, then the character after them as ReadChar would. Sets
+  // `next` to it and `blanks` and `tabs` to how many of each were taken, and returns true;
+  // when the buffer ends first or a failure may be pending it takes nothing and returns
+  // false, and the caller reads character by character.
+  bool TakeLineStart(char first, char& next, size_t& blanks, size_t& tabs) {
+    const char* text = buffer_.data();
+    size_t at = pos_;
+    if (first == '\r' && at < limit_ && text[at] == '\n') ++at;
+    size_t tab_count = 0;
+    size_t blank_count = 0;
+    for (; at < limit_; ++at) {
+      char c = text[at];
+      if (c == kBlank) {
+        // The zero after the buffered input ends the run within the slack.
+        size_t end = static_cast<size_t>(SkipByte(text + at, kBlank) - text);
+        blank_count += end - at;
+        at = end - 1;
+      } else if (c == '\t') {
+        ++tab_count;
+      } else {
+        next = c;
+        pos_ = at + 1;
+        blanks = blank_count;
+        tabs = tab_count;
+        return true;
+      }
+    }
+    return false;
+  }
   // The buffered characters from the read position up to the next CR or LF, when that line
   // break is buffered as well and no Ctrl-Z comes before it; nothing otherwise. They stay
   // unread until Advance takes them.

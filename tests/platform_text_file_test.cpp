@@ -126,6 +126,51 @@ TEST_F(TextFileTest, RunsCrossBufferEndsAndStopAtTheFirstOtherCharacter) {
   EXPECT_TRUE(file_.Eof());
 }
 
+// The line start read one character at a time, as TakeLineStart must take it.
+void ReadLineStart(TextFile& file, char first, char& next, size_t& blanks, size_t& tabs) {
+  next = first == '\r' ? file.ReadChar() : first;
+  if (next == '\n') next = file.ReadChar();
+  for (; next == ' ' || next == '\t'; next = file.ReadChar()) ++(next == ' ' ? blanks : tabs);
+}
+
+// A line start is scanned in the buffer when all of it is there; wherever the buffer ends
+// inside it, nothing is taken and the characters still read one by one as before.
+TEST_F(TextFileTest, LineStartIsTakenWholeOrNotAtAll) {
+  for (std::string start : {"\r\n  \t \ty", "\r\ry", "\n\n", "\r\t", "\n   \x1a"}) {
+    for (size_t before = kChunkSize - 12; before <= kChunkSize + 1; ++before) {
+      std::string text = std::string(before, 'x') + start + "z";
+      std::string taken[2];
+      for (int fast = 0; fast < 2; ++fast) {
+        TextFile file(disk_);
+        file.AttachReader(MemoryReader(text));
+        while (file.ReadChar() != start[0]) {
+        }
+        char next = 0;
+        size_t blanks = 0;
+        size_t tabs = 0;
+        if (fast == 0 || !file.TakeLineStart(start[0], next, blanks, tabs))
+          ReadLineStart(file, start[0], next, blanks, tabs);
+        taken[fast] = std::to_string(blanks) + " " + std::to_string(tabs) + " " + next;
+        for (int i = 0; i < 3; ++i) taken[fast] += ReadAll(file) + file.ReadChar();
+      }
+      EXPECT_EQ(taken[1], taken[0]) << before << " " << start.size();
+    }
+  }
+  file_.AttachReader(MemoryReader("a\n  b"));
+  EXPECT_EQ(file_.ReadChar(), 'a');
+  EXPECT_EQ(file_.ReadChar(), '\n');
+  disk_.SetPending(5);
+  char next = 0;
+  size_t blanks = 0;
+  size_t tabs = 0;
+  EXPECT_FALSE(file_.TakeLineStart('\n', next, blanks, tabs));
+  EXPECT_EQ(disk_.IoResult(), 5);
+  if (!file_.TakeLineStart('\n', next, blanks, tabs))
+    ReadLineStart(file_, '\n', next, blanks, tabs);
+  EXPECT_EQ(next, 'b');
+  EXPECT_EQ(blanks, 2u);
+}
+
 // A word's first character is read before its run: it must come out in front of the run
 // whether it still stands in the buffer, lies before a refill, or was never read from it.
 TEST_F(TextFileTest, RunAfterPutsTheGivenCharacterInFront) {
