@@ -27,16 +27,15 @@ void BeginPiece(FormatState& s) {
     CopyQuoted(s, s.Ch);
     return;
   }
-  // The letters of a word are taken in bulk; each still counts one column.
-  if (IdentChars.Has(s.Ch)) {
-    s.Column += s.InputFile->TakeRunAfter(s.Ch, IdentChars, s.Word);
-    NextChar(s);
-  }
-  if (s.Word.empty()) {
+  // The letters of a word are taken in bulk, straight into the empty Line; each still
+  // counts one column.
+  if (!IdentChars.Has(s.Ch)) {
     HandleSymbol(s, s.Ch);
     s.PieceOpensComment = s.QuoteState == kParenStarComment || s.QuoteState == kLineComment;
     return;
   }
+  s.Column += s.InputFile->TakeRunAfter(s.Ch, IdentChars, s.Line);
+  NextChar(s);
   WordMark mark = s.NextWord;
   s.NextWord = WordMark::kNone;
   // An escaped word is an identifier as written: no conversion, no structure.
@@ -46,8 +45,6 @@ void BeginPiece(FormatState& s) {
     s.LastWord = 0;
   s.LastSymbol = kWordTaken;
   NoteWordTaken(s);
-  // Word is cleared before it is used again: its text moves rather than being copied.
-  s.Line.swap(s.Word);
 }
 
 // A piece that grows past this (a long comment, literal or run of blanks) is written as it
@@ -118,7 +115,6 @@ void FormatPass(FormatState& s) {
   bool wrote_piece = false;
   for (bool at_end = EndOfInput(s); !at_end && s.IoError == 0;) {
     s.Line.clear();
-    s.Word.clear();
     s.NewLine = false;
     s.PieceOpensComment = false;
     if (IsLineBreak(s.Ch)) BeginLine(s);

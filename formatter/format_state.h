@@ -96,8 +96,7 @@ struct FormatState : FormatOptions {
   TextFile* OutputFile = nullptr;
 
   // Current piece and character.
-  PieceText Word;                  // the word being collected; any length
-  PieceText Line;                  // the piece being built; any length
+  PieceText Line;                  // the piece being built, a word first; any length
   char Ch = 0;                     // lookahead: read, not yet taken
   uint8_t Column = 0;              // columns of the output line ahead of Ch (8-bit, wraps)
   uint8_t Indent = 0;              // blanks in front of the current output line

@@ -420,7 +420,7 @@ void OpenEntry(FormatState& s, const StructureKeyword& k) {
     // The blanks after IF, WHILE and UNTIL move into the keyword's piece as written.
     while (s.Ch == ' ') {
       NextChar(s);
-      s.Word.push_back(' ');
+      s.Line.push_back(' ');
     }
     entry.align = s.Column;
   }
@@ -431,10 +431,10 @@ void OpenEntry(FormatState& s, const StructureKeyword& k) {
 void ConvertWord(FormatState& s, const WordKey& key) {
   const WordForm* form = s.Words->Find(key);
   if (form == nullptr) return;
-  if (form->size() == s.Word.size())
-    s.Word.ReplaceSameSize(form->data());
+  if (form->size() == s.Line.size())
+    s.Line.ReplaceSameSize(form->data());
   else
-    s.Word.assign(form->View());
+    s.Line.assign(form->View());
 }
 
 const StructureKeyword* FindStructureKeyword(Keyword word) {
@@ -527,8 +527,8 @@ void NoteWordInHeading(FormatState& s) {
 // are no keyword, as the identifier goes on. Either is an identifier, which ends a class's
 // heading as any other does.
 Keyword TakeWord(FormatState& s) {
-  if (s.Word.size() > kMaxDictWordLength) return Keyword::kNone;
-  WordKey key(s.Word);
+  if (s.Line.size() > kMaxDictWordLength) return Keyword::kNone;
+  WordKey key(s.Line);
   if (s.ConvertWords) ConvertWord(s, key);
   if (s.IdentRun || IsDigit(s.Ch)) return Keyword::kNone;
   return kKeywordTable.Find(key, s.LaterDialect);

@@ -6,8 +6,8 @@
 
 namespace korva {
 
-// Handles the word in Word (Ch is the character after it): converts its spelling through
-// the dictionary and, with Structure on, closes and opens stack entries; a `label` (a word
+// Handles the word in Line, the whole of it (Ch is the character after it): converts its spelling
+// through the dictionary and, with Structure on, closes and opens stack entries; a `label` (a word
 // after "@") and any word inside an ASM block but its END act on no entry.
 void HandleWord(FormatState& s, bool label = false);
 

@@ -146,7 +146,7 @@ void PushCaseLabel(FormatState& s) {
 }  // namespace
 
 void NoteWordAfterNumber(FormatState& s) {
-  std::string_view word = s.Word;
+  std::string_view word = s.Line;
   bool exponent = (word == "E" || word == "e") &&
                   (s.Number == NumberState::kIntDigits || s.Number == NumberState::kFracDigits);
   bool hex = s.Number == NumberState::kHex &&

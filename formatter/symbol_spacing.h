@@ -57,10 +57,10 @@ inline void HandleSymbol(FormatState& s, char c) {
 // exponent letter or hexadecimal digits may continue the number.
 void NoteWordAfterNumber(FormatState& s);
 
-// Notes that the word in Word was taken, for the tracking of identifiers and number literals.
+// Notes that the word in Line was taken, for the tracking of identifiers and number literals.
 inline void NoteWordTaken(FormatState& s) {
   // The blanks that IF, WHILE and UNTIL take into their word end the identifier.
-  bool ends_in_letter = !s.Word.empty() && IdentChars.Has(s.Word.back());
+  bool ends_in_letter = !s.Line.empty() && IdentChars.Has(s.Line.back());
   if (ends_in_letter && s.Number != NumberState::kNone) {
     NoteWordAfterNumber(s);
     return;
