@@ -113,6 +113,7 @@ constexpr std::array<StructureKeyword, 25> kStructureKeywords{{
     {"THREADVAR", kLater, kSection, kPlain, kLine, false, true},
 }};
 constexpr Keyword kLastOpener = Keyword::kThreadVar;
+constexpr size_t kKeywordCount = static_cast<size_t>(Keyword::kStrict) + 1;
 
 struct FurtherKeyword {
   std::string_view word;
@@ -254,7 +255,6 @@ class KeywordTable {
 
  private:
   static constexpr size_t kSlots = 256;  // a power of two, less than a fifth full
-  static constexpr size_t kKeywords = static_cast<size_t>(Keyword::kStrict) + 1;
   static size_t SlotOf(const WordKey& key) { return (key.Hash() >> 7) % kSlots; }
   void Place(std::string_view word, Keyword keyword, Known known) {
     WordKey key(word);
@@ -265,8 +265,8 @@ class KeywordTable {
     known_[static_cast<size_t>(keyword)] = known;
   }
   std::array<Keyword, kSlots> slots_{};
-  std::array<WordKey, kKeywords> keys_;
-  std::array<Known, kKeywords> known_{};
+  std::array<WordKey, kKeywordCount> keys_;
+  std::array<Known, kKeywordCount> known_{};
 };
 
 // Built before main: it depends on constants only, and a lookup then needs no test of
@@ -477,17 +477,31 @@ bool Holds(const FormatState& s, Context where, Keyword last) {
   return false;
 }
 
-// The words that some row names: most keywords (BEGIN, END, IF ...) need no search.
-constexpr auto kHasContextRule = [] {
-  std::array<bool, 256> has{};
-  for (const ContextRule& rule : kContextRules) has[static_cast<uint8_t>(rule.word)] = true;
-  return has;
+// The rows of each word, in their order in kContextRules: a word finds its own rows by its
+// id, without a search through the others, and most keywords (BEGIN, END, IF ...) have none.
+struct RulesByWord {
+  std::array<uint8_t, std::size(kContextRules)> rows;  // row numbers, grouped by word
+  std::array<uint8_t, kKeywordCount + 1> first;        // the rows of word k: first[k] ..
+};
+constexpr RulesByWord kRulesByWord = [] {
+  RulesByWord index{};
+  size_t n = 0;
+  for (size_t k = 0; k < kKeywordCount; ++k) {
+    index.first[k] = static_cast<uint8_t>(n);
+    for (size_t row = 0; row < std::size(kContextRules); ++row)
+      if (static_cast<size_t>(kContextRules[row].word) == k)
+        index.rows[n++] = static_cast<uint8_t>(row);
+  }
+  index.first[kKeywordCount] = static_cast<uint8_t>(n);
+  return index;
 }();
 
 const ContextRule* FindContextRule(const FormatState& s, Keyword word, Keyword last) {
-  if (!kHasContextRule[static_cast<uint8_t>(word)]) return nullptr;
-  for (const ContextRule& rule : kContextRules)
-    if (rule.word == word && Holds(s, rule.where, last)) return &rule;
+  auto k = static_cast<size_t>(word);
+  for (size_t i = kRulesByWord.first[k]; i < kRulesByWord.first[k + 1]; ++i) {
+    const ContextRule& rule = kContextRules[kRulesByWord.rows[i]];
+    if (Holds(s, rule.where, last)) return &rule;
+  }
   return nullptr;
 }
 
