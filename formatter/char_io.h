@@ -38,10 +38,10 @@ inline size_t ColumnsOf(const FormatState& s, std::string_view text) {
 bool CheckIo(FormatState& s);
 
 // Reads the next character into Ch (26 once nothing is left) and counts its column: one,
-// or none for a byte that continues a character, without a branch.
+// or none for a byte that continues a character, by a look-up without a branch.
 inline void NextChar(FormatState& s) {
   s.Ch = s.InputFile->ReadChar();
-  s.Column += 1 - (s.CountCharacters & IsUtf8Continuation(s.Ch));
+  s.Column += s.ByteColumns[static_cast<uint8_t>(s.Ch)];
 }
 
 // True when the input has no further character, the next one is Ctrl-Z, or a failure is

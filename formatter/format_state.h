@@ -85,10 +85,22 @@ enum class WordMark : uint8_t { kNone, kEscaped, kLabel };
 // its exponent letter belongs to the number and gets no blanks.
 enum class NumberState : uint8_t { kNone, kIntDigits, kDot, kFracDigits, kExponent, kHex };
 
+// The columns a byte takes on its line, by its value: one each [0], or, in a text that counts
+// characters [1], none for a byte that continues a character. One load per character read.
+inline constexpr auto kByteColumns = [] {
+  std::array<std::array<uint8_t, 256>, 2> columns{};
+  for (size_t c = 0; c < 256; ++c) {
+    columns[0][c] = 1;
+    columns[1][c] = (c & 0xC0) == 0x80 ? 0 : 1;
+  }
+  return columns;
+}();
+
 // The configuration is the options the file is formatted with, which do not change during
 // the file; its Words are never null once configured.
 struct FormatState : FormatOptions {
   bool LaterDialect = false;  // the block forms of the later dialects are known
+  const uint8_t* ByteColumns = kByteColumns[0].data();  // kByteColumns as CountCharacters says
 
   // Files of the running pass, and the host they live on.
   DiskInterface* Disk = nullptr;

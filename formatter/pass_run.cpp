@@ -26,6 +26,7 @@ void FormatState::Configure(const FormatOptions& options) {
   static_cast<FormatOptions&>(*this) = options;
   if (Words == nullptr) Words = &NoWords();
   LaterDialect = Mode == Dialect::kLater;
+  ByteColumns = kByteColumns[CountCharacters].data();
 }
 
 uint8_t PassCountOf(const FormatOptions& options) {
