@@ -1,10 +1,7 @@
 #include "formatter/dialect.h"
 
 #include <array>
-#include <vector>
-
-#include "common/error_codes.h"
-#include "formatter/pascal_lexer.h"
+#include <string>
 
 namespace korva {
 
@@ -60,46 +57,31 @@ Mark MarkOf(const RawToken& token, const PascalLexer& lexer) {
   }
 }
 
-bool FirstMarkIsLater(PascalLexer& lexer) {
-  RawToken token;
-  while (lexer.NextRaw(token))
-    if (Mark mark = MarkOf(token, lexer); mark != Mark::kNone) return mark == Mark::kLater;
-  return false;
-}
-
 constexpr TokenOptions kScanOptions{.keep_spelling = false};
 
 }  // namespace
 
+void DialectMarks::Decide(const RawToken& token, const PascalLexer& lexer) {
+  Mark mark = MarkOf(token, lexer);
+  decided_ = mark != Mark::kNone;
+  later_ = mark == Mark::kLater;
+}
+
 bool IsLaterDialect(std::string_view text) {
   PascalLexer lexer(text, kScanOptions);
-  return FirstMarkIsLater(lexer);
+  DialectMarks marks;
+  for (RawToken token; !marks.decided() && lexer.NextRaw(token);) marks.See(token, lexer);
+  return marks.later();
 }
 
-bool IsLaterDialect(FileHandle& source, uint16_t* error) {
-  std::vector<char> buffer;
-  PascalLexer lexer(source, buffer, kScanOptions);
-  bool later = FirstMarkIsLater(lexer);
-  *error = lexer.ReadError();
-  return later && *error == 0;
-}
-
-FormatOptions DecidedFor(std::string_view text, FormatOptions options) {
+FormatOptions WithDecidedMode(FormatOptions options, bool later) {
   if (options.Mode == Dialect::kAuto)
-    options.Mode = IsLaterDialect(text) ? Dialect::kLater : Dialect::kTurboPascal;
+    options.Mode = later ? Dialect::kLater : Dialect::kTurboPascal;
   return options;
 }
 
-uint16_t DecideDialect(std::unique_ptr<FileHandle> source, DiskInterface& disk,
-                       FormatOptions* options) {
-  if (options->Mode != Dialect::kAuto) return 0;
-  if (!source) return disk.IoResultOr(kDiskReadError);
-  uint16_t error = 0;
-  bool later = IsLaterDialect(*source, &error);
-  uint16_t closed = source->Close();
-  if (error != 0 || closed != 0) return error != 0 ? error : closed;
-  options->Mode = later ? Dialect::kLater : Dialect::kTurboPascal;
-  return 0;
+FormatOptions DecidedFor(std::string_view text, FormatOptions options) {
+  return WithDecidedMode(options, options.Mode == Dialect::kAuto && IsLaterDialect(text));
 }
 
 }  // namespace korva

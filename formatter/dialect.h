@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "formatter/format_options.h"
-#include "platform/disk_interface.h"
+#include "formatter/pascal_lexer.h"
 
 namespace korva {
 
@@ -21,17 +20,33 @@ namespace korva {
 // A text with none of them is a Turbo Pascal text.
 bool IsLaterDialect(std::string_view text);
 
-// The same over what `source` reads; a read failure gives its code in `*error` (the text
-// then counts as Turbo Pascal).
-bool IsLaterDialect(FileHandle& source, uint16_t* error);
+// The first mark among the tokens of a text, followed as a lexer reads them: the scan that
+// cuts a text at its closing END (text_tail.h) decides the dialect on the way, so the text is
+// read once for both.
+class DialectMarks {
+ public:
+  // One more token of the text, with the lexer that read it; after the first mark, none
+  // changes the answer.
+  void See(const RawToken& token, const PascalLexer& lexer) {
+    if (!decided_) Decide(token, lexer);
+  }
+  // Whether a mark has been seen, and whether the first is a later dialect's (none seen: a
+  // Turbo Pascal text).
+  bool decided() const { return decided_; }
+  bool later() const { return later_; }
 
-// `options` with their mode decided for `text`: kAuto becomes kLater or kTurboPascal; a mode
-// the user gave stays.
+ private:
+  void Decide(const RawToken& token, const PascalLexer& lexer);
+
+  bool decided_ = false;
+  bool later_ = false;
+};
+
+// `options` with their mode decided: kAuto becomes kLater when `later`, else kTurboPascal;
+// a mode the user gave stays.
+FormatOptions WithDecidedMode(FormatOptions options, bool later);
+
+// The same for `text`.
 FormatOptions DecidedFor(std::string_view text, FormatOptions options);
-
-// The same for the text that `source` reads (null: its opening failed, the code pending in
-// `disk`); returns 0 or the code of a failed read, `*options` then unchanged.
-uint16_t DecideDialect(std::unique_ptr<FileHandle> source, DiskInterface& disk,
-                       FormatOptions* options);
 
 }  // namespace korva

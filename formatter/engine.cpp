@@ -66,10 +66,9 @@ Outcome RunEngine(RunTexts& texts, const FormatOptions& given, LineEndForm form,
   if (uint16_t code = texts.SplitTail()) return Failed(code);
   // A binary file under a source name: blanks and line breaks would damage it.
   if (texts.HoldsNul()) return {Verdict::kNoProgram, {}, 0, kNotProgramText, 0};
-  // Every run reads the text in the dialect its program is in, decided once.
-  FormatOptions options = given;
-  if (uint16_t code = DecideDialect(texts.Read(kCurrent), texts.disk(), &options))
-    return Failed(code);
+  // Every run reads the text in the dialect its program is in, decided once (by the scan that
+  // cut it).
+  FormatOptions options = WithDecidedMode(given, texts.LaterDialect());
   // How columns count is decided once too, on the whole input.
   options.CountCharacters = texts.CountsCharacters();
   // Formatting is a function of the text: one that the first run gives back is settled.

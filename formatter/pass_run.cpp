@@ -79,7 +79,7 @@ std::string FormatProgramOnce(std::string_view program, const FormatOptions& opt
 
 std::string FormatOnce(std::string_view text, const FormatOptions& options) {
   TextParts parts = SplitText(text);
-  FormatOptions text_options = DecidedFor(parts.program, options);
+  FormatOptions text_options = WithDecidedMode(options, parts.later_dialect);
   text_options.CountCharacters = CountsCharacters(text);
   return Joined(FormatProgramOnce(parts.program, text_options), parts);
 }

@@ -51,6 +51,7 @@ uint16_t MemoryTexts::SplitTail() {
   may_keep_regions_ = korva::MayKeepRegions(program_);
   counts_characters_ = korva::CountsCharacters(input_);
   holds_nul_ = program_.find('\0') != std::string_view::npos;
+  later_dialect_ = parts.later_dialect;
   notes_ = parts.notes;
   tail_ = parts.tail;
   return 0;
@@ -123,6 +124,7 @@ uint16_t FileTexts::SplitTail() {
   // No program: the rest need not be read.
   holds_nul_ = cuts_.holds_nul;
   if (holds_nul_) return 0;
+  later_dialect_ = cuts_.later_dialect;
   // The program part is where the text begins: counting it is all the runs need.
   file = OpenSource();
   if (file == nullptr) return disk().IoResultOr(kDiskReadError);

@@ -54,6 +54,9 @@ class RunTexts {
   bool CountsCharacters() const { return counts_characters_; }
   // Whether the input's program text holds a NUL byte; known after SplitTail.
   bool HoldsNul() const { return holds_nul_; }
+  // Whether the input's program text is in a later dialect (dialect.h); known after SplitTail,
+  // whose scan decides it.
+  bool LaterDialect() const { return later_dialect_; }
 
  protected:
   explicit RunTexts(DiskInterface& disk) : disk_(&disk) {}
@@ -61,6 +64,7 @@ class RunTexts {
   bool may_keep_regions_ = false;
   bool counts_characters_ = false;
   bool holds_nul_ = false;
+  bool later_dialect_ = false;
 
  private:
   DiskInterface* disk_;

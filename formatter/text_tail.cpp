@@ -6,6 +6,7 @@
 
 #include "common/char_sets.h"
 #include "common/chunk_size.h"
+#include "formatter/dialect.h"
 #include "formatter/pascal_lexer.h"
 
 namespace korva {
@@ -22,14 +23,15 @@ bool IsEnd(const RawToken& token, const PascalLexer& lexer) {
 }
 
 // Reads on to the full stop after the closing END; the offset right after it, or kNone
-// when the text up to its first Ctrl-Z has none. `*limit`, when given, follows the end of
-// each token read, so that the text before it can be handed on meanwhile.
+// when the text up to its first Ctrl-Z has none. The dialect's first mark is looked for in
+// the same tokens.
 class ClosingEndFinder {
  public:
   // One more token; false once the search is over.
   bool Step(PascalLexer& lexer) {
     RawToken token;
     if (!lexer.NextRaw(token)) return false;
+    marks_.See(token, lexer);
     // A comment, "..", or anything else between END and the full stop makes it none.
     if (after_end_ && token.kind == TokenKind::kSymbol && token.spelling == ".") {
       found_ = lexer.Offset();
@@ -39,8 +41,10 @@ class ClosingEndFinder {
     return true;
   }
   size_t found() const { return found_; }
+  bool later_dialect() const { return marks_.later(); }
 
  private:
+  DialectMarks marks_;
   bool after_end_ = false;
   size_t found_ = kNone;
 };
@@ -136,7 +140,7 @@ TextParts SplitText(std::string_view text) {
   bool closing = finder.found() != kNone;
   size_t from = closing ? finder.found() : 0;
   RestParts rest = CutRest(text.substr(from), closing);
-  return {text.substr(0, from + rest.program), rest.notes, rest.tail};
+  return {text.substr(0, from + rest.program), rest.notes, rest.tail, finder.later_dialect()};
 }
 
 std::string WithTail(std::string formatted, std::string_view tail) {
@@ -177,6 +181,7 @@ uint16_t FindCuts(FileHandle& source, TextCuts* cuts) {
   cuts->tail = scan.tail() >= 0 ? scan.tail() : scan.size();
   cuts->size = scan.size();
   cuts->holds_nul = scan.first_nul() >= 0 && scan.first_nul() < cuts->program;
+  cuts->later_dialect = finder.later_dialect();
   return 0;
 }
 

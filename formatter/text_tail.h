@@ -20,6 +20,8 @@ struct TextParts {
   std::string_view program;  // what the passes read
   std::string_view notes;    // after the closing END's full stop: kept as it is; often empty
   std::string_view tail;     // after the first run of Ctrl-Z: kept behind one; often empty
+  // The program part is in a later dialect (dialect.h): decided by the scan that cuts it.
+  bool later_dialect = false;
 };
 
 // When a character other than Ctrl-Z follows the first run of Ctrl-Z characters of `text`,
@@ -30,7 +32,8 @@ TextParts SplitAtTail(std::string_view text);
 // SplitAtTail, and then the notes: when the program part holds a closing END (the first END
 // of program text, as the token guard's lexer reads it, followed by a lone full stop) and
 // anything but blanks, tabs and line breaks follows its full stop before the first Ctrl-Z,
-// the program part ends with that full stop and the rest of it is the notes.
+// the program part ends with that full stop and the rest of it is the notes. The tokens read
+// up to the closing END are the program part's: its dialect is decided from them.
 TextParts SplitText(std::string_view text);
 
 // `formatted` followed by a Ctrl-Z, unless it ends with one, and `tail`; `formatted` alone
@@ -50,6 +53,7 @@ struct TextCuts {
   int64_t size = 0;
   // The program part holds a NUL byte: no program (the other cuts are then not found).
   bool holds_nul = false;
+  bool later_dialect = false;  // as TextParts has it
 };
 
 // The cuts of the text that `source` reads, found as SplitText finds them, a block at a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formatter/dialect.h"
+#include "formatter/text_tail.h"
 
 namespace korva {
 namespace {
@@ -32,7 +33,8 @@ TEST(DialectTest, TheFirstMarkOutsideCommentsAndLiteralsDecides) {
   for (const Case& c : cases) EXPECT_EQ(IsLaterDialect(c.text), c.later) << c.text;
 }
 
-// A long comment or literal before the first mark streams through the reading of a file.
+// A long comment or literal before the first mark streams through the reading of a file,
+// whose cut decides the dialect; so does the cut of a text in memory.
 TEST(DialectTest, TheFirstMarkAfterALongPieceDecides) {
   const std::string piece(300000, 'c');
   const std::pair<std::string, bool> cases[] = {
@@ -43,10 +45,28 @@ TEST(DialectTest, TheFirstMarkAfterALongPieceDecides) {
   };
   for (const auto& [text, later] : cases) {
     std::unique_ptr<FileHandle> source = ViewReader(text);
-    uint16_t error = 0;
-    EXPECT_EQ(IsLaterDialect(*source, &error), later) << text.substr(0, 40);
-    EXPECT_EQ(error, 0);
+    TextCuts cuts;
+    EXPECT_EQ(FindCuts(*source, &cuts), 0);
+    EXPECT_EQ(cuts.later_dialect, later) << text.substr(0, 40);
+    EXPECT_EQ(SplitText(text).later_dialect, later) << text.substr(0, 40);
     EXPECT_EQ(IsLaterDialect(text), later) << text.substr(0, 40);
+  }
+}
+
+// Notes after the closing END are no program text: a mark there decides nothing.
+TEST(DialectTest, OnlyTheProgramPartsMarksDecide) {
+  const std::pair<std::string, bool> cases[] = {
+      {"begin end.\r\nx += 1; // notes", false},
+      {"begin x += 1 end.\r\n{$mode tp} notes", true},
+      {"begin end.\x1a// tail", false},
+      {"begin end;\r\n// no closing END", true},
+  };
+  for (const auto& [text, later] : cases) {
+    std::unique_ptr<FileHandle> source = ViewReader(text);
+    TextCuts cuts;
+    EXPECT_EQ(FindCuts(*source, &cuts), 0);
+    EXPECT_EQ(cuts.later_dialect, later) << text;
+    EXPECT_EQ(SplitText(text).later_dialect, later) << text;
   }
 }
 
