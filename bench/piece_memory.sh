@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Peak memory (GNU time's maximum resident set) of one long piece against ordinary code, for
 # two builds side by side (say main before a change and after it): 40 MB of one comment, one
-# literal, one run of blanks and of code, in place, with --check, --diff, --stdin and -s:80;
-# and 100 MB of each piece, which lies above the in-memory bound and streams through private
-# files. Prints a Markdown table.
+# literal, one run of blanks, one word of a comment (which wrapping cannot cut), one literal
+# that an index follows (never cut), one literal after a "+", one comment after a
+# "{ korva: off }" region's start, and of code, in place, with --check, --diff, --stdin and
+# -s:80; and 100 MB of each piece, which lies above the in-memory bound and streams through
+# private files. Prints a Markdown table.
 #
 #   bench/piece_memory.sh OLD_KORVA NEW_KORVA
 #
@@ -26,8 +28,12 @@ import sys
 work, n = sys.argv[1], int(sys.argv[2])
 words = "abcdefg " * (n // 8)
 head = "program P;\r\nbegin\r\n"
+word = "abcdefgh" * (n // 8)
 for kind, body in (("comment", "  {" + words + "}"), ("literal", "  WriteLn('" + words + "')"),
-                   ("blanks", "  X :=" + " " * n + "1")):
+                   ("blanks", "  X :=" + " " * n + "1"), ("word", "  {" + word + "}"),
+                   ("indexed", "  WriteLn('" + words + "'[1])"),
+                   ("concat", "  WriteLn('a' + '" + words + "')"),
+                   ("region", "  { korva: off }\r\n  {" + words + "}")):
     with open(f"{work}/{kind}_{n}.pas", "w", newline="") as f:
         f.write(head + body + ";\r\nend.\r\n")
 PY
@@ -55,8 +61,9 @@ peak() {
 echo "| peak memory | before: in place | \`--check\` | \`--diff\` | \`--stdin\` | \`-s:80\` |" \
   "after: in place | \`--check\` | \`--diff\` | \`--stdin\` | \`-s:80\` |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
-for text in code_40000000 comment_40000000 literal_40000000 blanks_40000000 \
-  comment_100000000 literal_100000000 blanks_100000000; do
+kinds="comment literal blanks word indexed concat region"
+for text in code_40000000 $(for k in $kinds; do echo "${k}_40000000"; done) \
+  $(for k in $kinds; do echo "${k}_100000000"; done); do
   row="| $text |"
   for korva in "$old" "$new"; do
     for mode in "" --check --diff --stdin -s:80; do

@@ -62,6 +62,8 @@ class PieceText {
     std::memmove(data_.get() + at + 1, data_.get() + at, size_ - 1 - at);
     data_[at] = c;
   }
+  // Keeps only the first `n` characters (at most size()).
+  void KeepFirst(size_t n) { size_ = n; }
   // Keeps only the last `n` characters (at most size()), moved to the front.
   void KeepLast(size_t n) {
     std::memmove(data_.get(), data_.get() + size_ - n, n);

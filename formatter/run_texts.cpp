@@ -20,7 +20,7 @@ namespace {
 class RangeReader : public FileHandle {
  public:
   RangeReader(std::unique_ptr<FileHandle> file, int64_t begin, int64_t end)
-      : file_(std::move(file)), skip_(begin), left_(end - begin) {}
+      : file_(std::move(file)), begin_(begin), end_(end), skip_(begin), left_(end - begin) {}
   long Read(char* buf, size_t n) override {
     // What lies before the range is read and dropped: a handle has no other way there.
     while (skip_ > 0) {
@@ -36,9 +36,16 @@ class RangeReader : public FileHandle {
   FileStamp Stamp() override { return file_->Stamp(); }
   uint16_t Write(const char* buf, size_t n) override { return file_->Write(buf, n); }
   uint16_t Close() override { return file_->Close(); }
+  std::unique_ptr<FileHandle> ReadAgain() override {
+    std::unique_ptr<FileHandle> again = file_->ReadAgain();
+    if (again == nullptr) return again;
+    return std::make_unique<RangeReader>(std::move(again), begin_, end_);
+  }
 
  private:
   std::unique_ptr<FileHandle> file_;
+  int64_t begin_;
+  int64_t end_;
   int64_t skip_;
   int64_t left_;
 };

@@ -1,19 +1,34 @@
 #include "formatter/wrap_pass.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/char_sets.h"
 #include "formatter/char_io.h"
 #include "formatter/format_pass.h"
+#include "formatter/second_reading.h"
 #include "formatter/wrap_lexer.h"
 
 namespace korva {
 
 namespace {
 
+// How much of a piece, and of the text ahead of a literal, the pass holds where its input
+// can be read again: the rest is read again when it is needed.
+#ifdef KORVA_TEST_HOOKS
+size_t held_bound = kHeldPieceBound;
+#else
+constexpr size_t held_bound = kHeldPieceBound;
+#endif
+
+// The characters at the start of a piece that stay in Line while the ones after them are
+// read again: all that the line start and a carried literal look at.
+constexpr size_t kHeadKept = 2;
+
 enum class Binding : uint8_t { kUnknown, kFree, kIndexed };
 
 struct WrapState {
+  explicit WrapState(FormatState& s) : Ahead(*s.InputFile, *s.Disk), Again(*s.InputFile, *s.Disk) {}
   bool StartInString = false;           // the current piece began inside a string literal
   bool LineHasText = false;             // the output line holds more than blanks before the piece
   Binding Literal = Binding::kUnknown;  // of the literal the last piece ended in
@@ -21,6 +36,15 @@ struct WrapState {
   // no memory.
   size_t Blanks = 0;
   WrapLexer Lexer;
+  // The input read again: far ahead of a literal, and behind for a long piece's middle.
+  SecondReading Ahead;
+  SecondReading Again;
+  // A piece longer than the bound keeps its first kHeadKept characters and its last ones in
+  // Line; the ones between (the hole) are read again when it goes out.
+  uint64_t PieceStart = 0;  // the input offset of the piece's first character
+  uint64_t HoleSize = 0;
+  uint64_t HoleColumns = 0;
+  bool HoleHasText = false;
 };
 
 // What a run of non-break characters takes in bulk.
@@ -30,9 +54,35 @@ constexpr CharSet kWrapRunChars = [] {
   return stops.Complement();
 }();
 
-// The blanks held as a count join Line: something other than blanks follows them.
+bool HasText(std::string_view text) {
+  return text.find_first_not_of(kBlank) != text.npos;
+}
+
+// A piece that has grown past the bound gives its middle to the hole, where the input can be
+// read again; else it is held whole.
+void HoldLittle(FormatState& s, WrapState& w) {
+  if (s.Line.size() <= held_bound || !w.Again.Usable()) return;
+  std::string_view hole = std::string_view(s.Line).substr(kHeadKept);
+  w.HoleSize += hole.size();
+  w.HoleColumns += ColumnsOf(s, hole);
+  w.HoleHasText = w.HoleHasText || HasText(hole);
+  s.Line.KeepFirst(kHeadKept);
+}
+
+// The blanks held as a count join Line: something other than blanks follows them. A block
+// at a time, so that a long run inside a piece goes to its hole.
 void PutBlanks(FormatState& s, WrapState& w) {
-  for (; w.Blanks > 0; --w.Blanks) s.Line.push_back(kBlank);
+  static constexpr std::array<char, 4096> kBlanks = [] {
+    std::array<char, 4096> blanks{};
+    blanks.fill(kBlank);
+    return blanks;
+  }();
+  while (w.Blanks > 0) {
+    size_t n = std::min(w.Blanks, kBlanks.size());
+    s.Line.append(kBlanks.data(), n);
+    w.Blanks -= n;
+    HoldLittle(s, w);
+  }
 }
 
 void Take(FormatState& s, WrapState& w) {
@@ -53,22 +103,33 @@ void TakeBlanks(FormatState& s, WrapState& w) {
 }
 
 // Takes Ch and the run of non-break characters after it, as one at a time would: the
-// text's last character stays the lookahead.
+// text's last character stays the lookahead. A buffer at a time, so that a long run goes to
+// the piece's hole.
 void TakeRun(FormatState& s, WrapState& w) {
   PutBlanks(s, w);
-  size_t start = s.Line.size();
-  TakeBulk(s, kWrapRunChars);
-  w.Lexer.TakeSpan(std::string_view(s.Line).substr(start));
+  do {
+    size_t start = s.Line.size();
+    bool more = TakeBulk(s, kWrapRunChars, true);
+    w.Lexer.TakeSpan(std::string_view(s.Line).substr(start));
+    HoldLittle(s, w);
+    if (!more) return;
+  } while (kWrapRunChars.Has(s.Ch) && !EndOfInput(s));
 }
 
-// The text from the lookahead character on, read ahead as far as it is asked for.
+// The text from the lookahead character on, read ahead as far as it is asked for: held up
+// to the bound, and beyond it read again where the input allows.
 class TextAhead {
  public:
-  TextAhead(char first, TextFile& file) : first_(first), file_(file) {}
+  TextAhead(char first, TextFile& file, SecondReading& again)
+      : first_(first), file_(file), again_(again), base_(file.Offset()) {}
   // The character `i` places on; Ctrl-Z after the text's end.
   char operator[](size_t i) {
     if (i == 0) return first_;
-    if (i > rest_.size()) rest_ = file_.Ahead(std::max(i, 2 * rest_.size()));
+    if (i <= rest_.size()) return rest_[i - 1];
+    // The input is asked for a second reading only past the bound: it may cost a thread.
+    if (i > held_bound && again_.Usable()) return again_.At(base_ + i - 1);
+    size_t wanted = std::max(i, 2 * rest_.size());
+    rest_ = file_.Ahead(i <= held_bound ? std::min(wanted, held_bound) : wanted);
     return i <= rest_.size() ? rest_[i - 1] : kEndOfFile;
   }
   // Where `closer` next begins at or after `from`, or where the text ends.
@@ -83,6 +144,8 @@ class TextAhead {
  private:
   char first_;
   TextFile& file_;
+  SecondReading& again_;
+  uint64_t base_;  // the input offset of the character after `first_`
   std::string_view rest_;
 };
 
@@ -144,7 +207,7 @@ bool KeepsLiteralWhole(FormatState& s, WrapState& w) {
     return false;
   }
   if (w.Literal == Binding::kUnknown) {
-    TextAhead text(s.Ch, *s.InputFile);
+    TextAhead text(s.Ch, *s.InputFile, w.Ahead);
     w.Literal = IndexFollowsLiteral(text) ? Binding::kIndexed : Binding::kFree;
   }
   return w.Literal == Binding::kIndexed;
@@ -153,22 +216,21 @@ bool KeepsLiteralWhole(FormatState& s, WrapState& w) {
 // A run of non-break characters, then the run of break characters after it; repeated where
 // a cut after it would split a token.
 void TakePiece(FormatState& s, WrapState& w) {
+  w.PieceStart = s.InputFile->Offset() - 1;
   for (;;) {
     if (!WrapBreakChars.Has(s.Ch) && !IsLineBreak(s.Ch) && !EndOfInput(s)) TakeRun(s, w);
     while (WrapBreakChars.Has(s.Ch))
-      if (s.Ch == kBlank)
+      if (s.Ch == kBlank) {
         TakeBlanks(s, w);
-      else
+      } else {
         Take(s, w);
+        HoldLittle(s, w);
+      }
     // Asked at every piece's end, so that each literal gets its own decision; a literal left
     // open ends at its line end, which no piece takes.
     bool whole = KeepsLiteralWhole(s, w) && !IsLineBreak(s.Ch);
     if (!(whole || w.Lexer.MustJoin(s.Ch)) || EndOfInput(s)) return;
   }
-}
-
-bool HasText(std::string_view text) {
-  return text.find_first_not_of(kBlank) != text.npos;
 }
 
 // The text a cut literal's piece carries to the next line: its closing quote stays behind,
@@ -194,15 +256,74 @@ void WrapPiece(FormatState& s, WrapState& w) {
   s.Line.assign(prefix + carried);
 }
 
-// Writes the piece, the blanks held as a count after it.
-void EmitWrapPiece(FormatState& s, WrapState& w) {
-  // At the end of the input Ch follows the blanks.
-  if (EndOfInput(s)) PutBlanks(s, w);
-  EmitPiece(s);
+// Writes the blanks held as a count after the piece.
+void EmitHeldBlanks(FormatState& s, WrapState& w) {
   if (w.Blanks == 0) return;
   s.OutputFile->WriteBlanks(w.Blanks);
   w.Blanks = 0;
   if (s.Disk->Pending()) CheckIo(s);
+}
+
+// Writes the piece, the blanks held as a count after it.
+void EmitWrapPiece(FormatState& s, WrapState& w) {
+  // At the end of the input Ch follows the blanks; the piece is complete, it gets no hole.
+  if (EndOfInput(s)) {
+    s.Line.append(std::string(w.Blanks, kBlank));
+    w.Blanks = 0;
+  }
+  EmitPiece(s);
+  EmitHeldBlanks(s, w);
+}
+
+// WrapPiece and EmitWrapPiece for a piece with a hole, deciding from what is known of the
+// hole as they decide from the whole piece: its head, then the hole read again, then the
+// rest. Returns whether the piece written has text.
+bool WrapLongPiece(FormatState& s, WrapState& w) {
+  std::string_view line = s.Line;
+  std::string_view head = line.substr(0, kHeadKept);
+  std::string tail(line.substr(kHeadKept));
+  // What CarriedText would make of the whole piece: its head without the closing quote, or
+  // "+'" in front.
+  size_t skip = 0;
+  std::string_view reopened;
+  if (w.StartInString) {
+    bool closing_quote =
+        head.starts_with('\'') && !head.starts_with("''") && !(head[1] == '#' || head[1] == '^');
+    if (closing_quote)
+      skip = 1;
+    else
+      reopened = "+'";
+  }
+  bool has_text = HasText(head) || w.HoleHasText || HasText(tail);
+  bool carried_text =
+      !reopened.empty() || HasText(head.substr(skip)) || w.HoleHasText || HasText(tail);
+  bool moves = s.Column > s.LineLength - 1 && w.LineHasText && carried_text;
+  std::string front;
+  if (moves) {
+    front = w.StartInString ? "'\r\n" : "\r\n";
+    front.append(s.Indent, kBlank);
+    front.append(reopened);
+    size_t columns =
+        reopened.size() + ColumnsOf(s, head.substr(skip)) + w.HoleColumns + ColumnsOf(s, tail);
+    s.Column = static_cast<uint8_t>(columns + w.Blanks + s.Indent);
+  }
+  front.append(head.substr(moves ? skip : 0));
+  // At the end of the input Ch follows the blanks.
+  if (EndOfInput(s)) {
+    tail.append(w.Blanks, kBlank);
+    w.Blanks = 0;
+    tail.push_back(s.Ch);
+  }
+  s.Line.assign(front);
+  if (s.NewLine) WriteLineStart(s);
+  s.OutputFile->Write(front);
+  w.Again.CopyTo(w.PieceStart + kHeadKept, w.HoleSize, *s.OutputFile);
+  s.OutputFile->Write(tail);
+  if (s.Disk->Pending()) CheckIo(s);
+  EmitHeldBlanks(s, w);
+  w.HoleSize = w.HoleColumns = 0;
+  w.HoleHasText = false;
+  return moves || has_text;
 }
 
 // A line that ends within the line length, its line break already buffered, is cut nowhere:
@@ -228,12 +349,18 @@ bool TakeFittingLine(FormatState& s, WrapState& w) {
 
 }  // namespace
 
+#ifdef KORVA_TEST_HOOKS
+void SetHeldPieceBoundForTesting(size_t bytes) {
+  held_bound = bytes == 0 ? kHeldPieceBound : bytes;
+}
+#endif
+
 void WrapPass(FormatState& s) {
   s.Column = 0;
   s.Indent = 0;
   s.StackTop = 0;
   s.Overflow.clear();
-  WrapState w;
+  WrapState w(s);
   NextChar(s);
   bool wrote_piece = false;
   while (!EndOfInput(s) && s.IoError == 0) {
@@ -251,11 +378,17 @@ void WrapPass(FormatState& s) {
     }
     TakePiece(s, w);
     bool had_text = w.LineHasText;
+    wrote_piece = true;
+    if (w.HoleSize > 0) {
+      bool has_text = WrapLongPiece(s, w);
+      w.LineHasText = had_text || has_text;
+      w.StartInString = w.Lexer.InString();
+      continue;
+    }
     WrapPiece(s, w);
     w.LineHasText = had_text || HasText(s.Line);
     w.StartInString = w.Lexer.InString();
     EmitWrapPiece(s, w);
-    wrote_piece = true;
   }
   if (!wrote_piece) EmitLoneCharacter(s);
 }

@@ -27,7 +27,7 @@ class MemoryReaderHandle : public FileHandle {
 
 class ViewReaderHandle : public FileHandle {
  public:
-  explicit ViewReaderHandle(std::string_view text) : text_(text) {}
+  explicit ViewReaderHandle(std::string_view text) : whole_(text), text_(text) {}
   long Read(char* buf, size_t n) override {
     size_t count = std::min(n, text_.size());
     std::memcpy(buf, text_.data(), count);
@@ -36,9 +36,13 @@ class ViewReaderHandle : public FileHandle {
   }
   uint16_t Write(const char*, size_t) override { return kAccessDenied; }
   uint16_t Close() override { return 0; }
+  std::unique_ptr<FileHandle> ReadAgain() override {
+    return std::make_unique<ViewReaderHandle>(whole_);
+  }
 
  private:
-  std::string_view text_;
+  std::string_view whole_;
+  std::string_view text_;  // what is left to read
 };
 
 class MemoryWriterHandle : public FileHandle {

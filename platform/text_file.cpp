@@ -43,6 +43,7 @@ void TextFile::AttachReader(std::unique_ptr<FileHandle> handle) {
   writing_ = false;
   used_ = room_ = 0;
   at_end_ = false;
+  base_ = 0;
   ForgetInput();
   if (handle_) Register();
 }
@@ -77,6 +78,7 @@ void TextFile::ForgetInput() {
 bool TextFile::Fill() {
   if (at_end_ || !handle_ || writing_ || disk_->Pending()) return false;
   buffer_.resize(kBufferSize + kCopySlack);
+  base_ += filled_;
   long n = handle_->Read(buffer_.data(), kBufferSize);
   if (n <= 0) {
     if (n < 0) disk_->SetPending(static_cast<uint16_t>(-n));
@@ -95,6 +97,7 @@ bool TextFile::FillMore() {
   if (at_end_ || !handle_ || writing_ || disk_->Pending()) return false;
   size_t keep = filled_ - pos_;
   std::memmove(buffer_.data(), buffer_.data() + pos_, keep);
+  base_ += pos_;
   buffer_.resize(std::max(buffer_.size(), keep + kBufferSize + kCopySlack));
   long n = handle_->Read(buffer_.data() + keep, kBufferSize);
   filled_ = keep + static_cast<size_t>(std::max(n, 0L));

@@ -136,6 +136,12 @@ class TextFile {
   std::string_view Ahead(size_t count);
   // Takes `count` buffered characters (at most what BufferedLine showed) as read.
   void Advance(size_t count) { pos_ += count; }
+  // How many characters of the file lie before the read position (ReadChar's next one).
+  uint64_t Offset() const { return base_ + pos_; }
+  // A further reader of the open file from its first byte, as FileHandle::ReadAgain gives
+  // one (null where its handle gives none): what a pass needs again is read again instead of
+  // being held.
+  std::unique_ptr<FileHandle> ReadAgain() { return handle_ ? handle_->ReadAgain() : nullptr; }
   // Buffers `text` for writing; does nothing while a failure is pending.
   void Write(std::string_view text) {
     if (!Fits(text.size())) [[unlikely]]
@@ -298,7 +304,8 @@ class TextFile {
   // whole blocks.
   std::string buffer_;
   size_t filled_ = 0;
-  size_t pos_ = 0;  // read position in buffer_
+  size_t pos_ = 0;     // read position in buffer_
+  uint64_t base_ = 0;  // characters of the file before buffer_
   // The end of what ReadChar and Eof may take without further tests: filled_, or 0
   // while a failure may be pending.
   size_t limit_ = 0;

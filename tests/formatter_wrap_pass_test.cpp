@@ -2,11 +2,14 @@
 // a wrapping run; word conversion is off so that letter case never interferes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "formatter/engine.h"
 #include "formatter/pass_run.h"
 #include "formatter/wrap_pass.h"
+#include "support/golden.h"
 
 namespace korva::test {
 namespace {
@@ -203,6 +206,88 @@ TEST(WrapPassTest, PlacesAStarCommentLineAtTheCommentColumn) {
   options.CommentColumn = 5;
   EXPECT_EQ(Wrapped("\r\n  x := 1;\r\n      (* note *)\r\n      (x)\r\n  {b}", options),
             "\r\n  x := 1;\r\n    (* note *)\r\n      (x)\r\n    {b}");
+}
+
+// Texts of tokens that wrapping treats apart, long and short, in random order: literals with
+// doubled quotes, control characters and indexes after them, comments of every kind, long
+// words and runs of break characters, assembler blocks and line breaks.
+std::vector<std::string> MixedTexts() {
+  const std::vector<std::string> parts = {
+      "'",
+      "''",
+      "'ab cd'",
+      "#13",
+      "^M",
+      "[1]",
+      ".Length",
+      "(.2.)",
+      "..",
+      "{",
+      "}",
+      "{ x }",
+      "(*",
+      "*)",
+      "//",
+      "{$I a}",
+      " ",
+      "   ",
+      "\t",
+      "abcdefgh",
+      std::string(90, 'w'),
+      std::string(70, '-'),
+      std::string(60, ' '),
+      "+",
+      ", ",
+      ";",
+      " := ",
+      "1.5E-3",
+      "asm",
+      "end",
+      "\r\n  ",
+      "\r\n",
+      "\xc3\xa9",
+      "'" + std::string(80, 'q') + "'",
+      "'" + std::string(50, 'r') + " " + std::string(50, 's') + "'"};
+  std::mt19937 random(26);
+  std::vector<std::string> texts;
+  for (int t = 0; t < 400; ++t) {
+    std::string text = "\r\n  ";
+    size_t count = 1 + random() % 40;
+    for (size_t i = 0; i < count; ++i) text += parts[random() % parts.size()];
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Where the input can be read again, a piece past the bound keeps only its ends in memory and
+// the text far ahead of a literal is read again: the output is the one of a pass that holds
+// everything, for every text, bound, line length and way of counting columns.
+TEST(WrapPassTest, APieceReadAgainWrapsAsAPieceHeldWhole) {
+  std::vector<std::string> texts = MixedTexts();
+  for (const WrapCase& c : kWrapCases) texts.push_back(c.input);
+  texts.push_back("\r\n  s := '" + std::string(3000, 'x') + " y'[1] + 'a b c'#13'd e'." +
+                  std::string(2000, 'z') + ";\r\n  { " + std::string(5000, 'c') + " }");
+  for (const char* name : {"real_program.pas", "long_lines/literals.pas", "long_lines/comments.pas",
+                           "long_lines/numbers.pas"})
+    texts.push_back(
+        RunPassOnText(ReadBytes(std::string(KORVA_TESTDATA_DIR) + "/" + name), Wrapping(40), 1));
+  for (uint8_t length : {20, 40}) {
+    for (bool characters : {false, true}) {
+      FormatOptions options = Wrapping(length);
+      options.CountCharacters = characters;
+      std::vector<std::string> whole;
+      for (const std::string& text : texts) whole.push_back(Wrapped(text, options));
+      for (size_t bound : {2, 3, 7, 64}) {
+        SetHeldPieceBoundForTesting(bound);
+        for (size_t i = 0; i < texts.size(); ++i) {
+          EXPECT_EQ(Wrapped(texts[i], options), whole[i]) << "text " << i << ", bound " << bound;
+          // A handle that cannot be read again holds the piece whole, as before.
+          EXPECT_EQ(RunPassOnHandle(MemoryReader(texts[i]), options, 2), whole[i]) << i;
+        }
+        SetHeldPieceBoundForTesting(0);
+      }
+    }
+  }
 }
 
 }  // namespace
