@@ -29,11 +29,12 @@ class BytePipe {
  public:
   static constexpr size_t kCapacity = 256 * 1024;
 
-  void Write(const char* data, size_t n) {
+  // False once the reader is gone: what is left is discarded.
+  bool Write(const char* data, size_t n) {
     while (n > 0) {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] { return reader_gone_ || size_ < kCapacity; });
-      if (reader_gone_) return;
+      if (reader_gone_) return false;
       size_t count = std::min(n, kCapacity - size_);
       for (size_t done = 0; done < count;) {
         size_t at = (start_ + size_) % kCapacity;
@@ -47,6 +48,7 @@ class BytePipe {
       lock.unlock();
       changed_.notify_all();
     }
+    return true;
   }
   size_t Read(char* out, size_t n) {
     std::unique_lock lock(mutex_);
@@ -82,14 +84,14 @@ class BytePipe {
 
 // The ends of a pipe; each tells the other side when it is closed or dropped, so that no
 // thread waits for a partner that has stopped.
+// `stops`: a write fails once the reader is gone, so that a pass nobody reads ends early.
 class PipeWriter : public FileHandle {
  public:
-  explicit PipeWriter(BytePipe& pipe) : pipe_(pipe) {}
+  explicit PipeWriter(BytePipe& pipe, bool stops = false) : pipe_(pipe), stops_(stops) {}
   ~PipeWriter() override { Close(); }
   long Read(char*, size_t) override { return -static_cast<long>(kAccessDenied); }
   uint16_t Write(const char* buf, size_t n) override {
-    pipe_.Write(buf, n);
-    return 0;
+    return pipe_.Write(buf, n) || !stops_ ? 0 : kDiskWriteError;
   }
   uint16_t Close() override {
     pipe_.WriterDone();
@@ -98,11 +100,52 @@ class PipeWriter : public FileHandle {
 
  private:
   BytePipe& pipe_;
+  bool stops_;
 };
 
+// The first pass's output read again: the pass runs once more, on a thread of its own, over
+// a reader of its input of its own, into a pipe of its own. A failure of that pass reads as a
+// failed read, never as an early end.
+class FirstPassAgain : public FileHandle {
+ public:
+  // Throws std::system_error where the thread cannot start.
+  FirstPassAgain(std::unique_ptr<FileHandle> source, const FormatOptions& options)
+      : thread_([this, from = std::move(source), &options]() mutable {
+          try {
+            MemoryOnlyDisk disk;
+            auto into = std::make_unique<PipeWriter>(pipe_, true);
+            failed_ = RunPassBetween(disk, std::move(from), std::move(into), options, 1) != 0;
+          } catch (...) {
+            failed_ = true;  // no memory
+          }
+          pipe_.WriterDone();
+        }) {}
+  ~FirstPassAgain() override {
+    pipe_.ReaderGone();
+    if (thread_.joinable()) thread_.join();
+  }
+  long Read(char* buf, size_t n) override {
+    size_t got = pipe_.Read(buf, n);
+    if (got > 0) return static_cast<long>(got);
+    // The end is only the end once the pass has ended well.
+    if (thread_.joinable()) thread_.join();
+    return failed_ ? -static_cast<long>(kDiskReadError) : 0;
+  }
+  uint16_t Write(const char*, size_t) override { return kAccessDenied; }
+  uint16_t Close() override { return 0; }
+
+ private:
+  BytePipe pipe_;
+  bool failed_ = false;
+  std::thread thread_;  // last: it starts once the rest stands
+};
+
+// `again`: a reader of the first pass's input, when this pipe carries that pass's output,
+// so that the pipe can be read again (FirstPassAgain); null for the other pipes.
 class PipeReader : public FileHandle {
  public:
-  explicit PipeReader(BytePipe& pipe) : pipe_(pipe) {}
+  PipeReader(BytePipe& pipe, std::shared_ptr<FileHandle> again, const FormatOptions& options)
+      : pipe_(pipe), again_(std::move(again)), options_(options) {}
   ~PipeReader() override { Close(); }
   long Read(char* buf, size_t n) override { return static_cast<long>(pipe_.Read(buf, n)); }
   uint16_t Write(const char*, size_t) override { return kAccessDenied; }
@@ -110,9 +153,20 @@ class PipeReader : public FileHandle {
     pipe_.ReaderGone();
     return 0;
   }
+  std::unique_ptr<FileHandle> ReadAgain() override {
+    std::unique_ptr<FileHandle> source = again_ ? again_->ReadAgain() : nullptr;
+    if (source == nullptr) return source;
+    try {
+      return std::make_unique<FirstPassAgain>(std::move(source), options_);
+    } catch (const std::system_error&) {
+      return nullptr;
+    }
+  }
 
  private:
   BytePipe& pipe_;
+  std::shared_ptr<FileHandle> again_;
+  const FormatOptions& options_;
 };
 
 // The threads of the checks. A step takes its handles along, so that a thread that cannot
@@ -140,6 +194,7 @@ class Steps {
     threads_.clear();
   }
   bool failed() const { return failed_; }
+  void Fail() { failed_ = true; }
 
  private:
   std::vector<std::thread> threads_;
@@ -151,6 +206,7 @@ class Steps {
 void StartRun(Steps& steps, std::list<BytePipe>& pipes, std::unique_ptr<FileHandle> source,
               std::unique_ptr<FileHandle> sink, const FormatOptions& options) {
   uint8_t passes = PassCountOf(options);
+  std::shared_ptr<FileHandle> again = source->ReadAgain();
   for (uint8_t pass_no = 1; pass_no <= passes; ++pass_no) {
     std::unique_ptr<FileHandle> into;
     std::unique_ptr<FileHandle> next;
@@ -159,12 +215,15 @@ void StartRun(Steps& steps, std::list<BytePipe>& pipes, std::unique_ptr<FileHand
     } else {
       BytePipe& pipe = pipes.emplace_back();
       into = std::make_unique<PipeWriter>(pipe);
-      next = std::make_unique<PipeReader>(pipe);
+      next = std::make_unique<PipeReader>(pipe, pass_no == 1 ? again : nullptr, options);
     }
-    steps.Start([from = std::move(source), into = std::move(into), &options, pass_no]() mutable {
-      MemoryOnlyDisk disk;
-      RunPassBetween(disk, std::move(from), std::move(into), options, pass_no);
-    });
+    steps.Start(
+        [&steps, from = std::move(source), into = std::move(into), &options, pass_no]() mutable {
+          MemoryOnlyDisk disk;
+          // A pass that fails (its input could not be read again) makes the runs mean nothing.
+          if (RunPassBetween(disk, std::move(from), std::move(into), options, pass_no) != 0)
+            steps.Fail();
+        });
     source = std::move(next);
   }
 }

@@ -56,6 +56,9 @@ class GrowingReader : public FileHandle {
   }
   uint16_t Write(const char*, size_t) override { return kAccessDenied; }
   uint16_t Close() override { return 0; }
+  std::unique_ptr<FileHandle> ReadAgain() override {
+    return std::make_unique<GrowingReader>(text_);
+  }
 
  private:
   GrowingText& text_;

@@ -13,6 +13,7 @@
 #include "formatter/fixed_point.h"
 #include "formatter/pass_run.h"
 #include "formatter/token_guard.h"
+#include "formatter/wrap_pass.h"
 #include "support/builtin_words.h"
 #include "support/golden.h"
 #include "support/sample_texts.h"
@@ -95,6 +96,37 @@ TEST(ChecksBesideTest, AnswersAsTheStepsInTurn) {
   // Both answers were seen both ways.
   EXPECT_GT(refused, 0u);
   EXPECT_GT(moved, 0u);
+}
+
+// Beside each other the wrap pass reads the first pass's output through a pipe; where it
+// reads a piece or the text ahead of a literal again, the first pass runs again for it. With
+// the bound lowered so that nearly every piece is read again, each run's output is the one of
+// the passes in turn.
+TEST(ChecksBesideTest, APipeReadAgainGivesTheFirstPassOutputOnceMore) {
+  std::vector<std::string> texts;
+  for (const test::GoldenCase& c : test::LoadGoldenCases(KORVA_TESTDATA_DIR))
+    if (c.input.find('\x1a') == std::string::npos) texts.push_back(c.input);
+  texts.push_back("begin\r\n  s := '" + std::string(3000, 'x') +
+                  " y z'[1] + 'a b'#13'c d';\r\n  {" + std::string(5000, 'c') + "}\r\nend.\r\n");
+  for (const char* after : {"[1]", " + z"})
+    texts.push_back("begin\r\n  s := '" + std::string(200000, 'x') + " y y'" + after +
+                    ";\r\nend.\r\n");
+  FormatOptions options = test::WithBuiltinWords({});
+  options.LineLength = 40;
+  for (const std::string& text : texts) {
+    std::string first = FormatProgramOnce(text, options);
+    std::string second = FormatProgramOnce(first, options);
+    SetHeldPieceBoundForTesting(7);
+    ChecksBeside checks = RunsWithChecksBeside(text, options, 2, false);
+    SetHeldPieceBoundForTesting(0);
+    ASSERT_TRUE(checks.ran);
+    if (first == text) continue;  // the first run gave the text back: the second had no work
+    EXPECT_EQ(checks.runs[0].text, first);
+    EXPECT_EQ(checks.runs[1].gives_back, second == first);
+    if (second != first) {
+      EXPECT_EQ(checks.runs[1].text, second);
+    }
+  }
 }
 
 // Texts that settle at once, that need more runs than a lowered bound allows, that the guard

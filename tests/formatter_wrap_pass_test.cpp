@@ -267,6 +267,9 @@ TEST(WrapPassTest, APieceReadAgainWrapsAsAPieceHeldWhole) {
   for (const WrapCase& c : kWrapCases) texts.push_back(c.input);
   texts.push_back("\r\n  s := '" + std::string(3000, 'x') + " y'[1] + 'a b c'#13'd e'." +
                   std::string(2000, 'z') + ";\r\n  { " + std::string(5000, 'c') + " }");
+  // Literals longer than the read buffer, with an index after them and without.
+  for (const char* after : {"[1];", " + z;", "{ c } (. 1 .)", "'#13'.."})
+    texts.push_back("\r\n  s := '" + std::string(200000, 'x') + " y y'" + after);
   for (const char* name : {"real_program.pas", "long_lines/literals.pas", "long_lines/comments.pas",
                            "long_lines/numbers.pas"})
     texts.push_back(
