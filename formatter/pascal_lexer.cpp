@@ -384,10 +384,15 @@ void PascalLexer::ScanCharCode(DecodedText& text) {
 // 'ab' + 'cd'[1] is 'ab' + 'c', so the last literal, when one follows it, stays a token of
 // its own, as the compiler reads it.
 bool PascalLexer::ContinuesConcatenation() {
-  size_t at = LiteralAfterPlus(0);
-  if (at == 0) return false;
-  size_t end = LiteralRunEnd(at);
-  if (LiteralAfterPlus(end) == 0 && IndexFollows(end)) return false;
+  size_t at = 0;
+  {
+    // Past a long literal, what follows it is read a second time rather than held.
+    TextWindow::LookingAhead look(window_);
+    at = LiteralAfterPlus(0);
+    if (at == 0) return false;
+    size_t end = LiteralRunEnd(at);
+    if (LiteralAfterPlus(end) == 0 && IndexFollows(end)) return false;
+  }
   for (size_t i = 0; i < at; ++i)
     if (window_.Peek(i) == '\n' || window_.Peek(i) == '\r') LineBreakAt(i);
   window_.Skip(at);

@@ -19,18 +19,18 @@ constexpr size_t kKeptBehind = 16;
 bool SecondReading::Usable() {
   if (!asked_) {
     asked_ = true;
-    reader_ = file_.ReadAgain();
+    reader_ = open_();
   }
   return reader_ != nullptr;
 }
 
 bool SecondReading::Reach(uint64_t offset) {
-  if (!Usable() || disk_.Pending()) return false;
+  if (!Usable() || Failed()) return false;
   if (offset < start_) {
     // Further back than the window: from the start again.
-    reader_ = file_.ReadAgain();
+    reader_ = open_();
     if (reader_ == nullptr) {
-      disk_.SetPending(kDiskReadError);
+      Fail(kDiskReadError);
       return false;
     }
     start_ = 0;
@@ -47,7 +47,7 @@ bool SecondReading::Reach(uint64_t offset) {
     long got = reader_->Read(block_.data() + keep, block_.size() - keep);
     if (got <= 0) {
       ended_ = true;
-      if (got < 0) disk_.SetPending(static_cast<uint16_t>(-got));
+      if (got < 0) Fail(static_cast<uint16_t>(-got));
       return false;
     }
     size_ += static_cast<size_t>(got);
@@ -55,10 +55,17 @@ bool SecondReading::Reach(uint64_t offset) {
   return true;
 }
 
+void SecondReading::Fail(uint16_t code) {
+  if (disk_ != nullptr)
+    disk_->SetPending(code);
+  else if (error_ == 0)
+    error_ = code;
+}
+
 void SecondReading::CopyTo(uint64_t offset, uint64_t count, TextFile& out) {
   while (count > 0) {
     if (!Reach(offset)) {
-      if (!disk_.Pending()) disk_.SetPending(kDiskReadError);
+      if (!Failed()) Fail(kDiskReadError);
       return;
     }
     size_t at = static_cast<size_t>(offset - start_);

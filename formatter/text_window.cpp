@@ -8,9 +8,42 @@
 namespace korva {
 
 char TextWindow::PeekSlow(size_t ahead) {
-  while (pos_ + ahead >= filled_)
+  while (pos_ + ahead >= filled_) {
+    if (ReadsFar(pos_ + ahead)) {
+      std::string_view far = far_->From(dropped_ + pos_ + ahead);
+      return far.empty() ? kEndOfFile : far[0];
+    }
     if (!ReadMore()) return kEndOfFile;
+  }
   return data_[pos_ + ahead];
+}
+
+bool TextWindow::ReadsFar(size_t at) {
+  if (looking_ == 0 || source_ == nullptr || at - mark_ <= kHeldAhead) return false;
+  if (far_ == nullptr)
+    far_ = std::make_unique<SecondReading>([origin = origin_] { return origin->ReadAgain(); });
+  return far_->Usable();
+}
+
+size_t TextWindow::FarDistanceTo(char c, size_t at, size_t from) {
+  for (;;) {
+    std::string_view far = far_->From(dropped_ + at);
+    if (far.empty()) return at - pos_ - from;
+    const void* found = std::memchr(far.data(), c, far.size());
+    if (found != nullptr) return at + (static_cast<const char*>(found) - far.data()) - pos_ - from;
+    at += far.size();
+  }
+}
+
+size_t TextWindow::FarRunLength(const bool* members, size_t at, size_t from) {
+  for (;;) {
+    std::string_view far = far_->From(dropped_ + at);
+    if (far.empty()) return at - pos_ - from;
+    size_t i = 0;
+    while (i < far.size() && members[static_cast<uint8_t>(far[i])]) ++i;
+    if (i < far.size()) return at + i - pos_ - from;
+    at += far.size();
+  }
 }
 
 size_t TextWindow::RunLengthSlow(const bool* members, size_t from) {
@@ -18,6 +51,7 @@ size_t TextWindow::RunLengthSlow(const bool* members, size_t from) {
   for (;;) {
     while (at < filled_ && members[static_cast<uint8_t>(data_[at])]) ++at;
     if (at < filled_) return at - pos_ - from;
+    if (ReadsFar(at)) return FarRunLength(members, at, from);
     // Reading more moves the characters, not their distance from the current one.
     size_t length = at - pos_;
     if (!ReadMore()) return length - from;
@@ -39,6 +73,7 @@ size_t TextWindow::DistanceTo(char c, size_t from) {
   for (;;) {
     const void* found = at < filled_ ? std::memchr(data_ + at, c, filled_ - at) : nullptr;
     if (found != nullptr) return static_cast<const char*>(found) - data_ - pos_ - from;
+    if (ReadsFar(std::max(at, filled_))) return FarDistanceTo(c, std::max(at, filled_), from);
     size_t length = filled_ - pos_;
     if (!ReadMore()) return length - from;
     at = pos_ + length;

@@ -8,10 +8,12 @@
 #endif
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "common/chunk_size.h"
+#include "formatter/second_reading.h"
 #include "platform/disk_interface.h"
 
 namespace korva {
@@ -23,7 +25,25 @@ class TextWindow {
   // Over what `source` reads, from its current position, into `buffer` (kept by the caller
   // from text to text, so that a run of small files allocates it once).
   TextWindow(FileHandle& source, std::vector<char>& buffer)
-      : source_(&source), buffer_(buffer), streams_(true) {}
+      : source_(&source), origin_(&source), buffer_(buffer), streams_(true) {}
+
+  // How far a look ahead (LookingAhead) reaches past the mark in what the window holds;
+  // beyond it a window over a file that can be read again reads a second time instead.
+  static constexpr size_t kHeldAhead = size_t{1} << 20;
+  // While one lives, the scanner only looks ahead (for what follows a literal): nothing it
+  // reads then is taken, so that far ahead Peek, RunLength and DistanceTo may answer from a
+  // second reading of the file, and a literal of any length is looked past without being
+  // held. Skip may then move past what the window holds; the next Peek reads up to there.
+  class LookingAhead {
+   public:
+    explicit LookingAhead(TextWindow& window) : window_(window) { ++window_.looking_; }
+    ~LookingAhead() { --window_.looking_; }
+    LookingAhead(const LookingAhead&) = delete;
+    LookingAhead& operator=(const LookingAhead&) = delete;
+
+   private:
+    TextWindow& window_;
+  };
 
   // The character `ahead` places after the current one; Ctrl-Z after the end of the text.
   char Peek(size_t ahead = 0) {
@@ -77,7 +97,9 @@ class TextWindow {
   // The characters from the mark to the current one.
   std::string_view Marked() const { return {data_ + mark_, pos_ - mark_}; }
   // The DOS code of a failed read, or 0.
-  uint16_t ReadError() const { return read_error_; }
+  uint16_t ReadError() const {
+    return read_error_ != 0 || far_ == nullptr ? read_error_ : far_->error();
+  }
   // How many characters of the text lie before the current one.
   size_t Offset() const { return dropped_ + pos_; }
 
@@ -119,6 +141,13 @@ class TextWindow {
 #endif
   }
   char PeekSlow(size_t ahead);
+  // True when a look ahead reaches `at` (a place past what the window holds) far enough past
+  // the mark to be read a second time, and the file can be.
+  bool ReadsFar(size_t at);
+  // Through the second reading, from the place `at` (past what the window holds): as
+  // DistanceTo and RunLength go on from there, counted from `from`.
+  size_t FarDistanceTo(char c, size_t at, size_t from);
+  size_t FarRunLength(const bool* members, size_t at, size_t from);
   size_t RunLengthSlow(const bool* members, size_t from);
   void SkipRunStreaming(const bool* members);
   // Reads the next block behind what the window holds; false at the end of the source.
@@ -130,6 +159,9 @@ class TextWindow {
   size_t mark_ = 0;
   size_t dropped_ = 0;            // characters of the text that gave way to later blocks
   FileHandle* source_ = nullptr;  // null once everything is read, or for a text in memory
+  FileHandle* origin_ = nullptr;  // the file, for a second reading
+  std::unique_ptr<SecondReading> far_;
+  int looking_ = 0;  // LookingAhead objects alive
   std::vector<char>& buffer_ = own_buffer_;
   std::vector<char> own_buffer_;
   uint16_t read_error_ = 0;

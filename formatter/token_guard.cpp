@@ -608,6 +608,8 @@ bool CanonicalScanner::QuotedOn(CanonicalText& out, size_t want) {
 // anything taken. An index or a member binds tighter than "+": the last literal of the
 // string, when one follows it, stays a string of its own.
 bool CanonicalScanner::ConcatenationFollows() {
+  // Past a long literal, what follows it is read a second time rather than held.
+  TextWindow::LookingAhead look(window_);
   size_t at = LiteralAfterPlus(0);
   if (at == 0) return false;
   size_t end = LiteralRunEnd(at);

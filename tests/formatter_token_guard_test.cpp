@@ -157,6 +157,34 @@ TEST(TokenGuardReaderTest, LongPiecesStreamAndStillPart) {
   }
 }
 
+// After a "+" both readings look past the whole next literal for an index; past a
+// megabyte a reader that can be read again is read a second time for it instead of being
+// held. The verdicts and lines are those of the texts in memory.
+TEST(TokenGuardReaderTest, ALongLiteralAfterAPlusIsLookedPast) {
+  std::string words;
+  while (words.size() < (size_t{3} << 19)) words += "abc de'' ";
+  const GuardCase cases[] = {
+      {"then an index", "c:='a'+'" + words + "'[5];", "c:='a" + words + "'[5];", 1},
+      {"then a comment and a member", "c:='a'+'" + words + "'{ x }(* y *).z;",
+       "c:='a" + words + "'.z;", 1},
+      {"then a line comment and an index", "c:='a'+'" + words + "'// x\r\n[1];",
+       "c:='a" + words + "'\r\n[1];", 1},
+      {"then nothing that binds", "c:='a'+'" + words + "'#13 + 'b';",
+       "c:='a" + words + "'#13'b';", 0},
+  };
+  for (const GuardCase& c : cases) {
+    TokenVerdict verdict = CompareTokens(c.before, c.after);
+    EXPECT_EQ(verdict.same, c.line == 0) << c.name;
+    EXPECT_EQ(verdict.line, c.line) << c.name;
+    auto opener = [](const std::string& text) -> TextOpener {
+      return [&text] { return ViewReader(text); };
+    };
+    TokenVerdict streamed = CompareTokens(opener(c.before), opener(c.after), [] { return 5; });
+    EXPECT_EQ(streamed.same, verdict.same) << c.name;
+    EXPECT_EQ(streamed.line, verdict.line) << c.name;
+  }
+}
+
 // The texts where the two readings could most easily part: every kind of token, the ASM
 // block's line breaks and labels, cut literals, comments left open and a Ctrl-Z inside them.
 const std::vector<std::string> kTrickyTexts = {
