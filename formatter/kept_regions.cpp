@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <vector>
 
 #include "common/char_sets.h"
 #include "common/error_codes.h"
+#include "formatter/byte_streams.h"
 #include "formatter/fixed_point.h"
 #include "formatter/pascal_lexer.h"
+#include "formatter/pass_run.h"
 #include "formatter/run_texts.h"
 
 namespace korva {
@@ -19,20 +22,6 @@ namespace {
 constexpr std::string_view kMarkerWord = "korva:";
 
 enum class Marker { kNone, kOff, kOn };
-
-// A region of a text: its comments counted from 0, and its bytes.
-struct Region {
-  size_t off_comment = 0;  // the "off" comment
-  size_t begin = 0;        // just after it
-  std::optional<size_t> on_comment;
-  size_t end = 0;  // where the "on" comment begins, or the end of the program text
-};
-
-// Where one comment of a text stands.
-struct CommentSpan {
-  size_t begin = 0;
-  size_t end = 0;
-};
 
 bool EqualFolded(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -67,64 +56,253 @@ Marker MarkerOf(std::string_view comment) {
   return Marker::kNone;
 }
 
-// The end of the program text: its first Ctrl-Z, where the lexer stops too.
-size_t ProgramEnd(std::string_view text) {
-  return std::min(text.find(kEndOfFile), text.size());
-}
-
-// Every comment of `text`, in order (a directive is none).
-std::vector<CommentSpan> Comments(std::string_view text) {
-  TokenOptions options;
-  options.fold_concatenation = true;
-  options.keep_spelling = false;
-  PascalLexer lexer(text, options);
-  std::vector<CommentSpan> comments;
-  RawToken token;
-  while (lexer.NextRaw(token)) {
-    if (token.kind != TokenKind::kComment) continue;
-    size_t begin = static_cast<size_t>(token.spelling.data() - text.data());
-    comments.push_back({begin, begin + token.spelling.size()});
+// Passes on what a file reads, noting its size and its first Ctrl-Z: where its program text
+// ends.
+class EndFinder : public FileHandle {
+ public:
+  explicit EndFinder(FileHandle& file) : file_(file) {}
+  long Read(char* buf, size_t n) override {
+    long got = file_.Read(buf, n);
+    if (got <= 0) return got;
+    if (!first_z_)
+      if (const void* z = std::memchr(buf, kEndOfFile, static_cast<size_t>(got)))
+        first_z_ = size_ + static_cast<uint64_t>(static_cast<const char*>(z) - buf);
+    size_ += static_cast<uint64_t>(got);
+    return got;
   }
-  return comments;
-}
+  uint16_t Write(const char*, size_t) override { return kAccessDenied; }
+  uint16_t Close() override { return 0; }
+  // Reads on to the first Ctrl-Z or the end; `*end` gets where the program text ends.
+  // Returns 0 or the code of a failed read.
+  uint16_t ProgramEnd(uint64_t* end) {
+    std::vector<char> block(1 << 15);
+    while (!first_z_) {
+      long got = Read(block.data(), block.size());
+      if (got < 0) return static_cast<uint16_t>(-got);
+      if (got == 0) break;
+    }
+    *end = first_z_.value_or(size_);
+    return 0;
+  }
 
-// The regions of `text`: an "off" opens one, the next "on" closes it; an "on" outside a
-// region and an "off" inside one are plain comments.
-std::vector<Region> Regions(std::string_view text, const std::vector<CommentSpan>& comments) {
+ private:
+  FileHandle& file_;
+  uint64_t size_ = 0;
+  std::optional<uint64_t> first_z_;
+};
+
+constexpr TokenOptions kCommentTokens{.fold_concatenation = true, .keep_spelling = false};
+
+// The comments of a text (a directive is none), in order, read a block at a time.
+class CommentReader {
+ public:
+  explicit CommentReader(FileHandle& file) : ends_(file), lexer_(ends_, buffer_, kCommentTokens) {}
+  // The next comment: where it begins and ends, and the marker it is; false after the last.
+  bool Next(uint64_t* begin, uint64_t* end, Marker* marker) {
+    while (lexer_.NextRaw(token_)) {
+      if (token_.kind != TokenKind::kComment) continue;
+      *begin = token_.begin;
+      *end = lexer_.Offset();
+      // Its compared text folds white space, which no marker depends on; one longer than
+      // the kept bytes is none.
+      const DecodedText& text = lexer_.Decoded();
+      *marker = text.size() == text.kept().size() ? MarkerOf(text.kept()) : Marker::kNone;
+      return true;
+    }
+    return false;
+  }
+  // After the last comment: where the program text ends; 0 or the code of a failed read.
+  uint16_t Finish(uint64_t* program_end) {
+    if (uint16_t code = lexer_.ReadError()) return code;
+    return ends_.ProgramEnd(program_end);
+  }
+
+ private:
+  EndFinder ends_;
+  std::vector<char> buffer_;
+  PascalLexer lexer_;
+  RawToken token_;
+};
+
+// A region of the input: its comments counted from 0, and where its bytes lie.
+struct Region {
+  uint64_t off_comment = 0;  // the "off" comment
+  uint64_t begin = 0;        // just after it
+  std::optional<uint64_t> on_comment;
+  uint64_t end = 0;  // where the "on" comment begins, or the end of the program text
+};
+
+// The regions of a text and its number of comments: an "off" opens one, the next "on" closes
+// it; an "on" outside a region and an "off" inside one are plain comments.
+struct TextRegions {
   std::vector<Region> regions;
+  uint64_t comments = 0;
+};
+
+uint16_t FindRegions(FileHandle& file, TextRegions* found) {
+  CommentReader reader(file);
   bool open = false;
-  for (size_t i = 0; i < comments.size(); ++i) {
-    Marker marker = MarkerOf(text.substr(comments[i].begin, comments[i].end - comments[i].begin));
+  uint64_t i = 0, begin = 0, end = 0;
+  Marker marker = Marker::kNone;
+  for (; reader.Next(&begin, &end, &marker); ++i) {
     if (!open && marker == Marker::kOff) {
-      regions.push_back({i, comments[i].end, std::nullopt, ProgramEnd(text)});
+      found->regions.push_back({i, end, std::nullopt, 0});
       open = true;
     } else if (open && marker == Marker::kOn) {
-      regions.back().on_comment = i;
-      regions.back().end = comments[i].begin;
+      found->regions.back().on_comment = i;
+      found->regions.back().end = begin;
       open = false;
     }
   }
-  return regions;
+  found->comments = i;
+  uint64_t program_end = 0;
+  if (uint16_t code = reader.Finish(&program_end)) return code;
+  if (open) found->regions.back().end = program_end;
+  return 0;
 }
 
-uint16_t ReadWhole(std::unique_ptr<FileHandle> file, DiskInterface& disk, std::string* text) {
-  if (file == nullptr) return disk.IoResultOr(kDiskReadError);
-  text->clear();
-  char block[1 << 15];
-  long got;
-  while ((got = file->Read(block, sizeof block)) > 0) text->append(block, static_cast<size_t>(got));
-  uint16_t closed = file->Close();
-  return got < 0 ? static_cast<uint16_t>(-got) : closed;
+// Where a formatted text holds each region of its input, by the comments that bound it: from
+// the end of its "off" comment to the start of its "on" comment, or to the end of the program
+// text; and how many comments the formatted text has.
+struct Span {
+  uint64_t begin = 0;
+  uint64_t end = 0;
+};
+
+uint16_t FindSpans(FileHandle& file, const TextRegions& input, std::vector<Span>* spans,
+                   uint64_t* comments) {
+  CommentReader reader(file);
+  spans->assign(input.regions.size(), Span{});
+  size_t r = 0;
+  uint64_t i = 0, begin = 0, end = 0;
+  Marker marker = Marker::kNone;
+  for (; reader.Next(&begin, &end, &marker); ++i) {
+    if (r == input.regions.size()) continue;
+    if (i == input.regions[r].off_comment) (*spans)[r].begin = end;
+    if (input.regions[r].on_comment == i) (*spans)[r++].end = begin;
+  }
+  *comments = i;
+  uint64_t program_end = 0;
+  if (uint16_t code = reader.Finish(&program_end)) return code;
+  if (r < spans->size()) (*spans)[r].end = program_end;
+  return 0;
 }
 
-// `text` becomes the current text of `texts`.
-uint16_t MakeCurrent(RunTexts& texts, const std::string& text) {
-  std::unique_ptr<FileHandle> out = texts.Create(kFirst);
-  if (out == nullptr) return texts.disk().IoResultOr(kDiskWriteError);
-  uint16_t written = out->Write(text.data(), text.size());
+constexpr uint64_t kToTheEnd = UINT64_MAX;
+
+// Copies the bytes [from, to) of what `in` reads, which has read `*at` bytes (at most
+// `from`), to `out`; `to` kToTheEnd: all the rest.
+uint16_t CopyRange(FileHandle& in, uint64_t* at, uint64_t from, uint64_t to, FileHandle& out,
+                   std::vector<char>& block) {
+  while (*at < to) {
+    uint64_t stop = *at < from ? from : to;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), stop - *at));
+    long got = in.Read(block.data(), want);
+    if (got < 0) return static_cast<uint16_t>(-got);
+    if (got == 0) return to == kToTheEnd ? 0 : kDiskReadError;  // shorter than it was
+    if (*at >= from)
+      if (uint16_t code = out.Write(block.data(), static_cast<size_t>(got))) return code;
+    *at += static_cast<uint64_t>(got);
+  }
+  return 0;
+}
+
+// The formatted text that `formatted` opens, with the bytes of each region of the input
+// (`input`, opened by `text`) in place of what the passes made of them, written to the handle
+// that `make_out` gives. Comments pair up in order, as formatting never adds, drops or
+// reorders one; where they do not, or there is no region, the formatted text stays as it is:
+// `*written` is false then and nothing is written.
+uint16_t WriteWithRegions(const TextRegions& input, const TextOpener& text,
+                          const TextOpener& formatted, const TextOpener& make_out,
+                          DiskInterface& disk, bool* written) {
+  *written = false;
+  if (input.regions.empty()) return 0;
+  std::vector<Span> spans;
+  uint64_t comments = 0;
+  {
+    std::unique_ptr<FileHandle> file = formatted();
+    if (file == nullptr) return disk.IoResultOr(kDiskReadError);
+    uint16_t code = FindSpans(*file, input, &spans, &comments);
+    uint16_t closed = file->Close();
+    if (uint16_t failed = code ? code : closed) return failed;
+  }
+  if (comments != input.comments) return 0;
+  std::unique_ptr<FileHandle> from_text = text();
+  std::unique_ptr<FileHandle> from_formatted = formatted();
+  if (from_text == nullptr || from_formatted == nullptr) return disk.IoResultOr(kDiskReadError);
+  std::unique_ptr<FileHandle> out = make_out();
+  if (out == nullptr) return disk.IoResultOr(kDiskWriteError);
+  *written = true;
+  std::vector<char> block(1 << 16);
+  uint64_t text_at = 0, formatted_at = 0, copied = 0;
+  uint16_t code = 0;
+  for (size_t r = 0; r < spans.size() && code == 0; ++r) {
+    code = CopyRange(*from_formatted, &formatted_at, copied, spans[r].begin, *out, block);
+    if (code == 0)
+      code = CopyRange(*from_text, &text_at, input.regions[r].begin, input.regions[r].end, *out,
+                       block);
+    copied = spans[r].end;
+  }
+  if (code == 0) code = CopyRange(*from_formatted, &formatted_at, copied, kToTheEnd, *out, block);
   uint16_t closed = out->Close();
-  if (uint16_t code = written ? written : closed) return code;
-  return texts.Advance();
+  uint16_t text_closed = from_text->Close();
+  uint16_t formatted_closed = from_formatted->Close();
+  return code ? code : closed ? closed : text_closed ? text_closed : formatted_closed;
+}
+
+// Whether the texts of two slots are equal, byte for byte.
+uint16_t SameTexts(RunTexts& texts, Slot a, Slot b, bool* same) {
+  std::unique_ptr<FileHandle> one = texts.Read(a);
+  std::unique_ptr<FileHandle> other = texts.Read(b);
+  if (one == nullptr || other == nullptr) return texts.disk().IoResultOr(kDiskReadError);
+  uint16_t code = CompareStreams(*one, *other, same);
+  uint16_t closed = one->Close();
+  uint16_t other_closed = other->Close();
+  return code ? code : closed ? closed : other_closed;
+}
+
+// The text of `from` copied to `to`.
+uint16_t CopySlot(RunTexts& texts, Slot from, Slot to) {
+  std::unique_ptr<FileHandle> in = texts.Read(from);
+  if (in == nullptr) return texts.disk().IoResultOr(kDiskReadError);
+  std::unique_ptr<FileHandle> out = texts.Create(to);
+  if (out == nullptr) return texts.disk().IoResultOr(kDiskWriteError);
+  uint16_t code = CopyJoined(*in, *out, nullptr, nullptr);
+  uint16_t closed = out->Close();
+  uint16_t read_closed = in->Close();
+  return code ? code : closed ? closed : read_closed;
+}
+
+// The rounds of KeepRegions; the text kept a round before is in kKept.
+uint16_t KeepRegionRounds(RunTexts& texts, const FormatOptions& options, const TextRegions& input) {
+  auto read_input = [&] { return texts.ReadInput(); };
+  auto read_current = [&] { return texts.Read(kCurrent); };
+  auto make_next = [&] { return texts.Create(kFirst); };
+  bool kept = false;  // a text was kept a round before
+  for (int round = 1; round <= kMaxRuns; ++round) {
+    bool written = false;
+    if (uint16_t code =
+            WriteWithRegions(input, read_input, read_current, make_next, texts.disk(), &written))
+      return code;
+    if (!written) return 0;
+    bool same = false;
+    if (uint16_t code = SameTexts(texts, kFirst, kCurrent, &same)) return code;
+    if (same) return texts.Drop(kFirst);
+    // Settling a text with its regions kept leads back to it: that text is the result.
+    if (kept) {
+      if (uint16_t code = SameTexts(texts, kFirst, kKept, &same)) return code;
+      if (same) return texts.Advance();
+    }
+    if (uint16_t code = CopySlot(texts, kFirst, kKept)) return code;
+    kept = true;
+    if (uint16_t code = texts.Advance()) return code;
+    bool given_back = false;
+    if (uint16_t code = RunPasses(texts, options, &given_back)) return code;
+    if (given_back) return 0;
+    if (uint16_t code = texts.Advance()) return code;
+    if (uint16_t code = Settle(texts, options)) return code;
+  }
+  return kTextUnsettled;
 }
 
 }  // namespace
@@ -147,46 +325,31 @@ bool MayKeepRegions(std::string_view text) {
 
 std::string WithKeptRegions(std::string_view text, std::string_view formatted) {
   if (!MayKeepRegions(text)) return std::string(formatted);
-  std::vector<CommentSpan> own = Comments(text);
-  std::vector<Region> regions = Regions(text, own);
-  if (regions.empty()) return std::string(formatted);
-  std::vector<CommentSpan> comments = Comments(formatted);
-  if (comments.size() != own.size()) return std::string(formatted);
+  MemoryOnlyDisk disk;
+  TextRegions input;
+  std::unique_ptr<FileHandle> file = ViewReader(text);
+  if (FindRegions(*file, &input) != 0) return std::string(formatted);
   std::string result;
-  result.reserve(formatted.size());
-  size_t copied = 0;  // of `formatted`
-  for (const Region& region : regions) {
-    size_t begin = comments[region.off_comment].end;
-    size_t end = region.on_comment ? comments[*region.on_comment].begin : ProgramEnd(formatted);
-    result.append(formatted.substr(copied, begin - copied));
-    result.append(text.substr(region.begin, region.end - region.begin));
-    copied = end;
-  }
-  return result.append(formatted.substr(copied));
+  bool written = false;
+  uint16_t code = WriteWithRegions(
+      input, [text] { return ViewReader(text); }, [formatted] { return ViewReader(formatted); },
+      [&result] { return MemoryWriter(&result); }, disk, &written);
+  return code == 0 && written ? result : std::string(formatted);
 }
 
 uint16_t KeepRegions(RunTexts& texts, const FormatOptions& options) {
   if (!texts.MayKeepRegions()) return 0;
-  DiskInterface& disk = texts.disk();
-  std::string input;
-  std::string current;
-  std::string kept;  // the last text with the regions put back
-  if (uint16_t code = ReadWhole(texts.ReadInput(), disk, &input)) return code;
-  for (int round = 1; round <= kMaxRuns; ++round) {
-    if (uint16_t code = ReadWhole(texts.Read(kCurrent), disk, &current)) return code;
-    std::string next = WithKeptRegions(input, current);
-    if (next == current) return 0;
-    // Settling a text with its regions kept leads back to it: that text is the result.
-    if (next == kept) return MakeCurrent(texts, kept);
-    kept = std::move(next);
-    if (uint16_t code = MakeCurrent(texts, kept)) return code;
-    bool given_back = false;
-    if (uint16_t code = RunPasses(texts, options, &given_back)) return code;
-    if (given_back) return 0;
-    if (uint16_t code = texts.Advance()) return code;
-    if (uint16_t code = Settle(texts, options)) return code;
+  TextRegions input;
+  {
+    std::unique_ptr<FileHandle> file = texts.ReadInput();
+    if (file == nullptr) return texts.disk().IoResultOr(kDiskReadError);
+    uint16_t code = FindRegions(*file, &input);
+    uint16_t closed = file->Close();
+    if (uint16_t failed = code ? code : closed) return failed;
   }
-  return kTextUnsettled;
+  uint16_t code = KeepRegionRounds(texts, options, input);
+  uint16_t dropped = texts.Drop(kKept);
+  return code ? code : dropped;
 }
 
 }  // namespace korva

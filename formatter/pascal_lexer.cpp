@@ -188,6 +188,7 @@ bool PascalLexer::Scan(RawToken& token) {
   if (c == kEndOfFile) return false;
   window_.Mark();
   token.line = line_;
+  token.begin = window_.Offset();
   label_ = after_at_ && !blanks;
   after_at_ = false;
   closed_asm_ = false;

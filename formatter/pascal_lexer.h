@@ -57,6 +57,7 @@ struct RawToken {
   // end (its compared text is Decoded()).
   std::string_view spelling;
   size_t line = 1;
+  uint64_t begin = 0;  // how many characters of the text lie before it
 };
 
 // The compared text of a string, comment or directive: its first bytes as they are, up to a

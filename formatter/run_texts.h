@@ -17,8 +17,10 @@
 
 namespace korva {
 
-// The current text, and the two places a run writes to.
-enum Slot { kCurrent, kFirst, kSecond };
+// The current text, the two places a run writes to, and one that keeps a text across runs
+// (the regions' step compares a text with the one it made a round before).
+enum Slot { kCurrent, kFirst, kSecond, kKept };
+inline constexpr size_t kSlots = 4;
 
 class RunTexts {
  public:
@@ -102,7 +104,7 @@ class MemoryTexts : public RunTexts {
   std::string_view tail_;
   std::string_view current_;  // into input_ or owned_
   std::string owned_;
-  std::array<std::string, 3> scratch_;  // kFirst and kSecond
+  std::array<std::string, kSlots> scratch_;  // all but kCurrent
 };
 
 // The texts of a run in private files of `dir`; the source file is only read, always through
@@ -149,9 +151,9 @@ class FileTexts : public RunTexts {
   std::string dir_;
   std::unique_ptr<FileHandle> source_file_;  // held open for every read of the source
   FileStamp stamp_;
-  TextCuts cuts_;                     // where the source's program part, notes and tail lie
-  std::array<std::string, 3> names_;  // kCurrent is source_ until a run changes the text
-  std::array<FileStamp, 3> made_;     // each private file as it was created
+  TextCuts cuts_;                          // where the source's program part, notes and tail lie
+  std::array<std::string, kSlots> names_;  // kCurrent is source_ until a run changes the text
+  std::array<FileStamp, kSlots> made_;     // each private file as it was created
 };
 
 }  // namespace korva

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "formatter/engine.h"
 #include "formatter/kept_regions.h"
@@ -24,6 +25,29 @@ TEST(KeptRegionsTest, AStreamedTextKeepsItsRegionsAsOneInMemory) {
   }
   SetInMemoryBoundForTesting(-1);
   EXPECT_GT(cases, 0);
+}
+
+// Regions are found and put back a block at a time: comments and literals longer than a
+// block inside, before and after them, a marker's words inside a long comment, a region that
+// runs to the end and one before a tail give what a text in memory gives.
+TEST(KeptRegionsTest, LongPiecesAroundRegionsStreamAsInMemory) {
+  const std::string comment = "{" + std::string(200000, 'c') + "}";
+  std::vector<std::string> texts = {
+      "begin\r\n{ korva: off }\r\n" + comment + "x  :=  1;\r\n{ korva: on }\r\ny  :=  2\r\nend.",
+      "begin\r\n{" + std::string(100000, 'c') + " korva: off }\r\n x  :=  1\r\nend.",
+      "begin\r\n(* korva: off *)\r\n  s:='" + std::string(150000, 'a') + "';\r\n  x  :=  1\r\nend.",
+      comment + "begin\r\n// korva: off\r\nx  :=  1;\r\n{ korva: on } y  :=  2;\r\n{ korva: off }" +
+          "z:=3;\r\nend.\x1a tail",
+  };
+  for (const std::string& text : texts)
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"-s:40"}}) {
+      std::string in_memory = FormatWithKorva(text, options);
+      SetInMemoryBoundForTesting(0);
+      std::string streamed = FormatWithKorva(text, options);
+      SetInMemoryBoundForTesting(-1);
+      EXPECT_EQ(FirstDifference(in_memory, streamed), "") << text.substr(0, 40);
+    }
 }
 
 TEST(KeptRegionsTest, AMarkerIsFoundWhereverTheBlocksOfAReadMeet) {
