@@ -273,7 +273,7 @@ uint16_t CopySlot(RunTexts& texts, Slot from, Slot to) {
   return code ? code : closed ? closed : read_closed;
 }
 
-// The rounds of KeepRegions; the text kept a round before is in kKept.
+// The rounds of KeepRegions; the text that a round made is kept in kKept for the next.
 uint16_t KeepRegionRounds(RunTexts& texts, const FormatOptions& options, const TextRegions& input) {
   auto read_input = [&] { return texts.ReadInput(); };
   auto read_current = [&] { return texts.Read(kCurrent); };
@@ -293,12 +293,13 @@ uint16_t KeepRegionRounds(RunTexts& texts, const FormatOptions& options, const T
       if (uint16_t code = SameTexts(texts, kFirst, kKept, &same)) return code;
       if (same) return texts.Advance();
     }
-    if (uint16_t code = CopySlot(texts, kFirst, kKept)) return code;
-    kept = true;
     if (uint16_t code = texts.Advance()) return code;
     bool given_back = false;
     if (uint16_t code = RunPasses(texts, options, &given_back)) return code;
     if (given_back) return 0;
+    // Kept only now that another round may follow: most texts need none.
+    if (uint16_t code = CopySlot(texts, kCurrent, kKept)) return code;
+    kept = true;
     if (uint16_t code = texts.Advance()) return code;
     if (uint16_t code = Settle(texts, options)) return code;
   }

@@ -70,6 +70,10 @@ std::unique_ptr<FileHandle> MemoryTexts::Read(Slot slot) {
 
 std::unique_ptr<FileHandle> MemoryTexts::Create(Slot slot) {
   scratch_[slot].clear();
+  // A text written here is about the current one's size: room for a little more saves the
+  // copies of a growing string, which hold its old and its new buffer at once. Untouched
+  // room costs no memory.
+  scratch_[slot].reserve(current_.size() + current_.size() / 4);
   return MemoryWriter(&scratch_[slot]);
 }
 
