@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formatter/engine.h"
@@ -118,6 +119,26 @@ TEST_F(Win32RunTest, ReadOnlyFileWithTwoNamesIsRewrittenAndStaysReadOnly) {
     }
   }
   SetInMemoryBoundForTesting(-1);
+}
+
+// What --check says an in-place run would meet is what the run meets, looked at in the
+// directory the run holds: a directory under the backup name, a backup name longer than the
+// volume allows.
+TEST_F(Win32RunTest, CheckSaysWhatTheInPlaceRunMeets) {
+  std::string longer(250, 'n');
+  const std::pair<std::string, std::string> cases[] = {{"PROG.PAS", "PROG.BAK"},
+                                                       {longer + ".pa", ""}};
+  for (const auto& [name, backup_dir] : cases) {
+    SCOPED_TRACE(name.substr(0, 10));
+    dir_.WriteFile(name, kSource);
+    if (!backup_dir.empty()) dir_.MakeDir(backup_dir);
+    test::RunResult check = Run({"--check", name});
+    test::RunResult run = Run({name});
+    EXPECT_EQ(check.status, run.status);
+    EXPECT_EQ(check.after_banner, run.after_banner);
+    EXPECT_EQ(run.after_banner, "\r\n" + name + "\r\n\r\nFile access denied\r\n");
+    EXPECT_EQ(dir_.ReadFile(name), kSource);
+  }
 }
 
 TEST_F(Win32RunTest, RecursiveRunWalksTheTreeInByteOrder) {
