@@ -47,8 +47,10 @@ Mark MarkOf(const RawToken& token, const PascalLexer& lexer) {
       return lexer.Decoded().kept().starts_with("//") ? Mark::kLater : Mark::kNone;
     case TokenKind::kNumber:
     case TokenKind::kIdentifier:
-      return spelling.starts_with('%') || spelling.starts_with('&') ? Mark::kLater : Mark::kNone;
+      return spelling[0] == '%' || spelling[0] == '&' ? Mark::kLater : Mark::kNone;
     case TokenKind::kSymbol:
+      // Every mark has two characters; ":=", the commonest pair, is none.
+      if (spelling.size() != 2 || spelling[0] == ':') return Mark::kNone;
       for (std::string_view op : kLaterOperators)
         if (spelling == op) return Mark::kLater;
       return Mark::kNone;
@@ -57,7 +59,7 @@ Mark MarkOf(const RawToken& token, const PascalLexer& lexer) {
   }
 }
 
-constexpr TokenOptions kScanOptions{.keep_spelling = false};
+constexpr TokenOptions kScanOptions{.keep_spelling = false, .skim_comments = true};
 
 }  // namespace
 

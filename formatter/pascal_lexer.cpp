@@ -1,7 +1,11 @@
 #include "formatter/pascal_lexer.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/char_sets.h"
 
@@ -130,6 +134,46 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   for (; i < a.size(); ++i)
     if (((a[i] ^ b[i]) & ~0x20) != 0) return false;
   return true;
+}
+
+// Where the first of `stops` lies in p[from, n), or n, and, when `count` is set, how many line
+// breaks lie before it from `from` on: each LF, and each CR that no LF follows (p[i + 1] is
+// readable for every i < n when n < readable).
+struct StopsAndBreaks {
+  size_t at;
+  size_t breaks;
+};
+
+StopsAndBreaks FindStop(const char* p, size_t from, size_t n, size_t readable, char a, char b,
+                        char c, bool count) {
+  size_t breaks = 0;
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  // Each block and the one a character on are read: 17 characters must be readable.
+  for (; i + 16 <= n && i + 17 <= readable; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc))));
+    unsigned before = stops != 0 ? (1u << std::countr_zero(stops)) - 1 : 0xFFFFu;
+    if (count) {
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+      unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+      unsigned lf_next = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+      breaks +=
+          static_cast<size_t>(std::popcount(lfs & before) + std::popcount(crs & ~lf_next & before));
+    }
+    if (stops != 0) return {i + static_cast<size_t>(std::countr_zero(stops)), breaks};
+  }
+#endif
+  for (; i < n; ++i) {
+    char x = p[i];
+    if (x == a || x == b || x == c) break;
+    if (count && (x == '\n' || (x == '\r' && (i + 1 == readable || p[i + 1] != '\n')))) ++breaks;
+  }
+  return {i, breaks};
 }
 
 }  // namespace
@@ -337,15 +381,18 @@ bool PascalLexer::ScanStringPart(DecodedText& text, bool first) {
   return false;
 }
 
+PascalLexer::Part PascalLexer::NextPart() {
+  window_.Peek(1);  // two characters readable, unless the text ends
+  size_t readable = window_.Readable();
+  return {window_.Here(), readable, readable < 2 ? readable : std::min(readable - 1, kPart)};
+}
+
 // A doubled quote stands for one; a literal left open ends at its line end. Read a part at
 // a time, so that a long literal streams.
 void PascalLexer::ScanQuoted(DecodedText& text) {
   window_.Skip(1);
   for (;;) {
-    window_.Peek(1);  // two characters readable, unless the text ends
-    size_t readable = window_.Readable();
-    const char* p = window_.Here();
-    size_t n = readable < 2 ? readable : std::min(readable - 1, kPart);
+    auto [p, readable, n] = NextPart();
     size_t i = 0;
     while (i < n && !In(kQuotedStops, p[i])) ++i;
     bool doubled = i < n && p[i] == '\'' && i + 1 < readable && p[i + 1] == '\'';
@@ -480,12 +527,13 @@ TokenKind PascalLexer::ScanComment(DecodedText& text, size_t opener, std::string
   char stop = line ? kEndOfFile : closer[0];
   window_.Skip(opener);
   text.assign(window_.Marked());
+  if (options_.skim_comments && !directive) {
+    SkimCommentBody(closer);
+    return TokenKind::kComment;
+  }
   bool blank_pending = false;
   for (;;) {
-    window_.Peek(1);  // two characters readable, unless the text ends
-    size_t readable = window_.Readable();
-    const char* p = window_.Here();
-    size_t n = readable < 2 ? readable : std::min(readable - 1, kPart);
+    auto [p, readable, n] = NextPart();
     size_t i = 0;
     bool closed = false;
     for (; i < n; ++i) {
@@ -520,6 +568,35 @@ TokenKind PascalLexer::ScanComment(DecodedText& text, size_t opener, std::string
     }
   }
   return directive ? TokenKind::kDirective : TokenKind::kComment;
+}
+
+// ScanComment's reading of a body, without its text: the same end (the closer, a line end of
+// a "//" comment, the end of the text) and the same line breaks, found 16 characters at a
+// time where the processor can.
+void PascalLexer::SkimCommentBody(std::string_view closer) {
+  bool line = closer.empty();
+  // The characters that may end the body; a "(*" comment ends only where ")" follows "*".
+  char first = line ? '\r' : closer[0];
+  char second = line ? '\n' : kEndOfFile;
+  for (;;) {
+    auto [p, readable, n] = NextPart();
+    size_t i = 0;
+    for (;;) {
+      StopsAndBreaks found = FindStop(p, i, n, readable, first, second, kEndOfFile, !line);
+      line_ += found.breaks;
+      i = found.at;
+      if (i == n || p[i] != '*' || closer.size() == 1 || (i + 1 < readable && p[i + 1] == ')'))
+        break;
+      ++i;  // a "*" that no ")" follows
+    }
+    bool closed = i < n && !line && p[i] == closer[0];
+    window_.Skip(i);
+    window_.GiveWay();
+    if (i < n || n == 0) {
+      if (closed) window_.Skip(closer.size());
+      return;
+    }
+  }
 }
 
 TokenKind PascalLexer::ScanSymbol() {

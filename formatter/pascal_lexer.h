@@ -48,6 +48,10 @@ struct TokenOptions {
   // A string's, comment's or directive's compared text is kept whole, not only its first
   // DecodedText::kKeptBytes (PascalTokens, whose tokens hold every text anyway).
   bool whole_text = false;
+  // A comment's compared text is its opener alone ("{", "(*" or "//"): its body is passed
+  // over a block at a time, for a reader that needs only where tokens are and of what kind
+  // (the cut at the closing END, the dialect's marks). A directive is read whole.
+  bool skim_comments = false;
 };
 
 // A token as the lexer reads it, before any copy: what the comparisons need.
@@ -140,6 +144,14 @@ class PascalLexer {
   static size_t KeptBytes(const TokenOptions& options) {
     return options.whole_text ? SIZE_MAX : DecodedText::kKeptBytes;
   }
+  // The characters readable from the current one, and how many of them a long string or
+  // comment takes at a time: all but the last, so that the one after each stays readable.
+  struct Part {
+    const char* p;
+    size_t readable;
+    size_t n;
+  };
+  Part NextPart();
   bool Scan(RawToken& token);
   bool SkipBlanks();  // true when it skipped any
   void NoteLineBreak();
@@ -156,6 +168,7 @@ class PascalLexer {
   size_t LiteralRunEnd(size_t from);
   bool IndexFollows(size_t from);
   TokenKind ScanComment(DecodedText& text, size_t opener, std::string_view closer);
+  void SkimCommentBody(std::string_view closer);
   TokenKind ScanSymbol();
   void NoteWord(std::string_view word);
   void LineBreakAt(size_t ahead);

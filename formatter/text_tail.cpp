@@ -14,7 +14,7 @@ namespace korva {
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
-constexpr TokenOptions kPlainTokens{.keep_spelling = false};
+constexpr TokenOptions kPlainTokens{.keep_spelling = false, .skim_comments = true};
 
 bool IsEnd(const RawToken& token, const PascalLexer& lexer) {
   std::string_view s = token.spelling;

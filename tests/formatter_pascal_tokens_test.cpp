@@ -1,6 +1,10 @@
 // The token comparison that proves formatting keeps a program unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "formatter/pascal_lexer.h"
+#include "support/block_reader.h"
 #include "support/pascal_tokens.h"
 
 namespace korva::test {
@@ -42,6 +46,58 @@ TEST(PascalTokensTest, CommentsFoldTheirWhiteSpace) {
   // Whole, however long: only the lexers of the engine keep a digest of a long one's end.
   const std::string words(3 * DecodedText::kKeptBytes, 'w');
   EXPECT_EQ(Texts("{" + words + "\r\n  " + words + "}"), (V{"{" + words + " " + words + "}"}));
+}
+
+// What a reading of tokens gives, as far as a skimmed comment keeps it: each token's kind,
+// line and end, the spelling of words, numbers and symbols, and a comment's opener.
+std::vector<std::string> Places(PascalLexer& lexer, bool openers_only) {
+  std::vector<std::string> places;
+  for (RawToken t; lexer.NextRaw(t);) {
+    std::string place = std::to_string(static_cast<int>(t.kind)) + " " + std::to_string(t.line) +
+                        " " + std::to_string(lexer.Offset());
+    if (t.kind == TokenKind::kComment) {
+      std::string_view decoded = lexer.Decoded().kept();
+      place += " " + std::string(decoded.substr(0, decoded[0] == '{' ? 1 : 2));
+      if (openers_only) {
+        EXPECT_EQ(decoded.size(), decoded[0] == '{' ? 1u : 2u);
+      }
+    } else if (t.kind != TokenKind::kString && t.kind != TokenKind::kDirective) {
+      place += " " + std::string(t.spelling);
+    }
+    places.push_back(place);
+  }
+  return places;
+}
+
+// Comments passed over unread keep every token where the full reading has it, with its
+// line: long bodies of every kind of line break, stars and closers that do not close, a
+// Ctrl-Z, in memory and read from a file in blocks of any size.
+TEST(PascalTokensTest, SkimmedCommentsKeepEveryTokenInItsPlace) {
+  const std::vector<std::string_view> fragments = {
+      "{",  "(*",  "//", "}",   "*)",  "*",  ")",   "\r",     "\n",      "\r\n", " ",
+      "\t", "   ", "x",  "end", "asm", "@l", "'s'", "{$I a}", "(*$R+*)", "1.5",  ";"};
+  uint64_t state = 12345;
+  auto next = [&](uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  const TokenOptions full{.keep_spelling = false};
+  const TokenOptions skim{.keep_spelling = false, .skim_comments = true};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (uint64_t n = next(300); n > 0; --n) text += fragments[next(fragments.size())];
+    if (next(8) == 0) text.insert(next(text.size() + 1), "\x1a");
+    PascalLexer exact(text, full);
+    const std::vector<std::string> expected = Places(exact, false);
+    PascalLexer skimmed(text, skim);
+    EXPECT_EQ(Places(skimmed, true), expected) << text;
+    for (size_t block : {size_t{1}, size_t{7}, size_t{4096}}) {
+      BlockReader source(text, block);
+      std::vector<char> buffer;
+      PascalLexer streamed(source, buffer, skim);
+      EXPECT_EQ(Places(streamed, false), expected) << block << ": " << text;
+    }
+  }
 }
 
 TEST(PascalTokensTest, StopsAtTheFirstCtrlZ) {

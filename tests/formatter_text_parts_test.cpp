@@ -8,6 +8,7 @@
 
 #include "formatter/engine.h"
 #include "formatter/text_tail.h"
+#include "support/block_reader.h"
 #include "support/builtin_words.h"
 #include "support/golden.h"
 
@@ -61,23 +62,6 @@ TEST(TextPartsTest, SplitTextCutsAtTheClosingEndAndTheTail) {
   }
 }
 
-// Hands out a text a few bytes per read, so that every part crosses the reads' ends.
-class ShortReads : public FileHandle {
- public:
-  explicit ShortReads(std::string_view text) : text_(text) {}
-  long Read(char* buf, size_t n) override {
-    size_t count = std::min({n, text_.size(), size_t{5}});
-    std::copy_n(text_.data(), count, buf);
-    text_.remove_prefix(count);
-    return static_cast<long>(count);
-  }
-  uint16_t Write(const char*, size_t) override { return 5; }
-  uint16_t Close() override { return 0; }
-
- private:
-  std::string_view text_;
-};
-
 // A text above the in-memory bound is cut as it is read: the same cuts, also after a comment
 // longer than the blocks it is read in.
 TEST(TextPartsTest, TheCutsOfAReadTextAreSplitTextsCuts) {
@@ -86,7 +70,7 @@ TEST(TextPartsTest, TheCutsOfAReadTextAreSplitTextsCuts) {
     for (const std::string& prefix : {std::string(), long_comment}) {
       const std::string text = prefix + Whole(c);
       TextParts parts = SplitText(text);
-      ShortReads source(text);
+      test::BlockReader source(text, 5);
       TextCuts cuts;
       ASSERT_EQ(FindCuts(source, &cuts), 0);
       auto offset = [&](std::string_view part) { return part.data() - text.data(); };
