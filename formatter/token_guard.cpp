@@ -200,6 +200,43 @@ void CopyCapitals(char* to, const char* from, size_t length) {
 #endif
 }
 
+#if defined(__SSE2__)
+// The body of a comment (no directive) from p[i] on, 16 characters at a time while 32 are
+// readable: the characters that are not white space go to `*at` (which has room for 16 more
+// than it gets), up to the first that may end the body or needs its escape (the first of the
+// closer, Ctrl-Z, a line end of a "//" comment, a zero byte). Returns where it stopped.
+size_t CopyCommentBody(const char* p, size_t i, size_t n, size_t readable, char closer, bool line,
+                       char*& at) {
+  const __m128i closes = _mm_set1_epi8(line ? kEndOfFile : closer);
+  while (i + 16 <= n && i + 32 <= readable) {
+    __m128i v = Load16(p + i);
+    __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+    __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+    __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, closes), _mm_cmpeq_epi8(v, _mm_set1_epi8(kEndOfFile))),
+        _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    if (line) stop = _mm_or_si128(stop, _mm_or_si128(cr, lf));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    unsigned white =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, _mm_or_si128(cr, lf))));
+    unsigned keep = ~white & (stops != 0 ? (1u << std::countr_zero(stops)) - 1 : 0xFFFFu);
+    // Each run of kept characters goes out as one copy of 16, of which the run's length counts.
+    while (keep != 0) {
+      int from = std::countr_zero(keep);
+      int run = std::countr_one(keep >> from);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), Load16(p + i + from));
+      at += run;
+      keep &= ~(((1u << run) - 1) << from);
+    }
+    if (stops != 0) return i + static_cast<size_t>(std::countr_zero(stops));
+    i += 16;
+  }
+  return i;
+}
+#endif
+
 // A growing byte string whose front is consumed: the canonical text of one side, from the
 // first byte not yet compared.
 class CanonicalText {
@@ -712,12 +749,20 @@ bool CanonicalScanner::CommentOn(CanonicalText& out, size_t want) {
     size_t readable = window_.Readable();
     const char* p = window_.Here();
     size_t n = readable < 2 ? readable : std::min(readable - 1, kPart);
-    // Each character may go out escaped, and a directive's blanks with it.
-    char* const first = out.Room(2 * n + 2);
+    // Each character may go out escaped, and a directive's blanks with it; a copy of 16 may
+    // write beyond what it adds.
+    char* const first = out.Room(2 * n + 2 + 16);
     char* at = first;
     size_t i = 0;
     bool closed = false;
     for (; i < n; ++i) {
+#if defined(__SSE2__)
+      // A directive keeps a blank for each run of white space: its characters go one by one.
+      if (!directive) {
+        i = CopyCommentBody(p, i, n, readable, line ? kEndOfFile : closer_[0], line, at);
+        if (i == n) break;
+      }
+#endif
       char c = p[i];
       if (c == kEndOfFile || (line && (c == '\r' || c == '\n'))) break;
       if (!line && c == closer_[0] &&

@@ -214,5 +214,38 @@ TEST(TokenGuardAgreementTest, BothReadingsGiveOneVerdict) {
   for (const std::string& problem : agreement.disagreements) ADD_FAILURE() << problem;
 }
 
+// Comment bodies long enough to be read 16 characters at a time: white space of every kind,
+// stars and closers that do not close, zero bytes, in random order and length; each text
+// against its mutations and against the same text with more white space in its gaps.
+TEST(TokenGuardAgreementTest, LongCommentBodiesAgreeBlockByBlock) {
+  const std::string_view alphabet("  \t\r\n*)}({aZ/$\0", 16);
+  const std::string_view openers[] = {"{", "(*", "//"};
+  const std::string_view closers[] = {"}", "*)", "\r\n"};
+  uint64_t state = 987654321;
+  auto next = [&](uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  test::Agreement agreement;
+  for (int round = 0; round < 300; ++round) {
+    std::string text = "x := 1;";
+    for (int comment = 0; comment < 3; ++comment) {
+      size_t kind = next(3);
+      text += " ";
+      text += openers[kind];
+      for (uint64_t n = next(120); n > 0; --n) text += alphabet[next(alphabet.size())];
+      if (next(6) != 0) text += closers[kind];
+      text += " y;";
+    }
+    std::string wider;
+    for (char c : text) wider += c == ' ' ? std::string("\r\n  ") : std::string(1, c);
+    test::CheckAgreement("long comments " + std::to_string(round), text, text, 3, &agreement);
+    test::CheckAgreement("wider " + std::to_string(round), text, wider, 2, &agreement);
+  }
+  EXPECT_GT(agreement.refusals, agreement.pairs / 4);
+  EXPECT_LT(agreement.refusals, agreement.pairs);
+  for (const std::string& problem : agreement.disagreements) ADD_FAILURE() << problem;
+}
+
 }  // namespace
 }  // namespace korva
