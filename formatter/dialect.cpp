@@ -49,8 +49,6 @@ Mark MarkOf(const RawToken& token, const PascalLexer& lexer) {
     case TokenKind::kIdentifier:
       return spelling[0] == '%' || spelling[0] == '&' ? Mark::kLater : Mark::kNone;
     case TokenKind::kSymbol:
-      // Every mark has two characters; ":=", the commonest pair, is none.
-      if (spelling.size() != 2 || spelling[0] == ':') return Mark::kNone;
       for (std::string_view op : kLaterOperators)
         if (spelling == op) return Mark::kLater;
       return Mark::kNone;

@@ -28,7 +28,7 @@ class DialectMarks {
   // One more token of the text, with the lexer that read it; after the first mark, none
   // changes the answer.
   void See(const RawToken& token, const PascalLexer& lexer) {
-    if (!decided_) Decide(token, lexer);
+    if (!decided_ && MayMark(token)) Decide(token, lexer);
   }
   // Whether a mark has been seen, and whether the first is a later dialect's (none seen: a
   // Turbo Pascal text).
@@ -36,6 +36,21 @@ class DialectMarks {
   bool later() const { return later_; }
 
  private:
+  // Whether `token` may be a mark: most tokens (words, ":=", ";") are none, seen at a glance.
+  static bool MayMark(const RawToken& token) {
+    switch (token.kind) {
+      case TokenKind::kSymbol:
+        return token.spelling.size() == 2 && token.spelling[0] != ':';
+      case TokenKind::kIdentifier:
+      case TokenKind::kNumber:
+        return token.spelling[0] == '%' || token.spelling[0] == '&';
+      case TokenKind::kComment:
+      case TokenKind::kDirective:
+        return true;
+      default:
+        return false;
+    }
+  }
   void Decide(const RawToken& token, const PascalLexer& lexer);
 
   bool decided_ = false;

@@ -158,12 +158,14 @@ StopsAndBreaks FindStop(const char* p, size_t from, size_t n, size_t readable, c
         _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc))));
     unsigned before = stops != 0 ? (1u << std::countr_zero(stops)) - 1 : 0xFFFFu;
     if (count) {
-      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-      unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-      unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-      unsigned lf_next = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-      breaks +=
-          static_cast<size_t>(std::popcount(lfs & before) + std::popcount(crs & ~lf_next & before));
+      unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) & before;
+      unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & before;
+      // Most blocks of a comment hold no line break.
+      if ((lfs | crs) != 0) {
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        unsigned lf_next = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+        breaks += static_cast<size_t>(std::popcount(lfs) + std::popcount(crs & ~lf_next));
+      }
     }
     if (stops != 0) return {i + static_cast<size_t>(std::countr_zero(stops)), breaks};
   }
