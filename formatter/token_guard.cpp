@@ -129,11 +129,12 @@ bool OpensCharCode(char first, char second) {
 constexpr size_t kMargin = 96;
 
 #if defined(__SSE2__)
-// The bytes among 16 that lie in [low, low + span], as bits.
-int InRange16(__m128i v, char low, char span) {
+// The bytes among 16 that lie in [low, low + span], as all ones: x - low <= span exactly
+// when max(x - low, span) == span, unsigned.
+__m128i InRange16(__m128i v, char low, char span) {
   __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(low));
   __m128i limit = _mm_set1_epi8(span);
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(t, limit), limit));
+  return _mm_cmpeq_epi8(_mm_max_epu8(t, limit), limit);
 }
 
 __m128i Load16(const char* at) {
@@ -141,20 +142,26 @@ __m128i Load16(const char* at) {
 }
 #endif
 
-// The word characters from `at` on, up to kMargin / 2 (then at least that many).
-size_t WordLength(const char* at) {
+// The word characters from `from` on, up to kMargin / 2 (then at least that many), written
+// to `to` in capitals as they are found; `to` has room for 16 more than it gets.
+size_t CopyWord(char* to, const char* from) {
 #if defined(__SSE2__)
   for (size_t done = 0; done < kMargin / 2; done += 16) {
-    __m128i v = Load16(at + done);
-    int word = InRange16(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 25) | InRange16(v, '0', 9) |
-               _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
-    if (word != 0xFFFF)
-      return done + static_cast<size_t>(std::countr_one(static_cast<unsigned>(word)));
+    __m128i v = Load16(from + done);
+    __m128i lower = InRange16(v, 'a', 25);
+    __m128i word =
+        _mm_or_si128(_mm_or_si128(lower, InRange16(v, 'A', 25)),
+                     _mm_or_si128(InRange16(v, '0', 9), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + done),
+                     _mm_sub_epi8(v, _mm_and_si128(lower, _mm_set1_epi8(0x20))));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(word));
+    if (mask != 0xFFFF) return done + static_cast<size_t>(std::countr_one(mask));
   }
   return kMargin / 2;
 #else
   size_t n = 0;
-  while (n < kMargin / 2 && In(kWordChars, at[n])) ++n;
+  for (; n < kMargin / 2 && In(kWordChars, from[n]); ++n)
+    to[n] = kCapitals[static_cast<uint8_t>(from[n])];
   return n;
 #endif
 }
@@ -356,7 +363,7 @@ void CanonicalScanner::FastTokens(CanonicalText& out, size_t want) {
   const char* const stop = begin + window_.Readable() - kMargin;
   const char* p = begin;
   // No token written here takes more than kMargin bytes, with its line break and the 16
-  // bytes that CopyCapitals may write beyond it.
+  // bytes that CopyWord or CopyCapitals may write beyond it.
   size_t wanted = want - out.size();
   char* o = out.Room(wanted + kMargin);
   char* const enough = o + wanted;
@@ -365,7 +372,8 @@ void CanonicalScanner::FastTokens(CanonicalText& out, size_t want) {
     for (;;) {
       CharClass white = kClasses[static_cast<uint8_t>(*p)];
       if (white == kBlank) {
-        p += BlankLength(p);
+        // One blank alone is the commonest gap.
+        p += p[1] == ' ' || p[1] == '\t' ? BlankLength(p) : 1;
       } else if (white == kLineEnd) {
         break_pending_ = break_pending_ || in_asm_;
         ++p;
@@ -380,7 +388,8 @@ void CanonicalScanner::FastTokens(CanonicalText& out, size_t want) {
     CharClass kind = kClasses[static_cast<uint8_t>(c)];
     size_t length = 0;
     if (p < stop && kind == kLetter) {
-      length = WordLength(p);
+      // Its capitals go out in place: they count only when the word is taken here.
+      length = CopyWord(o + 1, p);
     } else if (p < stop && kind == kDigit) {
       length = DigitLength(p);
       char after = p[length];
@@ -406,7 +415,7 @@ void CanonicalScanner::FastTokens(CanonicalText& out, size_t want) {
     } else {
       if (kind == kLetter && length == 3 && !label) NoteWord(p);
       *o = kind == kLetter ? kWordTag : kNumberTag;
-      CopyCapitals(o + 1, p, length);
+      if (kind == kDigit) CopyCapitals(o + 1, p, length);
       o += 1 + length;
       p += length;
     }
