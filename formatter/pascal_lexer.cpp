@@ -136,6 +136,15 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The bits set in `x`, one step per bit: the masks counted here hold few (the line breaks
+// among 16 characters), and x86-64's baseline, which Korva is built for, has no instruction
+// that counts them.
+int FewBits(unsigned x) {
+  int n = 0;
+  for (; x != 0; x &= x - 1) ++n;
+  return n;
+}
+
 // Where the first of `stops` lies in p[from, n), or n, and, when `count` is set, how many line
 // breaks lie before it from `from` on: each LF, and each CR that no LF follows (p[i + 1] is
 // readable for every i < n when n < readable).
@@ -164,7 +173,7 @@ StopsAndBreaks FindStop(const char* p, size_t from, size_t n, size_t readable, c
       if ((lfs | crs) != 0) {
         __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
         unsigned lf_next = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-        breaks += static_cast<size_t>(std::popcount(lfs) + std::popcount(crs & ~lf_next));
+        breaks += static_cast<size_t>(FewBits(lfs) + FewBits(crs & ~lf_next));
       }
     }
     if (stops != 0) return {i + static_cast<size_t>(std::countr_zero(stops)), breaks};
@@ -248,6 +257,35 @@ bool PascalLexer::Scan(RawToken& token) {
 
 bool PascalLexer::SkipBlanks() {
   bool any = false;
+#if defined(__SSE2__)
+  // 16 characters at a time while 17 are readable: the white space among them, and its line
+  // breaks (each LF, and each CR that no LF follows), counted at once.
+  while (window_.Readable() >= 17) {
+    const char* p = window_.Here();
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+    __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+    __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    unsigned white =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, _mm_or_si128(lf, cr))));
+    int run = std::countr_one(white);
+    unsigned taken = (1u << run) - 1;
+    unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(cr)) & taken;
+    unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(lf)) & taken;
+    if ((crs | lfs) != 0) {
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      unsigned lf_next =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n'))));
+      NoteLineBreaks(static_cast<size_t>(FewBits(lfs) + FewBits(crs & ~lf_next)));
+    }
+    window_.Skip(static_cast<size_t>(run));
+    // What lies before gives way: the next token marks its own start.
+    window_.GiveWay();
+    any = any || run > 0;
+    if (run < 16) return any;
+  }
+#endif
   for (;;) {
     char c = window_.Peek();
     if (c == ' ' || c == '\t') {
@@ -264,11 +302,16 @@ bool PascalLexer::SkipBlanks() {
 }
 
 void PascalLexer::NoteLineBreak() {
+  NoteLineBreaks(1);
+}
+
+void PascalLexer::NoteLineBreaks(size_t count) {
+  // Inside an ASM block the first of them is a token.
   if (in_asm_ && !break_pending_) {
     break_pending_ = true;
     break_line_ = line_;
   }
-  ++line_;
+  line_ += count;
 }
 
 void PascalLexer::LineBreakAt(size_t ahead) {

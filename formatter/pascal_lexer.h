@@ -155,6 +155,7 @@ class PascalLexer {
   bool Scan(RawToken& token);
   bool SkipBlanks();  // true when it skipped any
   void NoteLineBreak();
+  void NoteLineBreaks(size_t count);  // count > 0
   TokenKind ScanToken();
   TokenKind ScanIdentifier(size_t prefix);
   TokenKind ScanNumber();

@@ -70,8 +70,9 @@ std::vector<std::string> Places(PascalLexer& lexer, bool openers_only) {
 }
 
 // Comments passed over unread keep every token where the full reading has it, with its
-// line: long bodies of every kind of line break, stars and closers that do not close, a
-// Ctrl-Z, in memory and read from a file in blocks of any size.
+// line; gaps of white space count their line breaks 16 characters at a time: long bodies of every
+// kind of line break, stars and closers that do not close, a Ctrl-Z, in memory and read from a file
+// in blocks of any size.
 TEST(PascalTokensTest, SkimmedCommentsKeepEveryTokenInItsPlace) {
   const std::vector<std::string_view> fragments = {
       "{",  "(*",  "//", "}",   "*)",  "*",  ")",   "\r",     "\n",      "\r\n", " ",
@@ -87,6 +88,18 @@ TEST(PascalTokensTest, SkimmedCommentsKeepEveryTokenInItsPlace) {
     std::string text;
     for (uint64_t n = next(300); n > 0; --n) text += fragments[next(fragments.size())];
     if (next(8) == 0) text.insert(next(text.size() + 1), "\x1a");
+    // Each token's line, counted here: one more than the line breaks before its start (a LF,
+    // or a CR that no LF follows).
+    PascalLexer counted(text, full);
+    for (RawToken t; counted.NextRaw(t);) {
+      if (t.kind == TokenKind::kLineBreak) continue;
+      size_t start = counted.Offset() - t.spelling.size();
+      size_t breaks = 0;
+      for (size_t i = 0; i < start; ++i)
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+          ++breaks;
+      ASSERT_EQ(t.line, breaks + 1) << start << ": " << text;
+    }
     PascalLexer exact(text, full);
     const std::vector<std::string> expected = Places(exact, false);
     PascalLexer skimmed(text, skim);
