@@ -1,6 +1,9 @@
 #include "common/char_columns.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korva {
 
@@ -14,7 +17,16 @@ void CharColumnCheck::Feed(std::string_view part) {
   const char* at = part.data();
   const char* end = at + part.size();
   while (at < end && !invalid_) {
-    // Source text is mostly ASCII: eight bytes at a time while no character is open.
+    // Source text is mostly ASCII: sixteen bytes at a time (eight without SSE2) while no
+    // character is open.
+#if defined(__SSE2__)
+    if (left_ == 0 && end - at >= 16) {
+      if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))) == 0) {
+        at += 16;
+        continue;
+      }
+    }
+#endif
     if (left_ == 0 && end - at >= 8) {
       uint64_t word;
       std::memcpy(&word, at, 8);

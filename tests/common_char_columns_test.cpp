@@ -36,10 +36,10 @@ const ColumnCase kCases[] = {
 };
 
 // A text streams in blocks: any cut between two parts gives the verdict of the whole, also
-// behind a run of ASCII that is read eight bytes at a time.
+// behind runs of ASCII that are read sixteen and eight bytes at a time.
 TEST(CharColumnCheckTest, ValidUtf8WithACharacterOfSeveralBytes) {
   for (const ColumnCase& c : kCases)
-    for (const std::string& prefix : {std::string(), std::string(13, 'a')}) {
+    for (const std::string& prefix : {std::string(), std::string(13, 'a'), std::string(37, 'a')}) {
       std::string text = prefix + c.text;
       EXPECT_EQ(CountsCharacters(text), c.counts_characters) << c.what;
       for (size_t cut = 0; cut <= text.size(); ++cut) {
