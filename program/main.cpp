@@ -10,9 +10,11 @@
 #include "frontend/reporter.h"
 #include "platform/command_line.h"
 #include "platform/disk_interface.h"
+#include "platform/memory_reuse.h"
 #include "server/language_server.h"
 
 int main(int argc, char** argv) {
+  korva::ReuseFreedMemory();
   korva::UseBinaryStandardStreams();
   // The streams are only used through C++, and --stdin reads its text in one piece.
   std::ios::sync_with_stdio(false);
