@@ -280,6 +280,9 @@ void PrepareJob(Run& run, PoolShared& shared, FileJob& job) {
   double start = disk.TimeOfDay();
   job.prepared = PrepareInPlace(*job.context, node.Name, job.style.format);
   shared.read.Note(job.prepared.formatted.stamp, job.index);
+  // Its turn is left with the backup and the rename alone.
+  if (!shared.read.ReadBefore(job.prepared.formatted.stamp, job.index))
+    StageInPlace(*job.context, job.prepared);
   job.seconds = Elapsed(start, disk.TimeOfDay());
 }
 

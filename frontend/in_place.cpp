@@ -135,33 +135,76 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
   return f;
 }
 
-uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedFile& f,
-                 FileOutcome* outcome) {
+void StageInstall(FormatContext& context, const ReplacementPlan& plan, FormattedFile& f) {
   DiskInterface& disk = context.Disk;
   const std::string& target = plan.target;
-  *outcome = FileOutcome::kUnchanged;
+  StagedInstall& staged = f.staged;
+  staged = StagedInstall{};
+  staged.staged = true;
   Temporaries temps(disk);
   std::string result = std::exchange(f.file, std::string());
   if (!result.empty()) temps.Hold(result);
-  if (plan.blocked != 0) return plan.blocked;
+  if (plan.blocked != 0) {
+    staged.code = plan.blocked;
+    return;
+  }
   std::unique_ptr<FileHandle> file;
-  if (uint16_t code = OpenResult(disk, temps, target, f, &result, &file)) return code;
+  if (uint16_t code = OpenResult(disk, temps, target, f, &result, &file)) {
+    staged.code = code;
+    return;
+  }
   const FileStamp& read = f.stamp;
-  std::unique_ptr<FileHandle> current = disk.OpenRead(target);
-  if (current == nullptr) return disk.IoResultOr(kDiskReadError);
-  FileStamp now = current->Stamp();
-  *outcome = FileOutcome::kChangedMeanwhile;
-  if (!now.SameFile(read)) return 0;
-  *outcome = FileOutcome::kUnchanged;
+  staged.current = disk.OpenRead(target);
+  if (staged.current == nullptr) {
+    staged.code = disk.IoResultOr(kDiskReadError);
+    return;
+  }
+  FileStamp now = staged.current->Stamp();
+  if (!now.SameFile(read)) {
+    staged.outcome = FileOutcome::kChangedMeanwhile;
+    return;
+  }
   // The names the file had when it was read: a name that another run links to it meanwhile
   // (its backup) must not make this run rewrite the file in place, under that backup. A new
   // file that cannot get the owner, group and mode of the old one never takes its place: the
   // old file is rewritten instead, so no one loses a file to the run.
-  bool in_place = read.links > 1 || !disk.CopyPermissions(*current, *file);
+  staged.in_place = read.links > 1 || !disk.CopyPermissions(*staged.current, *file);
   // Its size as written, from the descriptor: the name may lead elsewhere by the time it is shown.
-  FileStamp written = file->Stamp();
-  if (uint16_t code = file->Close()) return code;
-  file.reset();
+  staged.written = file->Stamp();
+  file->StartWriteBack();
+  if (uint16_t code = file->Close()) {
+    staged.code = code;
+    return;
+  }
+  staged.ready = true;
+  temps.Release(result);
+  f.file = std::move(result);
+}
+
+namespace {
+
+// The backup and the rename of a staged installation.
+uint16_t CompleteInstall(FormatContext& context, const ReplacementPlan& plan, FormattedFile& f,
+                         FileOutcome* outcome) {
+  DiskInterface& disk = context.Disk;
+  const std::string& target = plan.target;
+  StagedInstall& staged = f.staged;
+  *outcome = staged.outcome;
+  Temporaries temps(disk);
+  std::string result = std::exchange(f.file, std::string());
+  if (!result.empty()) temps.Hold(result);
+  if (!staged.ready) return staged.code;
+  std::unique_ptr<FileHandle> current = std::move(staged.current);
+  const FileStamp& read = f.stamp;
+  // Staged before its turn: the name must still lead to the file that was read.
+  *outcome = FileOutcome::kChangedMeanwhile;
+  if (staged.ahead) {
+    FileStamp now = disk.StampOf(target);
+    disk.IoResult();
+    if (!now.SameFile(read)) return 0;
+  }
+  *outcome = FileOutcome::kUnchanged;
+  bool in_place = staged.in_place;
   // The source stays open to the end: its backup holds a turn that concurrent runs wait for.
   if (uint16_t code = SaveBackup(context, temps, *current, plan.backup, !in_place)) return code;
   // The last look, right before the name changes.
@@ -179,8 +222,17 @@ uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedF
   if (!PutInPlace(disk, temps, target, result, read, in_place, &code)) return 0;
   *outcome = FileOutcome::kReplaced;
   if (code == 0)
-    f.installed_size = written.valid ? written.size : static_cast<int64_t>(f.outcome.text.size());
+    f.installed_size =
+        staged.written.valid ? staged.written.size : static_cast<int64_t>(f.outcome.text.size());
   return code;
+}
+
+}  // namespace
+
+uint16_t Install(FormatContext& context, const ReplacementPlan& plan, FormattedFile& f,
+                 FileOutcome* outcome) {
+  if (!f.staged.staged) StageInstall(context, plan, f);
+  return CompleteInstall(context, plan, f, outcome);
 }
 
 Outcome FormatInPlace(FormatContext& context, const std::string& name, const FormatOptions& options,
@@ -198,6 +250,12 @@ PreparedFile PrepareInPlace(FormatContext& context, const std::string& name,
   std::string dir = plan.blocked == 0 ? DirectoryOf(plan.target) : context.ScratchDir;
   p.formatted = FormatTarget(context, plan, options, dir, plan.blocked == 0);
   return p;
+}
+
+void StageInPlace(FormatContext& context, PreparedFile& p) {
+  if (p.planned != 0 || p.formatted.outcome.verdict != Verdict::kFormatted) return;
+  StageInstall(context, p.plan, p.formatted);
+  p.formatted.staged.ahead = true;
 }
 
 Outcome FinishInPlace(FormatContext& context, PreparedFile& p, FileOutcome* replaced,
@@ -222,6 +280,7 @@ Outcome FinishInPlace(FormatContext& context, PreparedFile& p, FileOutcome* repl
 void DropFormattedFile(DiskInterface& disk, FormattedFile& f) {
   if (f.sink != nullptr) f.sink->Close();
   f.sink.reset();
+  f.staged = StagedInstall{};
   if (f.file.empty()) return;
   disk.Erase(f.file);
   disk.IoResult();

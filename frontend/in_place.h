@@ -34,6 +34,28 @@ struct ReplacementPlan {
 // The plan for `name` of the current directory; 0 or the code of the failed look-up.
 uint16_t PlanReplacement(FormatContext& context, const std::string& name, ReplacementPlan* plan);
 
+// How the replacement of a formatted file ended.
+enum class FileOutcome {
+  kReplaced,          // the old text is the backup, the formatted text under the name
+  kUnchanged,         // nothing was touched
+  kChangedMeanwhile,  // the file changed after it was read: left alone
+};
+
+// The first step of an installation, which changes nothing the user sees: the private file
+// of the text complete and closed with what the old file grants, the old file open again
+// and still the file that was read.
+struct StagedInstall {
+  bool staged = false;  // the step ran
+  bool ready = false;   // and left the backup and the rename to do; else the installation
+                        // ended with `code` and `outcome`
+  bool ahead = false;   // ran before its turn: the name is looked at once more
+  uint16_t code = 0;
+  FileOutcome outcome = FileOutcome::kUnchanged;
+  std::unique_ptr<FileHandle> current;  // the old file, open
+  bool in_place = false;                // its bytes are rewritten, no new file takes its place
+  FileStamp written;                    // the private file as written
+};
+
 // A file's text and its outcome: in memory, or in a private file when it streamed.
 struct FormattedFile {
   Outcome outcome;    // kFormatted: the text is in outcome.text, or in `file`
@@ -44,6 +66,7 @@ struct FormattedFile {
   uint16_t reserve_code = 0;         // why the reserved file could not be made
   FileStamp stamp;                   // the file as it was read
   int64_t installed_size = -1;       // the text's size, once Install put it in the file's place
+  StagedInstall staged;
 };
 
 // Reads and formats `plan.target`; a text above the context's bound streams through private
@@ -53,12 +76,9 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
                            const FormatOptions& options, const std::string& dir,
                            bool reserve = false);
 
-// How the replacement of a formatted file ended.
-enum class FileOutcome {
-  kReplaced,          // the old text is the backup, the formatted text under the name
-  kUnchanged,         // nothing was touched
-  kChangedMeanwhile,  // the file changed after it was read: left alone
-};
+// The first step of Install, which may run before its turn (see StagedInstall); Install then
+// does the rest.
+void StageInstall(FormatContext& context, const ReplacementPlan& plan, FormattedFile& formatted);
 
 // Puts the formatted text of `formatted` in the place of the plan's target: the backup link
 // first, then one rename. Returns 0 or the code of the failed operation; after a failure the
@@ -83,6 +103,9 @@ struct PreparedFile {
 };
 PreparedFile PrepareInPlace(FormatContext& context, const std::string& name,
                             const FormatOptions& options);
+// ...the first step of the installation, where the file is to be replaced (that too changes
+// nothing the user sees)...
+void StageInPlace(FormatContext& context, PreparedFile& prepared);
 // ...then the installation: what FormatInPlace returns.
 Outcome FinishInPlace(FormatContext& context, PreparedFile& prepared, FileOutcome* replaced,
                       int64_t* size = nullptr);

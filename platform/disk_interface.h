@@ -56,6 +56,10 @@ class FileHandle {
   // (this handle's is left alone), whatever its name leads to by now; null where the host
   // gives none (the caller opens the name again then, and checks what it got).
   virtual std::unique_ptr<FileHandle> ReadAgain() { return nullptr; }
+  // Starts writing what was written to the device, without waiting for it, where the host
+  // can: a file system that would do it when a rename puts the file in another's place (ext4)
+  // then finds it done, and the rename stays short.
+  virtual void StartWriteBack() {}
 };
 
 // An entry of a directory search.

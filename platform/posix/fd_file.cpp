@@ -34,6 +34,12 @@ std::unique_ptr<FileHandle> FdFile::ReadAgain() {
   return file;
 }
 
+void FdFile::StartWriteBack() {
+#if defined(__linux__)
+  if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 uint16_t FdFile::Write(const char* buf, size_t n) {
   while (n > 0) {
     ssize_t put = ::write(fd_, buf, n);

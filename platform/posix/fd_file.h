@@ -34,6 +34,7 @@ class FdFile : public FileHandle {
   int fd() const { return fd_; }
   // A positioned reader over a duplicate of the descriptor, with this file's stamp.
   std::unique_ptr<FileHandle> ReadAgain() override;
+  void StartWriteBack() override;
 
  private:
   int fd_;
