@@ -361,7 +361,7 @@ bool FormatFilesBeside(Run& run) {
   PoolShared shared;
   RunPool(
       run.files.size(), threads, [&](size_t i) { return MakeJob(run, shared, i); },
-      [&](size_t i) { return run.files[i].Size; });
+      [&](size_t i) { return run.files[i].Size; }, &extra);
   return true;
 }
 

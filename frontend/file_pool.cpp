@@ -59,7 +59,8 @@ constexpr size_t kJobsPerThread = 4;
 // no thread waits for another's turn and a turn needs no thread to wake.
 class Pool {
  public:
-  Pool(size_t count, unsigned threads) : finished_(count, false), threads_(threads) {}
+  Pool(size_t count, unsigned threads, CoreLease* cores)
+      : finished_(count, false), threads_(threads), cores_(cores) {}
 
   void Run(const JobMaker& make, const std::function<int64_t(size_t)>& size_of) {
     std::ostream& console = Console();
@@ -121,7 +122,10 @@ class Pool {
       {
         std::unique_lock lock(mutex_);
         can_take_.wait(lock, [&] { return !waiting_.empty() || made_all_; });
-        if (waiting_.empty()) return;
+        if (waiting_.empty()) {
+          if (cores_ != nullptr) cores_->GiveBack(1);  // under the lock: one lease, many threads
+          return;
+        }
         slot = std::move(waiting_.front());
         waiting_.pop_front();
       }
@@ -203,13 +207,14 @@ class Pool {
   std::optional<int> ended_;
   bool gone_on_ = false;  // written in turn only
   unsigned threads_;
+  CoreLease* cores_;
 };
 
 }  // namespace
 
 void RunPool(size_t count, unsigned threads, const JobMaker& make,
-             const std::function<int64_t(size_t)>& size_of) {
-  Pool(count, threads).Run(make, size_of);
+             const std::function<int64_t(size_t)>& size_of, CoreLease* cores) {
+  Pool(count, threads, cores).Run(make, size_of);
 }
 
 }  // namespace korva

@@ -9,6 +9,8 @@
 #include <functional>
 #include <limits>
 
+#include "platform/cpu_cores.h"
+
 namespace korva {
 
 // Threads of a pool at most: the run's registry of temporary files has room for a few
@@ -40,8 +42,10 @@ inline constexpr int64_t kPoolTextBytes = int64_t{64} << 20;
 // them; `size_of(i)` is the size of job i's text. A step that ends the run (ProgramEnd) ends
 // it here, in its turn, after every job before it is done: the jobs after it are dropped
 // unfinished. Each thread's error codes are its own; FailureGoneOn of every finished job is
-// set on the calling thread.
+// set on the calling thread. Each thread that finds no job left to take gives one core of
+// `cores` back (none: the pool holds none), so that the checks of the last files may run
+// beside them.
 void RunPool(size_t count, unsigned threads, const JobMaker& make,
-             const std::function<int64_t(size_t)>& size_of);
+             const std::function<int64_t(size_t)>& size_of, CoreLease* cores = nullptr);
 
 }  // namespace korva

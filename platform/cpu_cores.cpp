@@ -58,4 +58,10 @@ CoreLease::~CoreLease() {
   leased -= count_;
 }
 
+void CoreLease::GiveBack(unsigned n) {
+  n = std::min(n, count_);
+  count_ -= n;
+  leased -= n;
+}
+
 }  // namespace korva

@@ -20,6 +20,8 @@ class CoreLease {
   CoreLease& operator=(const CoreLease&) = delete;
 
   unsigned count() const { return count_; }
+  // Gives `n` of the cores back (at most those held), for other leases to take.
+  void GiveBack(unsigned n);
 
  private:
   unsigned count_ = 0;

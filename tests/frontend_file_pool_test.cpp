@@ -8,14 +8,18 @@
 //
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/driver.h"
+#include "frontend/file_pool.h"
 #include "frontend/korva.h"
+#include "platform/cpu_cores.h"
 #include "support/korva_run.h"
 #include "support/sample_texts.h"
 #include "support/temp_dir.h"
@@ -148,6 +152,30 @@ TEST_F(FilePoolTest, ThePoolPrintsWritesAndEndsAsOneFileAfterAnother) {
           << alone.console;
     }
   }
+}
+
+// The threads that find no job left give their cores back while the last job still runs:
+// its checks may go beside it.
+TEST(FilePoolCoresTest, ThreadsWithoutAJobGiveTheirCoresBack) {
+  if (UsableCores() < 4) GTEST_SKIP() << "needs 4 CPUs";
+  CoreLease pool_cores(UsableCores() - 1);
+  ASSERT_EQ(CoreLease(1).count(), 0u);
+  bool got_one = false;
+  auto make = [&](size_t) {
+    PoolJob job;
+    job.prepare = [&] {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!got_one && std::chrono::steady_clock::now() < until) {
+        got_one = CoreLease(1).count() == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    job.finish = [] {};
+    return job;
+  };
+  RunPool(
+      1, 3, make, [](size_t) { return int64_t{0}; }, &pool_cores);
+  EXPECT_TRUE(got_one);
 }
 
 }  // namespace
