@@ -56,11 +56,28 @@ bool CannotLink(int err) {
 
 // Links the very file open as `fd`, not whatever its name leads to by now.
 int LinkOpenFile(int fd, const AtPath& to) {
-  char proc_path[64];
-  snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
-  int result = ::linkat(AT_FDCWD, proc_path, to.dir, to.name.c_str(), AT_SYMLINK_FOLLOW);
+  int err = -1;  // not tried yet
+#if defined(AT_EMPTY_PATH)
+  // By the descriptor itself where the host lets this run (a kernel that allows it for a file
+  // the run opened, or a privileged run), which spares the look-up of a path in /proc: one
+  // refusal, and the run takes that path from then on.
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    err = ::linkat(fd, "", to.dir, to.name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    if (err == ENOENT || err == EPERM) {
+      by_descriptor = false;
+      err = -1;
+    }
+  }
+#endif
+  if (err == -1) {
+    char proc_path[64];
+    snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+    err =
+        ::linkat(AT_FDCWD, proc_path, to.dir, to.name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+  }
   KORVA_STEP("link");
-  return result == 0 ? 0 : errno;
+  return err;
 }
 
 // What the signal handler needs, set once before it is installed.
