@@ -21,7 +21,9 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/corpus_text.sh"
 
 # A program whose one statement holds a piece of BYTES: a comment of words, a literal of
-# words, or a run of blanks between two tokens; each as WORK/KIND_BYTES.pas.
+# words, a run of blanks between two tokens, a comment of one word, a literal that an index
+# follows, a literal after a "+", or a comment after a region's "{ korva: off }"; each as
+# WORK/KIND_BYTES.pas.
 for bytes in 40000000 100000000; do
   python3 - "$work" "$bytes" <<'PY'
 import sys
