@@ -7,6 +7,7 @@
 #include "formatter/char_io.h"
 #include "formatter/symbol_spacing.h"
 #include "words/dictionary.h"
+#include "words/structure_words.h"
 
 namespace korva {
 
@@ -229,49 +230,26 @@ constexpr ContextRule kContextRules[] = {
 
 constexpr size_t kKeywordLength = 6;  // RECORD and OBJECT
 
-// The keywords by their keys, in a small open-addressing table: every word of a text is
-// classified once, by its key's hash, and the rules compare the class instead of letters.
-// The table is a byte per slot and mostly empty, so that a word that is no keyword, the
-// usual case, costs one load.
-class KeywordTable {
- public:
-  KeywordTable() {
-    for (size_t i = 0; i < kStructureKeywords.size(); ++i)
-      Place(kStructureKeywords[i].word, static_cast<Keyword>(i + 1), kStructureKeywords[i].known);
-    for (size_t i = 0; i < kFurtherKeywords.size(); ++i)
-      Place(kFurtherKeywords[i].word,
-            static_cast<Keyword>(static_cast<size_t>(kLastOpener) + 1 + i),
-            kFurtherKeywords[i].known);
-  }
-  // The keyword whose key is `key`, or kNone; a later dialect's word only in such a text.
-  Keyword Find(const WordKey& key, bool later) const {
-    for (size_t slot = SlotOf(key);; slot = (slot + 1) % kSlots) {
-      Keyword k = slots_[slot];
-      if (k == Keyword::kNone) return k;
-      size_t i = static_cast<size_t>(k);
-      if (keys_[i] == key) return later || known_[i] == kAlways ? k : Keyword::kNone;
-    }
-  }
+// The keywords are the dictionary's structure words, in the same order: a word's one look-up
+// in the dictionary gives its keyword as its mark.
+constexpr bool kSameWords = [] {
+  if (kStructureWords.size() != kKeywordCount - 1) return false;
+  for (size_t i = 0; i < kStructureKeywords.size(); ++i)
+    if (kStructureWords[i] != kStructureKeywords[i].word) return false;
+  for (size_t i = 0; i < kFurtherKeywords.size(); ++i)
+    if (kStructureWords[kStructureKeywords.size() + i] != kFurtherKeywords[i].word) return false;
+  return true;
+}();
+static_assert(kSameWords);
 
- private:
-  static constexpr size_t kSlots = 256;  // a power of two, less than a fifth full
-  static size_t SlotOf(const WordKey& key) { return (key.Hash() >> 7) % kSlots; }
-  void Place(std::string_view word, Keyword keyword, Known known) {
-    WordKey key(word);
-    size_t slot = SlotOf(key);
-    while (slots_[slot] != Keyword::kNone) slot = (slot + 1) % kSlots;
-    slots_[slot] = keyword;
-    keys_[static_cast<size_t>(keyword)] = key;
-    known_[static_cast<size_t>(keyword)] = known;
-  }
-  std::array<Keyword, kSlots> slots_{};
-  std::array<WordKey, kKeywordCount> keys_;
-  std::array<Known, kKeywordCount> known_{};
-};
-
-// Built before main: it depends on constants only, and a lookup then needs no test of
-// whether it was built.
-const KeywordTable kKeywordTable;
+// Which texts know each keyword, by its id.
+constexpr auto kKnownBy = [] {
+  std::array<Known, kKeywordCount> known{};
+  for (size_t i = 0; i < kStructureKeywords.size(); ++i) known[i + 1] = kStructureKeywords[i].known;
+  for (size_t i = 0; i < kFurtherKeywords.size(); ++i)
+    known[kStructureKeywords.size() + 1 + i] = kFurtherKeywords[i].known;
+  return known;
+}();
 
 template <size_t N>
 bool IsIn(const std::array<Keyword, N>& words, Keyword k) {
@@ -428,8 +406,7 @@ void OpenEntry(FormatState& s, const StructureKeyword& k) {
 }
 
 // A builtin or own word takes its listed form; it has as many letters as the source word.
-void ConvertWord(FormatState& s, const WordKey& key) {
-  const WordForm* form = s.Words->Find(key);
+void ConvertWord(FormatState& s, const WordForm* form) {
   if (form == nullptr) return;
   if (form->size() == s.Line.size())
     s.Line.ReplaceSameSize(form->data());
@@ -542,10 +519,12 @@ void NoteWordInHeading(FormatState& s) {
 // heading as any other does.
 Keyword TakeWord(FormatState& s) {
   if (s.Line.size() > kMaxDictWordLength) return Keyword::kNone;
-  WordKey key(s.Line);
-  if (s.ConvertWords) ConvertWord(s, key);
-  if (s.IdentRun || IsDigit(s.Ch)) return Keyword::kNone;
-  return kKeywordTable.Find(key, s.LaterDialect);
+  WordFacts facts = s.Words->Look(WordKey(s.Line));
+  if (s.ConvertWords) ConvertWord(s, facts.form);
+  if (facts.mark == 0 || s.IdentRun || IsDigit(s.Ch)) return Keyword::kNone;
+  // A later dialect's word only in such a text.
+  auto word = static_cast<Keyword>(facts.mark);
+  return s.LaterDialect || kKnownBy[facts.mark] == kAlways ? word : Keyword::kNone;
 }
 
 // The work of a structure keyword, kept out of HandleWord: most words are identifiers, which

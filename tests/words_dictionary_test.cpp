@@ -18,6 +18,7 @@
 #include "support/temp_dir.h"
 #include "words/dictionary.h"
 #include "words/list_file_reader.h"
+#include "words/structure_words.h"
 
 namespace {
 // Set by a test to make the next allocation of the program fail once.
@@ -234,6 +235,35 @@ TEST_F(DictionaryTest, AReadFailureInTheOwnWordsFileIsReported) {
   EXPECT_EQ(loaded.exit_status, kExitFailure);
   EXPECT_EQ(loaded.message, "\r\nDisk read error\r\n");
   EXPECT_EQ(disk_.open_handles(), 0);
+}
+
+// The structure words keep their marks in every dictionary, with or without a form: the
+// format pass learns a word's form and its keyword from one look-up.
+TEST_F(DictionaryTest, StructureWordsAreMarkedWithOrWithoutAForm) {
+  auto facts = [](const Dictionary& words, std::string_view word) {
+    WordFacts f = words.Look(WordKey(word));
+    return std::string(f.form == nullptr ? "-" : f.form->View()) + " " + std::to_string(f.mark);
+  };
+  EXPECT_EQ(facts(NoWords(), "begin"), "- 1");
+  EXPECT_EQ(facts(NoWords(), "Strict"), "- 41");
+  EXPECT_EQ(facts(NoWords(), "WriteLn"), "- 0");
+  ASSERT_EQ(Build(), 0);
+  EXPECT_EQ(facts(words_, "BEGIN"), "Begin 1");
+  EXPECT_EQ(facts(words_, "try"), "- 18");
+  EXPECT_EQ(facts(words_, "writeln"), "WriteLn 0");
+  EXPECT_EQ(facts(words_, "MyCounter"), "- 0");
+  // An own word that is a structure word but no builtin one takes its form and keeps its mark.
+  settings_.ConvertWords = false;
+  ASSERT_EQ(BuildWithOwnWords("Try\r\nfinally\r\n"), 0);
+  EXPECT_EQ(facts(words_, "TRY"), "Try 18");
+  EXPECT_EQ(facts(words_, "FINALLY"), "finally 36");
+  EXPECT_EQ(facts(words_, "begin"), "- 1");
+  EXPECT_EQ(Convert("try"), "Try");
+  words_.Clear();
+  EXPECT_EQ(facts(words_, "try"), "- 18");
+  EXPECT_EQ(Convert("try"), "try");
+  for (size_t i = 0; i < kStructureWords.size(); ++i)
+    EXPECT_EQ(words_.Look(WordKey(kStructureWords[i])).mark, i + 1) << kStructureWords[i];
 }
 
 TEST_F(DictionaryTest, NoMemoryForANodeEndsWithNotEnoughMemory) {

@@ -12,6 +12,7 @@
 #include "common/small_copy.h"
 #include "words/builtin_tables.h"
 #include "words/list_file_reader.h"
+#include "words/structure_words.h"
 
 namespace korva {
 
@@ -55,10 +56,16 @@ void Dictionary::IndexNode(DictNode* node) {
     index_forms_[entry - 1] = WordForm(node->Output);
     return;
   }
+  IndexKey(key, node, 0);
+}
+
+// A new entry: the node's form, or none for a structure word that is no node's.
+void Dictionary::IndexKey(const WordKey& key, DictNode* node, uint8_t mark) {
   if ((index_keys_.size() + 1) * 2 > slot_tags_.size()) GrowIndex();
   index_keys_.push_back(key);
   index_nodes_.push_back(node);
-  index_forms_.emplace_back(node->Output);
+  index_forms_.push_back(node == nullptr ? WordForm() : WordForm(node->Output));
+  index_marks_.push_back(mark);
   PlaceEntry(index_keys_.size() - 1);
 }
 
@@ -77,7 +84,7 @@ void Dictionary::AddWord(std::string_view word, CaseMode mode) {
 // An own word replaces the form of the node lookups would find, or becomes a new node.
 void Dictionary::AddOwnWord(std::string_view word) {
   word = Cut(word);
-  if (uint32_t entry = FindEntry(WordKey(word)); entry != 0) {
+  if (uint32_t entry = FindEntry(WordKey(word)); entry != 0 && index_nodes_[entry - 1] != nullptr) {
     index_nodes_[entry - 1]->Output = std::string(word);
     index_forms_[entry - 1] = WordForm(word);
   } else {
@@ -192,7 +199,10 @@ void Dictionary::Clear() {
   index_keys_.clear();
   index_nodes_.clear();
   index_forms_.clear();
+  index_marks_.clear();
   node_pool_.clear();
+  for (size_t i = 0; i < kStructureWords.size(); ++i)
+    IndexKey(WordKey(kStructureWords[i]), nullptr, static_cast<uint8_t>(i + 1));
 }
 
 const Dictionary& NoWords() {

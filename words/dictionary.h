@@ -105,6 +105,13 @@ class WordForm {
   std::array<char, kCopySlack> bytes_{};
 };
 
+// What one look-up tells of a word: the form it is written in (null when it has none) and
+// its mark, 1 + its place in kStructureWords (0 for any other word).
+struct WordFacts {
+  const WordForm* form = nullptr;
+  uint8_t mark = 0;
+};
+
 // Why a dictionary could not be built; both 0 when it was.
 struct DictionaryFailure {
   int16_t dos_error = 0;  // the failed opening of the own-words file, or 8: no memory
@@ -113,10 +120,10 @@ struct DictionaryFailure {
 };
 
 // The words of one style, built once and read-only afterwards: lookups from many threads
-// at once are safe.
+// at once are safe. Every dictionary, an empty one too, knows the structure words' marks.
 class Dictionary {
  public:
-  Dictionary() = default;
+  Dictionary() { Clear(); }
   Dictionary(const Dictionary&) = delete;  // the index points into the node pool
   Dictionary& operator=(const Dictionary&) = delete;
 
@@ -130,19 +137,26 @@ class Dictionary {
   // The output form for a key made already, or null when no node has that key.
   const WordForm* Find(const WordKey& key) const {
     if (key.View().empty()) return nullptr;
+    return Look(key).form;
+  }
+  // The form and the mark of a key of 1 to 20 characters, by one probe of the index.
+  WordFacts Look(const WordKey& key) const {
     uint32_t entry = FindEntry(key);
-    return entry == 0 ? nullptr : &index_forms_[entry - 1];
+    if (entry == 0) return {};
+    const WordForm& form = index_forms_[entry - 1];
+    return {form.size() == 0 ? nullptr : &form, index_marks_[entry - 1]};
   }
   // When a node's key equals `key` (upper case already), sets `text` to its output form;
   // otherwise leaves `text` unchanged. Keys longer than 20 characters are never found.
   void Lookup(std::string_view key, std::string& text) const;
-  // Empties the dictionary.
+  // Empties the dictionary of words; the structure words keep their marks.
   void Clear();
 
  private:
   void AddWord(std::string_view word, CaseMode mode);
   void AddOwnWord(std::string_view word);
   void IndexNode(DictNode* node);
+  void IndexKey(const WordKey& key, DictNode* node, uint8_t mark);
   void PlaceEntry(size_t entry);
   void GrowIndex();
   uint8_t ReadOwnWords(DiskInterface& disk, const std::string& path, bool wide_word_chars,
@@ -184,8 +198,10 @@ class Dictionary {
   std::vector<uint8_t> slot_tags_;
   std::vector<uint32_t> slot_entries_;  // 1 + the place in the three index arrays
   std::vector<WordKey> index_keys_;
-  std::vector<DictNode*> index_nodes_;
-  // The output form of each indexed node, beside its key: a lookup needs nothing else.
+  std::vector<DictNode*> index_nodes_;  // null for a structure word that is no node's
+  std::vector<uint8_t> index_marks_;    // the marks of WordFacts
+  // The output form of each indexed node, beside its key: a lookup needs nothing else. A
+  // structure word that is no node's has the empty form.
   std::vector<WordForm> index_forms_;
 };
 
