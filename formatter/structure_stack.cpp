@@ -405,15 +405,6 @@ void OpenEntry(FormatState& s, const StructureKeyword& k) {
   PushEntry(s, entry);
 }
 
-// A builtin or own word takes its listed form; it has as many letters as the source word.
-void ConvertWord(FormatState& s, const WordForm* form) {
-  if (form == nullptr) return;
-  if (form->size() == s.Line.size())
-    s.Line.ReplaceSameSize(form->data());
-  else
-    s.Line.assign(form->View());
-}
-
 const StructureKeyword* FindStructureKeyword(Keyword word) {
   if (word == Keyword::kNone || word > kLastOpener) return nullptr;
   return &kStructureKeywords[static_cast<size_t>(word) - 1];
@@ -506,30 +497,7 @@ void Apply(FormatState& s, const ContextRule& rule, Keyword word) {
   }
 }
 
-// A word of a class heading's parent list does not end the heading; any other word does.
-void NoteWordInHeading(FormatState& s) {
-  if (s.StackTop == 0 || !s.Overflow.empty()) return;
-  StackEntry& top = s.Top();
-  if (top.heading_only && s.ParenDepth == top.paren_depth) top.heading_only = false;
-}
-
-// Converts the word just taken and gives the structure keyword it is, or kNone: a longer word
-// is in no table, and the letters of an identifier that holds digits (CO80Type, End1, Type1)
-// are no keyword, as the identifier goes on. Either is an identifier, which ends a class's
-// heading as any other does.
-Keyword TakeWord(FormatState& s) {
-  if (s.Line.size() > kMaxDictWordLength) return Keyword::kNone;
-  WordFacts facts = s.Words->Look(WordKey(s.Line));
-  if (s.ConvertWords) ConvertWord(s, facts.form);
-  if (facts.mark == 0 || s.IdentRun || IsDigit(s.Ch)) return Keyword::kNone;
-  // A later dialect's word only in such a text.
-  auto word = static_cast<Keyword>(facts.mark);
-  return s.LaterDialect || kKnownBy[facts.mark] == kAlways ? word : Keyword::kNone;
-}
-
-// The work of a structure keyword, kept out of HandleWord: most words are identifiers, which
-// only convert, and their path stays short.
-[[gnu::noinline]] void HandleKeyword(FormatState& s, Keyword word, Keyword last) {
+void HandleKeyword(FormatState& s, Keyword word, Keyword last) {
   // In the built-in assembler a line break ends a statement: no rule may add one there.
   if (s.InAsm) {
     if (word != Keyword::kEnd) return;
@@ -551,14 +519,13 @@ Keyword TakeWord(FormatState& s) {
 
 }  // namespace
 
-void HandleWord(FormatState& s, bool label) {
-  auto last = static_cast<Keyword>(s.LastWord);
-  s.LastWord = 0;
-  Keyword word = TakeWord(s);
-  if (!s.Structure || label) return;
-  if (word != Keyword::kNone) return HandleKeyword(s, word, last);
-  // An identifier ends a class's heading; inside an ASM block it acts on nothing.
-  if (!s.InAsm) NoteWordInHeading(s);
+void HandleStructureWord(FormatState& s, uint8_t mark, uint8_t last) {
+  // A later dialect's word only in such a text: in another it is an identifier.
+  if (!s.LaterDialect && kKnownBy[mark] != kAlways) {
+    if (!s.InAsm) NoteWordInHeading(s);
+    return;
+  }
+  HandleKeyword(s, static_cast<Keyword>(mark), static_cast<Keyword>(last));
 }
 
 void PopTransient(FormatState& s) {
