@@ -65,11 +65,14 @@ void WriteLongPiece(FormatState& s) {
 }
 
 // A blank in code is spaced by no rule and ends any number or identifier: a run of them is
-// taken at once.
+// taken at once, a single one, the usual case, as a character.
 bool TakeBlanks(FormatState& s) {
   s.Number = NumberState::kNone;
   s.IdentRun = false;
-  return TakeBulk(s, BlankChars, true);
+  if (!s.InputFile->NextIsOtherThan(kBlank)) return TakeBulk(s, BlankChars, true);
+  s.Line.push_back(kBlank);
+  NextChar(s);
+  return true;
 }
 
 // The rest of the piece: further symbols in code, further copied characters in a literal

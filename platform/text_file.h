@@ -47,6 +47,9 @@ class TextFile {
       return buffer_[pos_++];
     return ReadCharSlow();
   }
+  // True when the character after the one ReadChar returned last is buffered, readable
+  // without a failure pending, and other than `c`: what a caller may know without a read.
+  bool NextIsOtherThan(char c) const { return pos_ < limit_ && buffer_[pos_] != c; }
   // True when nothing is left, the next character is Ctrl-Z, or a failure is pending.
   bool Eof() {
     if (pos_ < limit_) [[likely]]

@@ -260,7 +260,10 @@ TEST_F(TextFileTest, BufferedLineShowsTheRestOfALineWhoseBreakIsBuffered) {
 TEST_F(TextFileTest, RunsTakeNothingWhileAFailureIsPending) {
   file_.AttachReader(MemoryReader("a   bcd"));
   EXPECT_EQ(file_.ReadChar(), 'a');
+  EXPECT_TRUE(file_.NextIsOtherThan('x'));
+  EXPECT_FALSE(file_.NextIsOtherThan(' '));
   disk_.SetPending(5);
+  EXPECT_FALSE(file_.NextIsOtherThan('x'));  // unknown while a failure is pending
   PieceText word;
   EXPECT_EQ(file_.SkipBlanks(), 0u);
   EXPECT_EQ(file_.TakeRun(IdentChars, word), 0u);
