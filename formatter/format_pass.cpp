@@ -21,6 +21,27 @@ constexpr CharSet kQuotedStopChars{"\n\r'*}"};
 constexpr CharSet kQuotedRunChars = CharSet{"\n\r'*}\x1a"}.Complement();
 constexpr uint8_t kTabWidth = 8;
 
+// Takes `c` (= Ch) inside a string literal or comment and makes the leaving transitions.
+void CopyQuoted(FormatState& s, char c) {
+  s.Line.push_back(c);
+  NextChar(s);
+  s.IdentRun = false;
+  s.Number = NumberState::kNone;
+  if (c == '\'' && s.QuoteState == kStringLiteral) s.QuoteState = kCode;
+  if (c == '}') {
+    if (s.QuoteState == kBraceComment) s.QuoteState = kCode;
+    if (!s.KeepCompact && s.QuoteState == kCode && !IsLineBreak(s.Ch) && s.Ch != kBlank) {
+      s.Line.push_back(kBlank);
+      ++s.Column;
+    }
+  }
+  // As the compiler reads it, "(*)" opens a comment: the star of "(*" closes nothing.
+  bool opening = s.OpeningStar;
+  s.OpeningStar = false;
+  if (c == '*' && s.Ch == ')' && s.QuoteState == kParenStarComment && !opening)
+    s.QuoteState = kCode;
+}
+
 // The first character of a piece: a word, a symbol, or a character of a literal or comment.
 void BeginPiece(FormatState& s) {
   if (s.QuoteState != kCode) {
@@ -155,26 +176,6 @@ void BeginLine(FormatState& s) {
   s.Column = s.Indent;
   s.IdentRun = false;
   s.Number = NumberState::kNone;
-}
-
-void CopyQuoted(FormatState& s, char c) {
-  s.Line.push_back(c);
-  NextChar(s);
-  s.IdentRun = false;
-  s.Number = NumberState::kNone;
-  if (c == '\'' && s.QuoteState == kStringLiteral) s.QuoteState = kCode;
-  if (c == '}') {
-    if (s.QuoteState == kBraceComment) s.QuoteState = kCode;
-    if (!s.KeepCompact && s.QuoteState == kCode && !IsLineBreak(s.Ch) && s.Ch != kBlank) {
-      s.Line.push_back(kBlank);
-      ++s.Column;
-    }
-  }
-  // As the compiler reads it, "(*)" opens a comment: the star of "(*" closes nothing.
-  bool opening = s.OpeningStar;
-  s.OpeningStar = false;
-  if (c == '*' && s.Ch == ')' && s.QuoteState == kParenStarComment && !opening)
-    s.QuoteState = kCode;
 }
 
 }  // namespace korva

@@ -15,9 +15,6 @@ void FormatPass(FormatState& s);
 // NewLine, Indent (from the structure stack, or the measured whitespace) and Column.
 void BeginLine(FormatState& s);
 
-// Takes `c` (= Ch) inside a string literal or comment and makes the leaving transitions.
-void CopyQuoted(FormatState& s, char c);
-
 // Takes Ch and the run of `members` after it into Line, as taking them one at a time
 // would: the text's last character stays the lookahead. False when that happened.
 inline bool TakeBulk(FormatState& s, const CharSet& members, bool in_parts = false) {
