@@ -79,9 +79,8 @@ inline bool EmitPiece(FormatState& s) {
     DamagePiece(s);
 #endif
   if (s.NewLine) WriteLineStart(s);
-  s.OutputFile->WritePadded(s.Line);
   // Without a failure there is nothing to move or report.
-  if (s.Disk->Pending()) CheckIo(s);
+  if (!s.OutputFile->WritePadded(s.Line) && s.Disk->Pending()) CheckIo(s);
   return at_end;
 }
 

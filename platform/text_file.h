@@ -152,12 +152,17 @@ class TextFile {
     CopySmall(out_.data() + used_, text.data(), text.size());
     Filled(text.size());
   }
-  // As Write, for a text that is readable for kCopySlack bytes past its end.
-  void WritePadded(std::string_view text) {
-    if (!Fits(text.size())) [[unlikely]]
-      return PutSlow(text.data(), text.size());
+  // As Write, for a text that is readable for kCopySlack bytes past its end. True when the
+  // text went into the buffer as it is, with no failure pending then or after: the caller
+  // need not ask.
+  bool WritePadded(std::string_view text) {
+    if (!Fits(text.size())) [[unlikely]] {
+      PutSlow(text.data(), text.size());
+      return false;
+    }
     CopyPadded(out_.data() + used_, text.data(), text.size());
     Filled(text.size());
+    return true;
   }
   // Writes `count` blanks (same rules as Write).
   void WriteBlanks(size_t count) {
