@@ -144,8 +144,31 @@ StreamedOutcome FormatStreamed(const FormatOptions& options, DiskInterface& disk
   FileTexts texts(disk, name, dir, std::move(opened));
   result.outcome = RunEngine(texts, options, form);
   result.stamp = texts.stamp();
-  if (result.outcome.verdict == Verdict::kFormatted) result.file = texts.TakeCurrent(&result.made);
+  if (result.outcome.verdict == Verdict::kFormatted)
+    result.file = texts.TakeCurrent(&result.made, &result.result);
+  result.source = texts.TakeSource();
+  result.held = texts.TakeHold();
   return result;
+}
+
+uint16_t ReadAll(FileHandle& file, size_t expected, std::string* text) {
+  // One byte more than expected: a read that fills it tells the file grew.
+  text->resize(expected + 1);
+  size_t got = 0;
+  for (;;) {
+    if (got == text->size()) text->resize(text->size() * 2);
+    size_t asked = text->size() - got;
+    long n = file.Read(text->data() + got, asked);
+    if (n < 0) {
+      text->clear();
+      return static_cast<uint16_t>(-n);
+    }
+    got += static_cast<size_t>(n);
+    // A read that falls short at the expected size or beyond ends the file at that instant.
+    if (n == 0 || (got >= expected && static_cast<size_t>(n) < asked)) break;
+  }
+  text->resize(got);
+  return 0;
 }
 
 uint16_t ReadSource(DiskInterface& disk, const std::string& name, int64_t bound,
@@ -154,27 +177,13 @@ uint16_t ReadSource(DiskInterface& disk, const std::string& name, int64_t bound,
   if (file == nullptr) return disk.IoResultOr(kDiskReadError);
   source->stamp = file->Stamp();
   source->in_memory = !source->stamp.valid || source->stamp.size <= bound;
-  std::string& text = source->text;
-  text.clear();
+  source->text.clear();
   if (source->in_memory) {
-    // One byte more than the stamp gives: a read that fills it tells the file grew.
     size_t expected = source->stamp.valid ? static_cast<size_t>(source->stamp.size) : 0;
-    text.resize(expected + 1);
-    size_t got = 0;
-    for (;;) {
-      if (got == text.size()) text.resize(text.size() * 2);
-      size_t asked = text.size() - got;
-      long n = file->Read(text.data() + got, asked);
-      if (n < 0) {
-        file->Close();
-        text.clear();
-        return static_cast<uint16_t>(-n);
-      }
-      got += static_cast<size_t>(n);
-      // A read that falls short at the stamp's size or beyond ends the file at that instant.
-      if (n == 0 || (got >= expected && static_cast<size_t>(n) < asked)) break;
+    if (uint16_t code = ReadAll(*file, expected, &source->text)) {
+      file->Close();
+      return code;
     }
-    text.resize(got);
     return file->Close();
   }
   // Left open for the run that streams it: no later step opens the name again.

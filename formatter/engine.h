@@ -43,6 +43,11 @@ struct StreamedOutcome {
   std::string file;  // kFormatted: the private file with the formatted text
   FileStamp made;    // that file as it was created
   FileStamp stamp;   // the source as the first step opened it
+  // kFormatted: `file` open, a reader of its own (null where the host gives none), so that
+  // nothing needs its name to read it.
+  std::unique_ptr<FileHandle> result;
+  std::unique_ptr<FileHandle> source;  // the source's one open, to read it again
+  DirectoryHold held;                  // the directory of `file`, held while the caller keeps it
 };
 
 // The file `name` formatted through private files in `dir` (with its "/", or ""). Every read
@@ -59,6 +64,10 @@ struct SourceText {
   bool in_memory = true;             // false: larger than the bound, not read (stream it)
   std::unique_ptr<FileHandle> file;  // not in memory: the file, open, for FormatStreamed
 };
+
+// Reads `file` on from where it stands to its end into `*text`, with one read into a buffer
+// of `expected` bytes when the file has no more. Returns 0 or the code of the failed read.
+uint16_t ReadAll(FileHandle& file, size_t expected, std::string* text);
 
 // Reads the file `name` with one read into a buffer of the size its stamp gives (a file that
 // grew since is read on to its end); a file larger than `bound` is left unread and open.

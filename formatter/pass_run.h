@@ -22,7 +22,7 @@ class MemoryOnlyDisk : public DiskInterface {
   bool CopyPermissions(FileHandle&, FileHandle&) override { return false; }
   void SaveCopy(FileHandle&, const std::string&, std::string*, bool) override { Refuse(); }
   void Replace(const std::string&, const std::string&) override { Refuse(); }
-  bool Overwrite(const std::string&, const std::string&, const FileStamp&) override {
+  bool Overwrite(const std::string&, FileHandle*, const std::string&, const FileStamp&) override {
     Refuse();
     return true;
   }

@@ -122,6 +122,7 @@ void MemoryTexts::SetCurrent(std::string text) {
 }
 
 uint16_t FileTexts::SplitTail() {
+  if (hold_code_ != 0) return hold_code_;
   names_[kCurrent] = source_;
   if (source_file_ == nullptr) source_file_ = disk().OpenRead(source_);
   if (source_file_ == nullptr) return disk().IoResultOr(kDiskReadError);
@@ -161,8 +162,14 @@ uint16_t FileTexts::SplitTail() {
 }
 
 std::unique_ptr<FileHandle> FileTexts::Read(Slot slot) {
-  if (names_[slot] != source_) return disk().OpenRead(names_[slot]);
+  if (names_[slot] != source_) return ReadBack(slot);
   return SourceRange(0, cuts_.program);
+}
+
+std::unique_ptr<FileHandle> FileTexts::ReadBack(Slot slot) {
+  if (open_[slot] != nullptr)
+    if (std::unique_ptr<FileHandle> again = open_[slot]->ReadAgain()) return again;
+  return disk().OpenRead(names_[slot]);
 }
 
 std::unique_ptr<FileHandle> FileTexts::SourceRange(int64_t begin, int64_t end) {
@@ -185,10 +192,13 @@ std::unique_ptr<FileHandle> FileTexts::Create(Slot slot) {
   }
   std::unique_ptr<FileHandle> file = temps_.Create(dir_, &names_[slot]);
   made_[slot] = file != nullptr ? file->Stamp() : FileStamp{};
+  // Kept open beside the writer, which the step closes: the text is read back through it.
+  open_[slot] = file != nullptr ? file->ReadAgain() : nullptr;
   return file;
 }
 
 uint16_t FileTexts::Drop(Slot slot) {
+  open_[slot].reset();
   std::string name = std::exchange(names_[slot], std::string());
   if (name.empty() || name == source_) return 0;
   return temps_.Erase(name) ? 0 : disk().IoResultOr(kAccessDenied);
@@ -198,6 +208,7 @@ uint16_t FileTexts::Advance() {
   if (uint16_t code = Drop(kCurrent)) return code;
   names_[kCurrent] = std::exchange(names_[kFirst], std::string());
   made_[kCurrent] = made_[kFirst];
+  open_[kCurrent] = std::move(open_[kFirst]);
   return 0;
 }
 
@@ -243,7 +254,7 @@ uint16_t FileTexts::SameAsInput(bool* same) {
   if (*same) return 0;
   std::unique_ptr<FileHandle> a = OpenSource();
   if (a == nullptr) return disk().IoResultOr(kDiskReadError);
-  std::unique_ptr<FileHandle> b = disk().OpenRead(names_[kCurrent]);
+  std::unique_ptr<FileHandle> b = ReadBack(kCurrent);
   if (b == nullptr) return disk().IoResultOr(kDiskReadError);
   uint16_t code = CompareStreams(*a, *b, same);
   uint16_t closed = b->Close();
@@ -253,8 +264,7 @@ uint16_t FileTexts::SameAsInput(bool* same) {
 
 // The guard reads both files a block at a time, opening them again only to name the line.
 TokenVerdict FileTexts::Guard() {
-  return CompareTokens([this] { return OpenSource(); },
-                       [this] { return disk().OpenRead(names_[kCurrent]); },
+  return CompareTokens([this] { return OpenSource(); }, [this] { return ReadBack(kCurrent); },
                        [this] { return disk().IoResultOr(kDiskReadError); });
 }
 
@@ -262,9 +272,10 @@ std::unique_ptr<FileHandle> FileTexts::ReadInput() {
   return SourceRange(0, cuts_.program);
 }
 
-std::string FileTexts::TakeCurrent(FileStamp* made) {
+std::string FileTexts::TakeCurrent(FileStamp* made, std::unique_ptr<FileHandle>* open) {
   std::string name = std::exchange(names_[kCurrent], std::string());
   *made = made_[kCurrent];
+  *open = std::move(open_[kCurrent]);
   temps_.Release(name);
   return name;
 }

@@ -114,6 +114,7 @@ class FileTexts : public RunTexts {
   FileTexts(DiskInterface& disk, std::string source, std::string dir,
             std::unique_ptr<FileHandle> opened = nullptr)
       : RunTexts(disk),
+        dir_hold_(disk, DirName(dir + "x"), &hold_code_),
         temps_(disk),
         source_(std::move(source)),
         dir_(std::move(dir)),
@@ -132,8 +133,13 @@ class FileTexts : public RunTexts {
   // or another text under its name.
   const FileStamp& stamp() const { return stamp_; }
   // The private file of the current text, now the caller's to install or erase; `*made` gets
-  // the file as it was created (which file the name held then).
-  std::string TakeCurrent(FileStamp* made);
+  // the file as it was created (which file the name held then), `*open` the file itself, open
+  // (null where the host gives no reader of its own).
+  std::string TakeCurrent(FileStamp* made, std::unique_ptr<FileHandle>* open);
+  // The source's one open, for a caller that reads the text again (null before SplitTail).
+  std::unique_ptr<FileHandle> TakeSource() { return std::move(source_file_); }
+  // The hold of the private files' directory, for as long as the caller keeps a file in it.
+  DirectoryHold TakeHold() { return std::move(dir_hold_); }
 
  private:
   // A reader of the source from its start, through the open file. Only a host that gives no
@@ -142,10 +148,17 @@ class FileTexts : public RunTexts {
   std::unique_ptr<FileHandle> OpenSource();
   // The bytes [begin, end) of the source, read again.
   std::unique_ptr<FileHandle> SourceRange(int64_t begin, int64_t end);
+  // A reader of the private file of `slot` from its start, through the open that wrote it;
+  // only a host that gives no further reader opens its name again.
+  std::unique_ptr<FileHandle> ReadBack(Slot slot);
   // The text of `from` rewritten by `copy` becomes the current one.
   template <typename Copy>
   uint16_t Rewrite(Copy copy);
 
+  // The private files' directory, held from the start, so that each is made, read and erased
+  // in the directory opened then; the first step fails with the code of a failed hold.
+  uint16_t hold_code_ = 0;
+  DirectoryHold dir_hold_;  // outlives temps_, whose end erases what is left
   Temporaries temps_;
   std::string source_;
   std::string dir_;
@@ -154,6 +167,7 @@ class FileTexts : public RunTexts {
   TextCuts cuts_;                          // where the source's program part, notes and tail lie
   std::array<std::string, kSlots> names_;  // kCurrent is source_ until a run changes the text
   std::array<FileStamp, kSlots> made_;     // each private file as it was created
+  std::array<std::unique_ptr<FileHandle>, kSlots> open_;  // each private file, open to be read
 };
 
 }  // namespace korva

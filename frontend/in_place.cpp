@@ -47,9 +47,10 @@ uint16_t SaveBackup(FormatContext& context, Temporaries& temps, FileHandle& curr
 // its bytes are written over the file that was read, so that all its names see them and it
 // keeps its owner. False when the target is no longer that file.
 bool PutInPlace(DiskInterface& disk, Temporaries& temps, const std::string& target,
-                const std::string& result, const FileStamp& stamp, bool in_place, uint16_t* code) {
+                const std::string& result, FileHandle* result_file, const FileStamp& stamp,
+                bool in_place, uint16_t* code) {
   if (in_place) {
-    bool same = disk.Overwrite(result, target, stamp);
+    bool same = disk.Overwrite(result, result_file, target, stamp);
     *code = disk.IoResult();
     return same;
   }
@@ -68,9 +69,11 @@ uint16_t OpenResult(DiskInterface& disk, Temporaries& temps, const std::string& 
     return (*file)->Write(f.outcome.text.data(), f.outcome.text.size());
   }
   if (result->empty()) return WriteResult(temps, DirectoryOf(target), f.outcome.text, result, file);
-  // A streamed text: its file is opened again in the held directory, never through a link,
-  // and must still be the file the engine made (no other one put under its name).
-  *file = disk.OpenRead(*result);
+  // A streamed text: its file as the engine left it open. Only a host without readers of its
+  // own opens it again, in the held directory, never through a link; either way it must be
+  // the file the engine made (no other one put under its name) and have no other name.
+  *file = std::move(f.streamed);
+  if (*file == nullptr) *file = disk.OpenRead(*result);
   if (*file == nullptr) return disk.IoResultOr(kDiskReadError);
   FileStamp now = (*file)->Stamp();
   bool same = now.valid && f.made.valid && now.device == f.made.device && now.inode == f.made.inode;
@@ -128,6 +131,9 @@ FormattedFile FormatTarget(FormatContext& context, const ReplacementPlan& plan,
   f.outcome = std::move(streamed.outcome);
   f.file = std::move(streamed.file);
   f.made = streamed.made;
+  f.streamed = std::move(streamed.result);
+  f.source = std::move(streamed.source);
+  f.held = std::move(streamed.held);
   // Where the host made the engine open the name again, it must still be the file first
   // read, or the file that gets the text is not the one that was asked for (Install leaves
   // it as changed meanwhile).
@@ -142,6 +148,9 @@ void StageInstall(FormatContext& context, const ReplacementPlan& plan, Formatted
   staged = StagedInstall{};
   staged.staged = true;
   Temporaries temps(disk);
+  // What replaces the file looks at it through an open of its own, below; a host that gives
+  // a file no new name while it is open (Windows) must see no other.
+  f.source.reset();
   std::string result = std::exchange(f.file, std::string());
   if (!result.empty()) temps.Hold(result);
   if (plan.blocked != 0) {
@@ -171,6 +180,8 @@ void StageInstall(FormatContext& context, const ReplacementPlan& plan, Formatted
   staged.in_place = read.links > 1 || !disk.CopyPermissions(*staged.current, *file);
   // Its size as written, from the descriptor: the name may lead elsewhere by the time it is shown.
   staged.written = file->Stamp();
+  // A rewrite in place reads the text through its own open, not its name.
+  staged.reader = staged.in_place ? file->ReadAgain() : nullptr;
   file->StartWriteBack();
   if (uint16_t code = file->Close()) {
     staged.code = code;
@@ -219,7 +230,8 @@ uint16_t CompleteInstall(FormatContext& context, const ReplacementPlan& plan, Fo
   current.reset();
 #endif
   uint16_t code = 0;
-  if (!PutInPlace(disk, temps, target, result, read, in_place, &code)) return 0;
+  if (!PutInPlace(disk, temps, target, result, staged.reader.get(), read, in_place, &code))
+    return 0;
   *outcome = FileOutcome::kReplaced;
   if (code == 0)
     f.installed_size =
@@ -281,10 +293,14 @@ void DropFormattedFile(DiskInterface& disk, FormattedFile& f) {
   if (f.sink != nullptr) f.sink->Close();
   f.sink.reset();
   f.staged = StagedInstall{};
-  if (f.file.empty()) return;
-  disk.Erase(f.file);
-  disk.IoResult();
-  f.file.clear();
+  f.streamed.reset();
+  f.source.reset();
+  if (!f.file.empty()) {
+    disk.Erase(f.file);
+    disk.IoResult();
+    f.file.clear();
+  }
+  f.held = DirectoryHold();
 }
 
 std::string BackupNameOf(const std::string& name) {

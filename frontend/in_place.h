@@ -54,6 +54,7 @@ struct StagedInstall {
   std::unique_ptr<FileHandle> current;  // the old file, open
   bool in_place = false;                // its bytes are rewritten, no new file takes its place
   FileStamp written;                    // the private file as written
+  std::unique_ptr<FileHandle> reader;   // in place: the private file, to be read through its open
 };
 
 // A file's text and its outcome: in memory, or in a private file when it streamed.
@@ -62,6 +63,11 @@ struct FormattedFile {
   std::string input;  // the text as read, unless it streamed
   std::string file;  // the private file of the formatted text (streamed, or reserved); the caller's
   FileStamp made;    // a streamed text's file as it was created
+  // A streamed text's file, open since the engine wrote it, and its source's one open: what
+  // reads either again goes through these (null where the host gives no reader of its own).
+  std::unique_ptr<FileHandle> streamed;
+  std::unique_ptr<FileHandle> source;
+  DirectoryHold held;                // a streamed text's directory, held while its file is there
   std::unique_ptr<FileHandle> sink;  // the reserved file, open for the text in memory
   uint16_t reserve_code = 0;         // why the reserved file could not be made
   FileStamp stamp;                   // the file as it was read

@@ -25,7 +25,9 @@ constexpr const char* kStdinName = "stdin";
 // that memory stays flat whatever its size.
 struct FilterInput {
   std::string text;
-  std::string file;  // the private file, when the input outgrew the bound
+  std::string file;                  // the private file, when the input outgrew the bound
+  std::unique_ptr<FileHandle> open;  // that file, open to be read back (null where the host
+                                     // gives no reader of its own)
 };
 
 void WriteChunk(FileHandle& file, const char* data, size_t size) {
@@ -34,9 +36,10 @@ void WriteChunk(FileHandle& file, const char* data, size_t size) {
 
 // Reads `in` in chunks that are held apart until its end or the bound: a text that fits is
 // joined once into a string of its size, a larger one goes to the private file chunk by
-// chunk, so that no growing copy ever holds the text twice.
-FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& dir,
-                      int64_t bound) {
+// chunk, so that no growing copy ever holds the text twice; `hold_code` is the code of the
+// failed hold of `dir`, which no private file may go into then.
+FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& dir, int64_t bound,
+                      uint16_t hold_code) {
   FilterInput input;
   std::vector<std::string> held;
   int64_t held_size = 0;
@@ -52,8 +55,12 @@ FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& 
     held_size += static_cast<int64_t>(chunk.size());
     held.push_back(std::move(chunk));
     if (held_size <= bound) continue;
+    // No private file goes into a directory that could not be held.
+    IoErrorCode = hold_code;
+    Report(kReportCodes);
     file = disk.CreateTemporary(dir, &input.file);
     CheckIoResult(disk);
+    input.open = file->ReadAgain();
     for (std::string& piece : held) {
       WriteChunk(*file, piece.data(), piece.size());
       piece = std::string();
@@ -72,8 +79,12 @@ FilterInput ReadInput(std::istream& in, DiskInterface& disk, const std::string& 
   return input;
 }
 
-void WriteFileTo(std::ostream& out, DiskInterface& disk, const std::string& name) {
-  std::unique_ptr<FileHandle> file = disk.OpenRead(name);
+// Writes the private file `name` to `out`, read through `open` where the host gives a
+// reader of its own (it is never opened by its name then).
+void WriteFileTo(std::ostream& out, DiskInterface& disk, const std::string& name,
+                 FileHandle* open) {
+  std::unique_ptr<FileHandle> file = open != nullptr ? open->ReadAgain() : nullptr;
+  if (file == nullptr) file = disk.OpenRead(name);
   CheckIoResult(disk);
   std::vector<char> chunk(kChunkSize);
   long got;
@@ -81,13 +92,13 @@ void WriteFileTo(std::ostream& out, DiskInterface& disk, const std::string& name
   if (got < 0) IoErrorCode = static_cast<uint16_t>(-got);
 }
 
-// Writes `text`, or the file `name` when it is not empty, to `out`.
+// Writes `text`, or the file `name` (see WriteFileTo) when it is not empty, to `out`.
 void WriteAll(std::ostream& out, DiskInterface& disk, const std::string& text,
-              const std::string& name) {
+              const std::string& name, FileHandle* open = nullptr) {
   if (name.empty())
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   else
-    WriteFileTo(out, disk, name);
+    WriteFileTo(out, disk, name, open);
   out.flush();
   if (IoErrorCode == 0 && !out) IoErrorCode = kDiskWriteError;
   Report(kReportCodes);
@@ -122,26 +133,29 @@ void FilterText(const std::vector<std::string>& words, std::istream& in, std::os
   options.Mode = long_options.Mode;
   LineEndForm form = long_options.Unix ? LineEndForm::kUnix : LineEndForm::kDos;
   std::string scratch = disk.ScratchDir() + "/";
-  FilterInput input = ReadInput(in, disk, scratch, InMemoryBound());
+  // The private files of a large input are made, read back and erased in the scratch
+  // directory as it was opened first, whatever is put under its name meanwhile.
+  uint16_t held = 0;
+  DirectoryHold scratch_hold(disk, DirName(scratch + "x"), &held);
+  FilterInput input = ReadInput(in, disk, scratch, InMemoryBound(), held);
   Outcome outcome;
-  std::string result;
+  StreamedOutcome streamed;
   if (input.file.empty()) {
     outcome = FormatWith(options, input.text, form);
   } else {
-    StreamedOutcome streamed = FormatStreamed(options, disk, input.file, scratch, form);
+    streamed = FormatStreamed(options, disk, input.file, scratch, form, std::move(input.open));
     outcome = std::move(streamed.outcome);
-    result = std::move(streamed.file);
   }
   // The exit clean-up erases the private files.
   switch (outcome.verdict) {
     case Verdict::kSame:
-      return WriteAll(out, disk, input.text, input.file);
+      return WriteAll(out, disk, input.text, input.file, streamed.source.get());
     case Verdict::kFormatted:
-      return WriteAll(out, disk, outcome.text, result);
+      return WriteAll(out, disk, outcome.text, streamed.file, streamed.result.get());
     case Verdict::kUnsettled:
     case Verdict::kNoProgram:
       // A text that does not settle, or is no program, goes out as it came in.
-      WriteAll(out, disk, input.text, input.file);
+      WriteAll(out, disk, input.text, input.file, streamed.source.get());
       return ReportAndGoOn(outcome.code);
     case Verdict::kRefused:
       // Standard output gets nothing rather than a text whose program changed.

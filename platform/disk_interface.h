@@ -78,8 +78,9 @@ class DiskInterface {
 
   // Opens `path` for reading; on failure returns null and leaves the code pending.
   virtual std::unique_ptr<FileHandle> OpenRead(const std::string& path) = 0;
-  // Creates `path` exclusively (O_CREAT|O_EXCL, never through a symbolic link), mode 0600;
-  // on failure returns null and leaves the code pending (5 when it exists).
+  // Creates `path` exclusively (O_CREAT|O_EXCL, never through a symbolic link), mode 0600,
+  // open for writing and, where the host can, for reading back through ReadAgain; on failure
+  // returns null and leaves the code pending (5 when it exists).
   virtual std::unique_ptr<FileHandle> CreateExclusive(const std::string& path) = 0;
   // Creates a private file in `dir` ("" for the current directory, else with its "/") under
   // a fresh unpredictable name in the look of "KORVA.$$$" (CreateExclusive); a name that is
@@ -112,10 +113,12 @@ class DiskInterface {
   // both as they were.
   virtual void Replace(const std::string& from, const std::string& to) = 0;
   // Writes the bytes of `from` over the file `to` in place, so that all its names see them.
-  // Neither name is followed through a symbolic link, and `to` must still be the file
-  // `expected` describes (device and inode): else nothing is written and false is returned.
-  // Failure of the rewrite leaves its code pending.
-  virtual bool Overwrite(const std::string& from, const std::string& to,
+  // `from_file`, where given, is `from` open (a reader of its own, see ReadAgain): the bytes
+  // are read through it, and the name `from` is not opened. Neither name is followed through
+  // a symbolic link, and `to` must still be the file `expected` describes (device and
+  // inode): else nothing is written and false is returned. Failure of the rewrite leaves its
+  // code pending.
+  virtual bool Overwrite(const std::string& from, FileHandle* from_file, const std::string& to,
                          const FileStamp& expected) = 0;
   // The identity of the file `path` leads to; in a held directory of the entry itself, a
   // symbolic link giving its own. Failure leaves its code pending.
@@ -133,7 +136,9 @@ class DiskInterface {
   // until the matching ReleaseDirectory: meanwhile every operation on a path in `dir` works
   // relative to the directory opened now, whatever is put under its name, and opens no file
   // in it through a symbolic link. Holds of one directory nest. Returns 0 or the code of the
-  // failed open (a directory that is gone, or that became a symbolic link on the way).
+  // failed open (a directory that is gone, or that became a symbolic link on the way). The
+  // scratch directory (as ScratchDir spells it) is the user's own setting: the directories
+  // on its way are taken as named, and only its own name is never followed.
   virtual uint16_t HoldDirectory(const std::string& dir);
   virtual void ReleaseDirectory(const std::string& dir);
   // A directory for private temporary files of texts that have no directory of their own.
@@ -226,7 +231,7 @@ class RealDiskInterface : public DiskInterface {
   bool LinkAsNew(FileHandle& source, const std::string& name) override;
 #endif
   void Replace(const std::string& from, const std::string& to) override;
-  bool Overwrite(const std::string& from, const std::string& to,
+  bool Overwrite(const std::string& from, FileHandle* from_file, const std::string& to,
                  const FileStamp& expected) override;
   FileStamp StampOf(const std::string& path) override;
   std::string FileBehind(const std::string& path) override;

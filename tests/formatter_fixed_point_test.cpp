@@ -64,7 +64,7 @@ TEST(FixedPointTest, AStableFirstResultIsKeptExactly) {
 }
 
 // A text above the in-memory bound streams through private files and settles the same way;
-// only the file with the result stays, for the caller.
+// only the file with the result stays, for the caller, open.
 class FixedPointFileTest : public testing::Test {
  protected:
   void SetUp() override { dir_.Enter(); }
@@ -80,6 +80,14 @@ TEST_F(FixedPointFileTest, StreamedTheFileGetsTheSettledText) {
     ASSERT_EQ(result.outcome.verdict, Verdict::kFormatted);
     EXPECT_EQ(dir_.ReadFile(result.file), t.settled);
     EXPECT_EQ(dir_.List(), (std::vector<std::string>{result.file, "PROG.PAS"}));
+    // The result and the source stay open for the caller, to be read without their names.
+    ASSERT_NE(result.result, nullptr);
+    ASSERT_NE(result.source, nullptr);
+    std::string read_back;
+    ASSERT_EQ(ReadAll(*result.result, 0, &read_back), 0);
+    EXPECT_EQ(read_back, t.settled);
+    result.result.reset();
+    result.source.reset();
     EXPECT_EQ(disk_.open_handles(), 0);
     std::remove(dir_.PathOf(result.file).c_str());
   }

@@ -7,14 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formatter/engine.h"
+#include "frontend/korva.h"
 #include "platform/step_hook.h"
 #include "support/faulty_disk.h"
 #include "support/korva_run.h"
@@ -40,7 +44,14 @@ struct Scenario {
   bool hard_linked = false;       // the source has a second name, in "keep"
   bool through_link = false;      // "work/PROG.PAS" is a link to "real/PROG.PAS"
   int64_t bound = -1;             // the in-memory bound (0: the text streams)
+  bool filter = false;            // --stdin: the text comes in, its private files in "scratch"
 };
+
+// A run that only reports (--check, --diff) ends with 1 where a file would change.
+bool Reports(const Scenario& s) {
+  return std::find(s.args.begin(), s.args.end(), "--diff") != s.args.end() ||
+         std::find(s.args.begin(), s.args.end(), "--check") != s.args.end();
+}
 
 // What an attacker does to one name.
 enum class Swap { kSymlink, kHardLink, kTree };
@@ -54,6 +65,7 @@ class AttackerTest : public testing::Test {
  protected:
   void TearDown() override {
     SetStepHook(nullptr);
+    ::unsetenv("TMPDIR");
     SetInMemoryBoundForTesting(-1);
     if (!start_.empty()) ::chdir(start_.c_str());
   }
@@ -73,6 +85,7 @@ class AttackerTest : public testing::Test {
     top_->WriteFile("other/PROG.PAS", s.text);
     top_->WriteFile("other/PROG.BAK", "the other tree's backup");
     top_->MakeDir("work");
+    top_->MakeDir("scratch");
     if (s.through_link) {
       top_->MakeDir("real");
       top_->WriteFile("real/PROG.PAS", s.text);
@@ -88,6 +101,11 @@ class AttackerTest : public testing::Test {
     other_ = test::TreeOf(Top("other"));
   }
 
+  static std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  }
+
   static struct stat Stat(const std::string& path) {
     struct stat info {};
     ::lstat(path.c_str(), &info);
@@ -98,7 +116,7 @@ class AttackerTest : public testing::Test {
   // directories themselves.
   Names Candidates() const {
     Names names;
-    for (const char* dir : {"work", "real", "keep"}) {
+    for (const char* dir : {"work", "real", "keep", "scratch"}) {
       std::error_code error;
       if (!fs::is_directory(Top(dir), error) || fs::is_symlink(Top(dir), error)) continue;
       names.push_back(dir);
@@ -140,12 +158,24 @@ class AttackerTest : public testing::Test {
     return false;
   }
 
-  // Runs the scenario's command line in "work", with the step hook set; clears the hook.
+  // Runs the scenario's command line in "work", with the step hook set; clears the hook. The
+  // scratch directory (of --check, --diff and a filter) is "scratch"; what a filter writes goes
+  // to `filtered_`.
   void RunInWork(const Scenario& s) {
     start_ = test::CurrentDir();
     ::chdir(Top("work").c_str());
+    ::setenv("TMPDIR", Top("scratch").c_str(), 1);
     test::FaultyDisk disk;
-    result_ = test::RunKorvaOn(disk, s.args);
+    if (s.filter) {
+      std::istringstream in(s.text);
+      std::ostringstream out, err;
+      result_.status = RunKorva(s.args, in, out, err, disk);
+      result_.console = err.str();
+      filtered_ = out.str();
+    } else {
+      result_ = test::RunKorvaOn(disk, s.args);
+    }
+    ::unsetenv("TMPDIR");
     ::chdir(start_.c_str());
     SetStepHook(nullptr);
   }
@@ -159,7 +189,7 @@ class AttackerTest : public testing::Test {
     int steps = 0;
     bool counting = false;
     *attacked = false;
-    read_ = false;
+    read_ = s.filter;  // a filter's files hold nothing but its own text from the start
     SetStepHook([&](const char* step) {
       if (!counting && std::string(step) != "hold") return;
       counting = true;
@@ -191,17 +221,28 @@ class AttackerTest : public testing::Test {
     EXPECT_EQ(secret.st_gid, secret_.st_gid);
     EXPECT_EQ(secret.st_mtim.tv_nsec, secret_.st_mtim.tv_nsec);
     EXPECT_EQ(test::TreeOf(Top("other")), other_);
-    EXPECT_TRUE(result_.status == 0 || result_.status == 2) << result_.console;
+    EXPECT_TRUE(result_.status == 0 || result_.status == 2 || (Reports(s) && result_.status == 1))
+        << result_.console;
+    // Nothing of the protected file is shown, in a diff or as a filter's text, formatted or not.
+    for (const std::string& shown : {result_.console, filtered_})
+      EXPECT_EQ(LowerCase(shown).find("protected"), std::string::npos) << shown;
+    if (s.filter && result_.status == 0) {
+      FormatOptions narrow;
+      narrow.LineLength = 42;
+      EXPECT_EQ(filtered_, test::FormattedText(s.text, narrow)) << result_.console;
+    }
     // The old text is somewhere still: under its name, as the backup, or where the attacker
     // put the file aside.
-    EXPECT_FALSE(FilesHolding(s.text).empty()) << result_.console;
+    if (!s.filter) {
+      EXPECT_FALSE(FilesHolding(s.text).empty()) << result_.console;
+    }
     EXPECT_EQ(test::TempFilesBelow(Top()), Names{});
   }
 
   void RunEveryAttack(const Scenario& s) {
     bool attacked = false;
     int steps = RunWithAttack(s, 0, 0, &attacked);
-    ASSERT_EQ(result_.status, 0) << result_.console;
+    ASSERT_EQ(result_.status, Reports(s) ? 1 : 0) << result_.console;
     ASSERT_GT(steps, 3);
     int runs = 0;
     for (int k = 1; k <= steps; ++k) {
@@ -225,6 +266,7 @@ class AttackerTest : public testing::Test {
   struct stat secret_ {};
   std::map<std::string, std::string> other_;
   test::RunResult result_;
+  std::string filtered_;  // a filter's standard output
   Attack done_;
   bool read_ = false;  // the run has opened a file since it began to plan
   std::string start_;
@@ -239,74 +281,69 @@ TEST_F(AttackerTest, ThreePassesThatSettle) {
   RunEveryAttack({"three passes streamed", kSettling, {"-s:42", "PROG"}, false, false, 0});
 }
 
+// The streamed engine's private files and the diff's formatted file are read back through the
+// opens that wrote them, the source through its one open: no name swapped meanwhile (for a
+// link to the protected file) shows the protected file's text.
+TEST_F(AttackerTest, StreamedDiff) {
+  RunEveryAttack({"streamed diff", kSettling, {"--diff", "-s:42", "PROG"}, false, false, 0});
+}
+
+// A filter's private files go into the scratch directory as it was opened first: swapped for a
+// link to the other tree, or any private file for a link to the protected file, after any step.
+TEST_F(AttackerTest, StreamedFilterInAScratchDirectory) {
+  RunEveryAttack({"streamed filter", kSettling, {"--stdin", "-s:42"}, false, false, 0, true});
+}
+
 TEST_F(AttackerTest, HardLinkedSourceRewrittenInPlace) {
   RunEveryAttack({"hard-linked", test::kSource, {"PROG"}, true});
+  // The rewrite reads the streamed result through the open the engine wrote it with.
+  RunEveryAttack({"hard-linked streamed", kSettling, {"-s:42", "PROG"}, true, false, 0});
 }
 
 TEST_F(AttackerTest, SourceThroughASymbolicLink) {
   RunEveryAttack({"through a link", test::kSource, {"PROG"}, false, true});
 }
 
-// A streamed text is read by several steps, all through the one open of the source: an
-// attacker who puts another file under the name while they read, and the source back before
-// the last look, hands them nothing of it. The text formatted and installed is the source's.
+// A streamed text is read by several steps, all through the one open of the source, and its
+// private files through the opens that wrote them: an attacker who puts another file under
+// the source's name while they read, and the source back right before the last look, hands
+// them nothing of it. The text formatted and installed is the source's.
 TEST_F(AttackerTest, AStreamedSourceSwappedAndSwappedBackIsReadThroughItsOneOpen) {
   Scenario s{"streamed", kSettling, {"-s:42", "PROG"}, false, false, 0};
-  SetUpFiles(s);
-  SetInMemoryBoundForTesting(0);
-  int opens = 0;
-  std::string source = Top("work/PROG.PAS"), aside = source + ".moved";
-  SetStepHook([&](const char* step) {
-    if (std::string(step) != "open") return;
-    ++opens;
-    if (opens == 1) {  // the source is open: another file under its name for the later reads
-      std::rename(source.c_str(), aside.c_str());
-      fs::create_hard_link(Top("protected/SECRET"), source);
-    } else if (opens == 3) {
-      fs::remove(source);
-      std::rename(aside.c_str(), source.c_str());
-    }
-  });
-  start_ = test::CurrentDir();
-  ::chdir(Top("work").c_str());
-  test::FaultyDisk disk;
-  result_ = test::RunKorvaOn(disk, s.args);
-  SetStepHook(nullptr);
-  ASSERT_GE(opens, 3);
+  std::vector<std::string> steps;
+  int swap_back = 0;  // the step after which the source comes back
+  auto run = [&] {
+    SetUpFiles(s);
+    SetInMemoryBoundForTesting(0);
+    steps.clear();
+    std::string source = Top("work/PROG.PAS"), aside = source + ".moved";
+    SetStepHook([&](const char* step) {
+      steps.push_back(step);
+      if (swap_back == 0) return;
+      if (steps.back() == "open" && std::count(steps.begin(), steps.end(), "open") == 1) {
+        std::rename(source.c_str(), aside.c_str());
+        fs::create_hard_link(Top("protected/SECRET"), source);
+      } else if (static_cast<int>(steps.size()) == swap_back) {
+        fs::remove(source);
+        std::rename(aside.c_str(), source.c_str());
+      }
+    });
+    RunInWork(s);
+  };
+  run();
+  ASSERT_EQ(result_.status, 0) << result_.console;
+  // The last look is the last open, which the one that read the source comes well before.
+  auto last_open = std::find(steps.rbegin(), steps.rend(), "open").base() - 1;
+  swap_back = static_cast<int>(last_open - steps.begin());
+  ASSERT_GT(std::count(steps.begin(), last_open, "open"), 0);
+  ASSERT_GT(std::count(steps.begin(), last_open, "create"), 1);
+  run();
   EXPECT_EQ(result_.status, 0) << result_.console;
   FormatOptions narrow;
   narrow.LineLength = 42;
   EXPECT_EQ(top_->ReadFile("work/PROG.PAS"), test::FormattedText(kSettling, narrow));
   EXPECT_EQ(top_->ReadFile("work/PROG.BAK"), kSettling);
   CheckNothingTaken(s);
-}
-
-// --diff of a streamed text reads the source once more, by its name, to show it: another file
-// put under the name by then (a hard link to the protected file) is refused, never shown.
-TEST_F(AttackerTest, AStreamedDiffShowsNoOtherFileUnderTheName) {
-  Scenario s{"streamed diff", kSettling, {"--diff", "-s:42", "PROG"}, false, false, 0};
-  int opens = 0, swap_after = 0;
-  auto run = [&] {
-    SetUpFiles(s);
-    SetInMemoryBoundForTesting(0);
-    opens = 0;
-    std::string source = Top("work/PROG.PAS");
-    SetStepHook([&](const char* step) {
-      if (std::string(step) != "open" || ++opens != swap_after) return;
-      std::rename(source.c_str(), (source + ".moved").c_str());
-      fs::create_hard_link(Top("protected/SECRET"), source);
-    });
-    RunInWork(s);
-  };
-  run();
-  ASSERT_EQ(result_.status, 1) << result_.console;
-  // The diff's last two reads: the source, then the formatted text.
-  swap_after = opens - 2;
-  run();
-  EXPECT_EQ(result_.status, 2) << result_.console;
-  EXPECT_EQ(result_.console.find("protected"), std::string::npos) << result_.console;
-  EXPECT_NE(result_.console.find("File changed meanwhile"), std::string::npos) << result_.console;
-  EXPECT_EQ(top_->ReadFile("protected/SECRET"), kSecret);
 }
 
 }  // namespace

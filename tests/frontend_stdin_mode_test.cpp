@@ -130,6 +130,38 @@ TEST(StdinModeTest, InputOfManyChunksGivesTheSameBytesInMemoryAndStreamed) {
   SetInMemoryBoundForTesting(-1);
 }
 
+// A large input's private files go into $TMPDIR opened once: the directories on its way are
+// taken as the user named them (here through a link), its own name never through a link, so
+// a scratch directory swapped for one gets no file. A text in memory needs none at all.
+TEST(StdinModeTest, TheScratchDirectoryIsTakenAsNamedButNeverThroughALinkOfItsOwn) {
+  test::TempDir dir;
+  dir.MakeDir("real");
+  dir.MakeDir("real/tmp");
+  dir.MakeSymlink("real", "via");
+  dir.MakeSymlink("real/tmp", "tmp-link");
+  std::string formatted = test::FormatWithKorva(kSource, {});
+  struct Case {
+    const char* tmpdir;
+    int64_t bound;
+    int status;
+  };
+  for (const Case& c : {Case{"via/tmp", 0, kExitSuccess}, Case{"via/tmp/", 0, kExitSuccess},
+                        Case{"tmp-link", 0, kExitFailure}, Case{"tmp-link", -1, kExitSuccess}}) {
+    SCOPED_TRACE(std::string(c.tmpdir) + (c.bound == 0 ? ", streamed" : ", in memory"));
+    ::setenv("TMPDIR", dir.PathOf(c.tmpdir).c_str(), 1);
+    SetInMemoryBoundForTesting(c.bound);
+    FilterRun run = Filter({"--stdin"}, kSource);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.status == kExitSuccess ? formatted : "");
+    if (c.status != kExitSuccess) {
+      EXPECT_NE(run.err.find("Path not found"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(dir.List("real/tmp"), std::vector<std::string>{});
+  }
+  ::unsetenv("TMPDIR");
+  SetInMemoryBoundForTesting(-1);
+}
+
 // The program itself as a pipe: every byte passes the standard streams unchanged.
 TEST(StdinModeTest, TheProgramWorksAsAFilter) {
   test::TempDir dir;

@@ -44,7 +44,9 @@ int RenameNoReplace(const AtPath& from, const AtPath& to) {
   return ::renameat(from.dir, from.name.c_str(), to.dir, to.name.c_str()) == 0 ? 0 : errno;
 }
 
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+// Read-write, so that what a run writes to its private file is read back through the same
+// open (ReadAgain), never through the name.
+constexpr int kCreateFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 // A held directory needs only to be searched, as a name in it would: O_PATH asks no more.
 #ifdef O_PATH
 constexpr int kDirFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -59,6 +61,21 @@ int OpenDirectoryNoFollow(int base, const std::string& dir) {
   if (dir == ".") return ::openat(base, ".", kDirFlags);
   return OpenEachName(::openat(base, dir.starts_with('/') ? "/" : ".", kDirFlags), dir,
                       kDirFlags | O_NOFOLLOW);
+}
+
+// Opens the scratch directory `dir`, the user's own setting: the directories on its way are
+// taken as named (the system's own often lead through links, as /var on some hosts), the
+// directory itself never through a link. Returns the descriptor, or -1 with errno set.
+int OpenScratchDirectory(int base, std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir == "/" || dir == ".") return ::openat(base, dir.c_str(), kDirFlags);
+  int parent = ::openat(base, DirName(dir).c_str(), kDirFlags);
+  if (parent < 0) return -1;
+  int fd = ::openat(parent, BaseName(dir).c_str(), kDirFlags | O_NOFOLLOW);
+  int err = errno;
+  ::close(parent);
+  errno = err;
+  return fd;
 }
 
 }  // namespace
@@ -104,7 +121,9 @@ uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
   Held& held = held_[dir];
   if (held.count == 0) {
     // A task holds its own directory for as long as it lives: a hold of it opens nothing.
-    int fd = dir == "." && base_ >= 0 ? base_ : OpenDirectoryNoFollow(Base(), dir);
+    int fd = dir == "." && base_ >= 0 ? base_
+             : dir == ScratchDir()    ? OpenScratchDirectory(Base(), dir)
+                                      : OpenDirectoryNoFollow(Base(), dir);
     KORVA_STEP("hold");
     if (fd < 0) {
       held_.erase(dir);

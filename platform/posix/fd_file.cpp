@@ -29,9 +29,8 @@ std::unique_ptr<FileHandle> FdFile::ReadAgain() {
   if (fd_ < 0) return nullptr;
   int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return nullptr;
-  auto file = std::make_unique<FdFile>(copy, true);
-  file->KeepStamp(Stamp());
-  return file;
+  // Its stamp is the file as it is now: a file this run still writes grows meanwhile.
+  return std::make_unique<FdFile>(copy, true);
 }
 
 void FdFile::StartWriteBack() {

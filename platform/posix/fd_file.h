@@ -32,7 +32,8 @@ class FdFile : public FileHandle {
   void KeepStamp(const FileStamp& stamp) { stamp_ = stamp; }
   // The descriptor, -1 once closed.
   int fd() const { return fd_; }
-  // A positioned reader over a duplicate of the descriptor, with this file's stamp.
+  // A positioned reader over a duplicate of the descriptor; its Stamp is the file's as it is
+  // at each call.
   std::unique_ptr<FileHandle> ReadAgain() override;
   void StartWriteBack() override;
 

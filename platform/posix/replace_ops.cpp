@@ -209,11 +209,18 @@ void RealDiskInterface::Replace(const std::string& from, const std::string& to) 
   Temps().Remove(from);
 }
 
-bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to,
-                                  const FileStamp& expected) {
+bool RealDiskInterface::Overwrite(const std::string& from, FileHandle* from_file,
+                                  const std::string& to, const FileStamp& expected) {
   AtPath at_from = Locate(from), at_to = Locate(to);
-  int in = ::openat(at_from.dir, at_from.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  KORVA_STEP("open");
+  // The formatted text is read through the open file that wrote it, where there is one.
+  auto* open_from = dynamic_cast<FdFile*>(from_file);
+  int in;
+  if (open_from != nullptr && open_from->fd() >= 0) {
+    in = ::fcntl(open_from->fd(), F_DUPFD_CLOEXEC, 0);
+  } else {
+    in = ::openat(at_from.dir, at_from.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    KORVA_STEP("open");
+  }
   if (in < 0) {
     SetPending(PathCode(errno, from, false));
     return true;

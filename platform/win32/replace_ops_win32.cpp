@@ -188,7 +188,9 @@ void RealDiskInterface::Replace(const std::string& from, const std::string& to) 
   Temps().Remove(InBase(from));
 }
 
-bool RealDiskInterface::Overwrite(const std::string& from, const std::string& to,
+// The bytes come from the name `from` opened again (not followed): `from_file` is a reader
+// only where the host gives ReadAgain, which these handles do not.
+bool RealDiskInterface::Overwrite(const std::string& from, FileHandle*, const std::string& to,
                                   const FileStamp& expected) {
   EntryPath at_from, at_to;
   if (!Locate(from, &at_from) || !Locate(to, &at_to)) return true;

@@ -199,14 +199,16 @@ void FaultyDisk::Replace(const std::string& from, const std::string& to) {
   Record(DiskOp::kReplace, from, to, code);
 }
 
-bool FaultyDisk::Overwrite(const std::string& from, const std::string& to,
+bool FaultyDisk::Overwrite(const std::string& from, FileHandle* from_file, const std::string& to,
                            const FileStamp& expected) {
   uint16_t code = Injected(DiskOp::kOverwrite, to);
   bool same = true;
   if (code != 0) {
     SetPending(code);
   } else {
-    same = real_.Overwrite(from, to, expected);
+    // The real disk reads the file through the handle it made, not this one's wrapper.
+    auto* wrapped = dynamic_cast<FaultyHandle*>(from_file);
+    same = real_.Overwrite(from, wrapped != nullptr ? &wrapped->inner() : from_file, to, expected);
     code = TakeRealResult();
   }
   Record(DiskOp::kOverwrite, from, to, code);

@@ -79,7 +79,7 @@ class FaultyDisk : public DiskInterface {
   void SaveCopy(FileHandle& source, const std::string& dir, std::string* to,
                 bool may_link) override;
   void Replace(const std::string& from, const std::string& to) override;
-  bool Overwrite(const std::string& from, const std::string& to,
+  bool Overwrite(const std::string& from, FileHandle* from_file, const std::string& to,
                  const FileStamp& expected) override;
   FileStamp StampOf(const std::string& path) override;
   std::string FileBehind(const std::string& path) override { return real_.FileBehind(path); }

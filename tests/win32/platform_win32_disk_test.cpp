@@ -147,9 +147,9 @@ TEST_F(Win32DiskTest, BackupLinkReplaceAndOverwrite) {
   // A read-only one too, through a mark cleared for the rewrite and put back.
   WriteNew("new.$$$", "new");
   MakeReadOnly("src.pas");
-  EXPECT_FALSE(disk_.Overwrite("new.$$$", "src.pas", disk_.StampOf("copy.$$$")));
+  EXPECT_FALSE(disk_.Overwrite("new.$$$", nullptr, "src.pas", disk_.StampOf("copy.$$$")));
   EXPECT_EQ(ReadAll("link.$$$"), "old text");
-  EXPECT_TRUE(disk_.Overwrite("new.$$$", "src.pas", read));
+  EXPECT_TRUE(disk_.Overwrite("new.$$$", nullptr, "src.pas", read));
   EXPECT_EQ(disk_.IoResult(), 0);
   EXPECT_EQ(ReadAll("link.$$$"), "new");
   EXPECT_TRUE(ReadOnly("src.pas"));
