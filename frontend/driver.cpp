@@ -166,12 +166,11 @@ void EnterDirectoryOf(Run& run, const FileNode& node) {
 // command line's. A file that gives no style is named and ends the run, as a bad -c file does.
 const Style& StyleOf(Run& run, const FileNode& node) {
   if (!run.lookup) return run.style;
-  // In a tree, those of its directories as the walk read them; above it, by path.
+  // In a tree, those of its directories as the walk read them; above it, from its root up.
   LookedUp found = run.tree_configs ? run.tree_configs->For(node.Tree) : LookedUp{};
   if (found.loaded == nullptr) {
     if (!run.outer_config)
-      run.outer_config = run.lookup->LookUpIn(
-          run.tree_configs ? AbsoluteDirectoryOf(run.files_dir, "") : run.files_dir);
+      run.outer_config = run.lookup->LookUpIn(run.files_dir, run.tree_configs.has_value());
     found = *run.outer_config;
   }
   std::string shown = found.config.empty() ? "none" : QuotedName(found.config);
@@ -416,6 +415,7 @@ void MainSequence(Run& run, const std::vector<std::string>& words) {
     run.files_dir = run.disk.GetCurrentDir();
     CheckIoResult(run.disk);
     run.lookup.emplace(run.disk, WordsAfterConfig(run, words));
+    run.lookup->HoldCurrent(run.files_dir);
     if (run.extras.Recursive)
       run.tree_configs.emplace(run.disk, WordsAfterConfig(run, words), run.files_dir);
   }

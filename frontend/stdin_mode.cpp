@@ -114,6 +114,7 @@ StyleOrError FilterStyle(const std::vector<std::string>& words, DiskInterface& d
   CheckIoResult(disk);
   const std::string& name = long_options.StdinName;
   StyleLookup lookup(disk, AnchoredWords(words, here));
+  lookup.HoldCurrent(here);
   LookedUp found = lookup.LookUpIn(name.empty() ? here : AbsoluteDirectoryOf(name, here));
   if (found.loaded == nullptr) return StyleFromWords(words, disk);
   if (!found.loaded->style) WriteLine(RefusedConfigLine(found));

@@ -63,6 +63,13 @@ class FileHandle {
 };
 
 // An entry of a directory search.
+// How a search that goes up from a directory opens each directory on its way.
+enum class WayUp {
+  kAsNamed,   // by its path, as the user named it (links on the way followed)
+  kCurrent,   // the current directory, which the path names
+  kParentOf,  // as the parent (the "..") of a held directory, whatever the path leads to by now
+};
+
 struct DirEntry {
   std::string name;     // as the host spells it
   int64_t size = 0;     // 0 for a directory
@@ -141,6 +148,12 @@ class DiskInterface {
   // on its way are taken as named, and only its own name is never followed.
   virtual uint16_t HoldDirectory(const std::string& dir);
   virtual void ReleaseDirectory(const std::string& dir);
+  // Holds `dir`, a directory on a search that goes up, opened as `way` says (kParentOf: the
+  // parent of the held directory `below`); then as HoldDirectory, a directory held already
+  // being taken as it is. A host that holds no directory this way sets `*held` to false and
+  // leaves `dir` to its path. Returns 0 or the code of the failed open.
+  virtual uint16_t HoldOnTheWayUp(const std::string& dir, WayUp way, const std::string& below,
+                                  bool* held);
   // A directory for private temporary files of texts that have no directory of their own.
   virtual std::string ScratchDir() = 0;
   // Erases every file that CreateExclusive made and that was neither erased nor renamed
@@ -208,9 +221,14 @@ class DirectoryHold {
   DirectoryHold() = default;
   // Holds `dir` of `disk`; `*code` gets the code of the failed open (0 when held).
   DirectoryHold(DiskInterface& disk, std::string dir, uint16_t* code);
+  // Holds `dir` on a way up (see HoldOnTheWayUp); `*code` gets the code of the failed open.
+  static DirectoryHold OnTheWayUp(DiskInterface& disk, std::string dir, WayUp way,
+                                  const std::string& below, uint16_t* code);
   ~DirectoryHold();
   DirectoryHold(DirectoryHold&& other) noexcept;
   DirectoryHold& operator=(DirectoryHold&& other) noexcept;
+  // Whether a directory is held (a host may hold none).
+  bool Held() const { return disk_ != nullptr; }
 
  private:
   DiskInterface* disk_ = nullptr;
@@ -238,6 +256,10 @@ class RealDiskInterface : public DiskInterface {
   uint16_t CheckReplaceable(const std::string& path, const std::string& backup) override;
   uint16_t HoldDirectory(const std::string& dir) override;
   void ReleaseDirectory(const std::string& dir) override;
+#ifndef _WIN32
+  uint16_t HoldOnTheWayUp(const std::string& dir, WayUp way, const std::string& below,
+                          bool* held) override;
+#endif
   std::string ScratchDir() override;
   void EraseTemporaries() override;
   std::string GetCurrentDir() override;
@@ -264,6 +286,13 @@ class RealDiskInterface : public DiskInterface {
 #ifndef _WIN32
   // Where the *at calls find `path`: relative to its held directory, or by the whole path.
   AtPath Locate(const std::string& path) const;
+  // The same, and a path below a held directory (not in it) relative to the nearest held one
+  // on its way: what a file names from its own directory ("words/MINE.TXT").
+  AtPath LocateBelow(const std::string& path) const;
+  // Holds `dir` (HoldDirectory), opened by `open` (a descriptor, or -1 with errno set) unless
+  // it is held already; `step` names the open for the step hook.
+  template <typename Open>
+  uint16_t HoldOpened(const std::string& dir, const char* step, Open open);
 #else
   // Where the native calls find `path`: relative to its held directory, or by the whole
   // path; false, with the code pending, for a name the host cannot have.

@@ -63,10 +63,27 @@ uint16_t DiskInterface::HoldDirectory(const std::string&) {
 
 void DiskInterface::ReleaseDirectory(const std::string&) {}
 
+uint16_t DiskInterface::HoldOnTheWayUp(const std::string&, WayUp, const std::string&, bool* held) {
+  *held = false;
+  return 0;
+}
+
 DirectoryHold::DirectoryHold(DiskInterface& disk, std::string dir, uint16_t* code)
     : dir_(std::move(dir)) {
   *code = disk.HoldDirectory(dir_);
   if (*code == 0) disk_ = &disk;
+}
+
+DirectoryHold DirectoryHold::OnTheWayUp(DiskInterface& disk, std::string dir, WayUp way,
+                                        const std::string& below, uint16_t* code) {
+  DirectoryHold hold;
+  bool held = false;
+  *code = disk.HoldOnTheWayUp(dir, way, below, &held);
+  if (*code == 0 && held) {
+    hold.disk_ = &disk;
+    hold.dir_ = std::move(dir);
+  }
+  return hold;
 }
 
 DirectoryHold::~DirectoryHold() {

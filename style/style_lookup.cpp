@@ -64,14 +64,31 @@ FoundStyle StyleLookup::StyleFor(const std::optional<std::string>& path) {
   return Found(*defaults_, "defaults");
 }
 
-LookedUp StyleLookup::LookUpIn(const std::string& dir) {
+LookedUp StyleLookup::LookUpIn(const std::string& dir, bool above) {
+  DirectoryHold held;  // the directory searched last, while the one above it is opened
+  std::string below;   // its path, where the host holds it
   for (std::string at = dir; !at.empty(); at = ParentOf(at)) {
+    uint16_t code = 0;
+    DirectoryHold next = DirectoryHold::OnTheWayUp(
+        disk_, at, below.empty() ? WayUp::kAsNamed : WayUp::kParentOf, below, &code);
+    // A directory named that is not there (a new file's) is passed by its name; above one that
+    // was held, the way up ends where it fails.
+    if (code != 0 && !below.empty()) return {};
+    below = next.Held() ? at : std::string();
+    held = std::move(next);
+    if (above && at == dir) continue;
     std::string config = PathBelow(at, kConfigName);
     FileStamp stamp = disk_.StampOf(config);
     bool found = disk_.IoResult() == 0 && stamp.valid;
     if (found) return {config, &FromConfig(config, stamp)};
   }
   return {};
+}
+
+void StyleLookup::HoldCurrent(const std::string& dir) {
+  // Where it cannot be held, searches take it by its path.
+  uint16_t code = 0;
+  current_ = DirectoryHold::OnTheWayUp(disk_, dir, WayUp::kCurrent, "", &code);
 }
 
 const StyleOrError& StyleLookup::FromConfig(const std::string& config, const FileStamp& stamp) {

@@ -39,10 +39,17 @@ class StyleLookup {
   // unsaved buffer, gets the defaults), its message one line naming the file.
   FoundStyle StyleFor(const std::optional<std::string>& path);
 
-  // The nearest configuration file for a text in the absolute directory `dir`. A file is
-  // read again whenever it has changed since it was read; an own-words file that it names
-  // is read from its directory.
-  LookedUp LookUpIn(const std::string& dir);
+  // The nearest configuration file for a text in the absolute directory `dir` (with `above`,
+  // for one in the directory above it). A file is read again whenever it has changed since
+  // it was read; an own-words file that it names is read from its directory. Each directory
+  // on the way is held while it is searched, the first as named (or as HoldCurrent took it),
+  // each above through the one below it (".."): a korva.cfg is read in the directory opened
+  // then, never through a symbolic link (one that is a link gives "File access denied", as
+  // in a tree), whatever is put under the names on the way meanwhile.
+  LookedUp LookUpIn(const std::string& dir, bool above = false);
+  // `dir`, the absolute path of the current directory: every later search that passes it
+  // takes it as it is now, and the directories above it through it.
+  void HoldCurrent(const std::string& dir);
 
  private:
   struct Loaded {
@@ -56,6 +63,7 @@ class StyleLookup {
   std::vector<std::string> words_;
   std::map<std::string, Loaded> configs_;
   std::optional<StyleOrError> defaults_;
+  DirectoryHold current_;  // see HoldCurrent
 };
 
 // The line a refused configuration's message follows: the file, quoted where it holds a

@@ -45,6 +45,7 @@ struct Scenario {
   bool through_link = false;      // "work/PROG.PAS" is a link to "real/PROG.PAS"
   int64_t bound = -1;             // the in-memory bound (0: the text streams)
   bool filter = false;            // --stdin: the text comes in, its private files in "scratch"
+  bool config_above = false;      // a korva.cfg above "work" gives the style
 };
 
 // A run that only reports (--check, --diff) ends with 1 where a file would change.
@@ -97,6 +98,11 @@ class AttackerTest : public testing::Test {
       top_->MakeDir("keep");
       ASSERT_EQ(::link(Top("work/PROG.PAS").c_str(), Top("keep/PROG.LNK").c_str()), 0);
     }
+    if (s.config_above) {
+      // The other tree's names an own-words file of its own: any use of it shows.
+      top_->WriteFile("korva.cfg", "-r:u\r\n");
+      top_->WriteFile("other/korva.cfg", "-o:OTHERWORDS.TXT\r\n");
+    }
     secret_ = Stat(Top("protected/SECRET"));
     other_ = test::TreeOf(Top("other"));
   }
@@ -124,6 +130,8 @@ class AttackerTest : public testing::Test {
         if (!entry.path().filename().string().ends_with(".moved"))
           names.push_back(std::string(dir) + "/" + entry.path().filename().string());
     }
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(Top("korva.cfg"), error))) names.push_back("korva.cfg");
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -181,8 +189,9 @@ class AttackerTest : public testing::Test {
   }
 
   // Runs the scenario with attack `n` after step `k` (counted from the first step that holds
-  // a directory, as the source is planned and read); returns the steps the run made, and
-  // in `*attacked` whether attack `n` was possible.
+  // a directory, as the source is planned and read, or with a korva.cfg above, as the search
+  // for it begins); returns the steps the run made, and in `*attacked` whether attack `n` was
+  // possible.
   int RunWithAttack(const Scenario& s, int k, size_t n, bool* attacked) {
     SetUpFiles(s);
     SetInMemoryBoundForTesting(s.bound);
@@ -191,7 +200,8 @@ class AttackerTest : public testing::Test {
     *attacked = false;
     read_ = s.filter;  // a filter's files hold nothing but its own text from the start
     SetStepHook([&](const char* step) {
-      if (!counting && std::string(step) != "hold") return;
+      if (!counting && std::string(step) != (s.config_above ? "hold on the way up" : "hold"))
+        return;
       counting = true;
       if (std::string(step) == "open") read_ = true;
       if (++steps == k) *attacked = DoAttack(n);
@@ -224,8 +234,10 @@ class AttackerTest : public testing::Test {
     EXPECT_TRUE(result_.status == 0 || result_.status == 2 || (Reports(s) && result_.status == 1))
         << result_.console;
     // Nothing of the protected file is shown, in a diff or as a filter's text, formatted or not.
-    for (const std::string& shown : {result_.console, filtered_})
+    for (const std::string& shown : {result_.console, filtered_}) {
       EXPECT_EQ(LowerCase(shown).find("protected"), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("OTHERWORDS"), std::string::npos) << shown;
+    }
     if (s.filter && result_.status == 0) {
       FormatOptions narrow;
       narrow.LineLength = 42;
@@ -292,6 +304,18 @@ TEST_F(AttackerTest, StreamedDiff) {
 // link to the other tree, or any private file for a link to the protected file, after any step.
 TEST_F(AttackerTest, StreamedFilterInAScratchDirectory) {
   RunEveryAttack({"streamed filter", kSettling, {"--stdin", "-s:42"}, false, false, 0, true});
+}
+
+// A korva.cfg above the directory named is read through the directories held on the way up
+// from it: swapped for a link (never followed), or "work" for a link to the other tree (whose
+// korva.cfg never gives the style), after any step.
+TEST_F(AttackerTest, KorvaCfgAboveTheDirectoryNamed) {
+  Scenario check{"korva.cfg above", test::kSource, {"--check", "PROG"}};
+  check.config_above = true;
+  RunEveryAttack(check);
+  Scenario tree{"korva.cfg above a tree", test::kSource, {"--check", "--recursive", "PROG"}};
+  tree.config_above = true;
+  RunEveryAttack(tree);
 }
 
 TEST_F(AttackerTest, HardLinkedSourceRewrittenInPlace) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,25 @@ TEST_F(ConfigDiscoveryTest, ARefusedConfigurationIsNamedAndEndsTheRun) {
   EXPECT_EQ(Korva({"--stdin", "--stdin-name=top/src/local/b.pas"}, kText).status, 0);
 }
 
+// A korva.cfg that is a symbolic link is never followed, wherever it is found: in a tree, above
+// its root, or above a file named alone; each run names it and ends as refused.
+TEST_F(ConfigDiscoveryTest, AKorvaCfgThatIsASymbolicLinkIsRefusedWhereverItIsFound) {
+  std::remove(dir_.PathOf("top/korva.cfg").c_str());
+  dir_.MakeSymlink("../other.cfg", "top/korva.cfg");
+  const std::string refused = dir_.PathOf("top/korva.cfg") + "\r\n\r\nFile access denied";
+  for (const Args& args :
+       {Args{"--check", "--recursive", "top/*"}, Args{"--check", "--recursive", "top/src/*"},
+        Args{"--check", "top/src/a.pas"}, Args{"--diff", "top/src/a.pas"}}) {
+    SCOPED_TRACE(args.back());
+    Outcome run = Korva(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.out.find(refused), std::string::npos) << run.out;
+  }
+  Outcome filter = Korva({"--stdin", "--stdin-name=top/src/a.pas"}, kText);
+  EXPECT_EQ(filter.status, 2);
+  EXPECT_EQ(filter.err, refused + "\r\n");
+}
+
 // Own-words files: one named in a korva.cfg is read beside it, one on the command line (which
 // takes its place) from where the run began, whatever directory the run works in; one that
 // is missing is named after the configuration that names it.
@@ -149,6 +169,12 @@ TEST_F(ConfigDiscoveryTest, OwnWordsFilesAreReadFromWhereTheyAreNamed) {
   EXPECT_NE(run.out.find("+  myword := YourWord"), std::string::npos) << run.out;
   run = Korva({"--diff", "top/src/local/b.pas"});
   EXPECT_NE(run.out.find("+  MyWord := yourword"), std::string::npos) << run.out;
+  // Below the korva.cfg's directory, from --stdin-name's as well.
+  dir_.MakeDir("top/src/local/words");
+  dir_.WriteFile("top/src/local/words/MINE.TXT", "MyWord\r\n");
+  dir_.WriteFile("top/src/local/korva.cfg", "-o:words/MINE.TXT\r\n");
+  run = Korva({"--stdin", "--stdin-name=top/src/local/b.pas"}, text);
+  EXPECT_NE(run.out.find("  MyWord := yourword"), std::string::npos) << run.err;
   dir_.WriteFile("top/src/local/korva.cfg", "-o:GONE.TXT\r\n");
   run = Korva({"--check", "--recursive", "top/*"});
   EXPECT_EQ(run.status, 2);

@@ -91,6 +91,19 @@ AtPath RealDiskInterface::Locate(const std::string& path) const {
   return {static_cast<int>(held), BaseName(path), true};
 }
 
+AtPath RealDiskInterface::LocateBelow(const std::string& path) const {
+  AtPath at = Locate(path);
+  for (std::string dir = DirName(path); !at.held && DirName(dir) != dir;) {
+    dir = DirName(dir);
+    auto it = held_.find(dir);
+    if (it == held_.end()) continue;
+    // What follows the held directory's own spelling of itself.
+    std::string rest = dir == "." ? path : path.substr(dir == "/" ? 1 : dir.size() + 1);
+    return {static_cast<int>(it->second.handle), rest, true};
+  }
+  return at;
+}
+
 int RealDiskInterface::Base() const {
   return base_ < 0 ? AT_FDCWD : base_;
 }
@@ -118,13 +131,40 @@ RealDiskInterface::~RealDiskInterface() {
 }
 
 uint16_t RealDiskInterface::HoldDirectory(const std::string& dir) {
+  return HoldOpened(dir, "hold", [&] {
+    // A task holds its own directory for as long as it lives: a hold of it opens nothing.
+    return dir == "." && base_ >= 0 ? base_
+           : dir == ScratchDir()    ? OpenScratchDirectory(Base(), dir)
+                                    : OpenDirectoryNoFollow(Base(), dir);
+  });
+}
+
+uint16_t RealDiskInterface::HoldOnTheWayUp(const std::string& dir, WayUp way,
+                                           const std::string& below, bool* held) {
+  auto parent = held_.find(below);
+  if (way == WayUp::kParentOf && parent == held_.end()) return kPathNotFound;
+  uint16_t code = HoldOpened(dir, "hold on the way up", [&] {
+    if (way == WayUp::kParentOf)
+      return ::openat(static_cast<int>(parent->second.handle), "..", kDirFlags);
+    if (way == WayUp::kCurrent) return ::openat(Base(), ".", kDirFlags);
+    int fd = ::openat(Base(), dir.c_str(), kDirFlags);
+    // A path longer than one call takes is walked, as named.
+    if (fd < 0 && errno == ENAMETOOLONG)
+      fd = OpenEachName(::openat(Base(), dir.starts_with('/') ? "/" : ".", kDirFlags), dir,
+                        kDirFlags);
+    return fd;
+  });
+  *held = code == 0;
+  return code;
+}
+
+template <typename Open>
+uint16_t RealDiskInterface::HoldOpened(const std::string& dir, [[maybe_unused]] const char* step,
+                                       Open open) {
   Held& held = held_[dir];
   if (held.count == 0) {
-    // A task holds its own directory for as long as it lives: a hold of it opens nothing.
-    int fd = dir == "." && base_ >= 0 ? base_
-             : dir == ScratchDir()    ? OpenScratchDirectory(Base(), dir)
-                                      : OpenDirectoryNoFollow(Base(), dir);
-    KORVA_STEP("hold");
+    int fd = open();
+    KORVA_STEP(step);
     if (fd < 0) {
       held_.erase(dir);
       return errno == ENOENT ? kPathNotFound : DosCodeFromErrno(errno, false);
@@ -145,8 +185,9 @@ void RealDiskInterface::ReleaseDirectory(const std::string& dir) {
 std::unique_ptr<FileHandle> RealDiskInterface::OpenRead(const std::string& path) {
   // Non-blocking, so that a named pipe cannot hang the run before it is refused below. In a
   // held directory the name itself is opened: a link put there since is no source; nor in a
-  // tree walk, which follows no link at all.
-  AtPath at = Locate(path);
+  // tree walk, which follows no link at all. A name below a held directory (an own-words file
+  // that a korva.cfg names from its directory) is opened from it.
+  AtPath at = LocateBelow(path);
   bool own_name = at.held || !FollowsLinks();
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (own_name ? O_NOFOLLOW : 0);
   int fd = ::openat(at.dir, at.name.c_str(), flags);

@@ -88,6 +88,10 @@ class FaultyDisk : public DiskInterface {
   }
   uint16_t HoldDirectory(const std::string& dir) override { return real_.HoldDirectory(dir); }
   void ReleaseDirectory(const std::string& dir) override { real_.ReleaseDirectory(dir); }
+  uint16_t HoldOnTheWayUp(const std::string& dir, WayUp way, const std::string& below,
+                          bool* held) override {
+    return real_.HoldOnTheWayUp(dir, way, below, held);
+  }
   std::string ScratchDir() override { return real_.ScratchDir(); }
   void FollowLinks(bool follow) override {
     DiskInterface::FollowLinks(follow);
