@@ -50,10 +50,11 @@ std::unique_ptr<FileHandle> RealDiskInterface::CreateExclusive(const std::string
     return nullptr;
   }
   // An exclusive create fails for any existing name, a symbolic link included, so nothing
-  // planted under the name can redirect the output.
+  // planted under the name can redirect the output. Readable too: what the run writes there
+  // is read back through this handle (ReadAgain), never through the name.
   HANDLE handle;
-  DWORD error = OpenEntry(at, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, kCreateNew,
-                          kFileOnly, &handle);
+  DWORD error = OpenEntry(at, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                          kCreateNew, kFileOnly, &handle);
   if (error != 0) {
     Temps().Remove(InBase(path));
     SetPending(DosCodeFromWin32(error, true));
