@@ -266,7 +266,8 @@ FileStamp RealDiskInterface::StampOf(const std::string& path) {
   int result = ::fstatat(at.dir, at.name.c_str(), &info, at.held ? AT_SYMLINK_NOFOLLOW : 0);
   KORVA_STEP("stat");
   if (result != 0) {
-    SetPending(PathCode(errno, path, false));
+    // A held directory is there: only the name can be missing, and its path is not looked at.
+    SetPending(at.held ? DosCodeFromErrno(errno, false) : PathCode(errno, path, false));
     return {};
   }
   return StampFromStat(info);
