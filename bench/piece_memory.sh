@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory (GNU time's maximum resident set) of one long piece against ordinary code, for
 # two builds side by side (say main before a change and after it): 40 MB of one comment, one
-# literal, one run of blanks, one word of a comment (which wrapping cannot cut), one literal
+# literal, one run of blanks, one run of blank lines, one word of a comment (which wrapping cannot cut), one literal
 # that an index follows (never cut), one literal after a "+", one comment after a
 # "{ korva: off }" region's start, and of code, in place, with --check, --diff, --stdin and
 # -s:80; and 100 MB of each piece, which lies above the in-memory bound and streams through
@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/corpus_text.sh"
 
 # A program whose one statement holds a piece of BYTES: a comment of words, a literal of
-# words, a run of blanks between two tokens, a comment of one word, a literal that an index
+# words, a run of blanks between two tokens, white space of many lines there, a comment of one word, a literal that an index
 # follows, a literal after a "+", or a comment after a region's "{ korva: off }"; each as
 # WORK/KIND_BYTES.pas.
 for bytes in 40000000 100000000; do
@@ -32,7 +32,8 @@ words = "abcdefg " * (n // 8)
 head = "program P;\r\nbegin\r\n"
 word = "abcdefgh" * (n // 8)
 for kind, body in (("comment", "  {" + words + "}"), ("literal", "  WriteLn('" + words + "')"),
-                   ("blanks", "  X :=" + " " * n + "1"), ("word", "  {" + word + "}"),
+                   ("blanks", "  X :=" + " " * n + "1"),
+                   ("lines", "  X :=" + "\r\n \t" * (n // 4) + "1"), ("word", "  {" + word + "}"),
                    ("indexed", "  WriteLn('" + words + "'[1])"),
                    ("concat", "  WriteLn('a' + '" + words + "')"),
                    ("region", "  { korva: off }\r\n  {" + words + "}")):
@@ -63,7 +64,7 @@ peak() {
 echo "| peak memory | before: in place | \`--check\` | \`--diff\` | \`--stdin\` | \`-s:80\` |" \
   "after: in place | \`--check\` | \`--diff\` | \`--stdin\` | \`-s:80\` |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
-kinds="comment literal blanks word indexed concat region"
+kinds="comment literal blanks lines word indexed concat region"
 for text in code_40000000 $(for k in $kinds; do echo "${k}_40000000"; done) \
   $(for k in $kinds; do echo "${k}_100000000"; done); do
   row="| $text |"

@@ -257,36 +257,38 @@ bool PascalLexer::Scan(RawToken& token) {
 
 bool PascalLexer::SkipBlanks() {
   bool any = false;
-#if defined(__SSE2__)
-  // 16 characters at a time while 17 are readable: the white space among them, and its line
-  // breaks (each LF, and each CR that no LF follows), counted at once.
-  while (window_.Readable() >= 17) {
-    const char* p = window_.Here();
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
-    __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
-    __m128i blank =
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
-    unsigned white =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, _mm_or_si128(lf, cr))));
-    int run = std::countr_one(white);
-    unsigned taken = (1u << run) - 1;
-    unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(cr)) & taken;
-    unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(lf)) & taken;
-    if ((crs | lfs) != 0) {
-      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-      unsigned lf_next =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n'))));
-      NoteLineBreaks(static_cast<size_t>(FewBits(lfs) + FewBits(crs & ~lf_next)));
-    }
-    window_.Skip(static_cast<size_t>(run));
-    // What lies before gives way: the next token marks its own start.
-    window_.GiveWay();
-    any = any || run > 0;
-    if (run < 16) return any;
-  }
-#endif
   for (;;) {
+#if defined(__SSE2__)
+    // 16 characters at a time while 17 are readable: the white space among them, and its line
+    // breaks (each LF, and each CR that no LF follows), counted at once.
+    while (window_.Readable() >= 17) {
+      const char* p = window_.Here();
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i lf = _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'));
+      __m128i cr = _mm_cmpeq_epi8(v, _mm_set1_epi8('\r'));
+      __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
+                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+      unsigned white =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(blank, _mm_or_si128(lf, cr))));
+      int run = std::countr_one(white);
+      unsigned taken = (1u << run) - 1;
+      unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(cr)) & taken;
+      unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(lf)) & taken;
+      if ((crs | lfs) != 0) {
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        unsigned lf_next =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n'))));
+        NoteLineBreaks(static_cast<size_t>(FewBits(lfs) + FewBits(crs & ~lf_next)));
+      }
+      window_.Skip(static_cast<size_t>(run));
+      // What lies before gives way: the next token marks its own start.
+      window_.GiveWay();
+      any = any || run > 0;
+      if (run < 16) return any;
+    }
+#endif
+    // One step at a time where the window ends, then back to the block search: white space
+    // of any length streams and keeps its speed.
     char c = window_.Peek();
     if (c == ' ' || c == '\t') {
       window_.SkipBlankRun(kSpacesAndTabs.data());
@@ -294,6 +296,7 @@ bool PascalLexer::SkipBlanks() {
       NoteLineBreak();
       // CR LF is one line break.
       window_.Skip(c == '\r' && window_.Peek(1) == '\n' ? 2 : 1);
+      window_.GiveWay();
     } else {
       return any;
     }

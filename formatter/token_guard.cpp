@@ -442,6 +442,8 @@ bool CanonicalScanner::SkipWhite() {
     } else if (c == '\r' || c == '\n') {
       break_pending_ = break_pending_ || in_asm_;
       window_.Skip(1);
+      // Nothing before a gap is read again: white space of many lines gives way as it streams.
+      window_.GiveWay();
     } else {
       return any;
     }
