@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -123,20 +124,43 @@ class LineEndBlankDropper : public FileHandle {
     if (n > 0) last_ = reset_at_ == end - 1 ? 0 : end[-1];
     if (uint16_t code = Put(from, blanks)) return code;
     Hold(blanks, end);
-    return 0;
+    return Drain();
   }
   // Blanks at the very end of the text end its last line: they are dropped, unless a literal
   // holds them.
   uint16_t Close() override {
     uint16_t code = place_ == Place::kLiteral ? PutHeld() : 0;
     held_.clear();
+    if (code == 0) code = Drain();
     uint16_t closed = sink_->Close();
     return code != 0 ? code : closed;
   }
 
  private:
+  // The characters between dropped runs go out together when the block ends (Drain): a sink
+  // on a file would otherwise take one system call per line. One part alone is not copied.
   uint16_t Put(const char* from, const char* to) {
-    return from == to ? 0 : sink_->Write(from, static_cast<size_t>(to - from));
+    if (from == to) return 0;
+    if (first_ == nullptr && gathered_.empty()) {
+      first_ = from;
+      first_end_ = to;
+      return 0;
+    }
+    if (first_ != nullptr) gathered_.assign(first_, first_end_);
+    first_ = nullptr;
+    gathered_.append(from, to);
+    // A long literal's held blanks go out in parts: memory stays flat.
+    return gathered_.size() >= kGatherLimit ? Drain() : 0;
+  }
+  uint16_t Drain() {
+    uint16_t code = 0;
+    if (first_ != nullptr)
+      code = sink_->Write(first_, static_cast<size_t>(first_end_ - first_));
+    else if (!gathered_.empty())
+      code = sink_->Write(gathered_.data(), gathered_.size());
+    first_ = nullptr;
+    gathered_.clear();
+    return code;
   }
 
   // A run of one character, as many times as it came.
@@ -218,7 +242,12 @@ class LineEndBlankDropper : public FileHandle {
     }
   }
 
+  static constexpr size_t kGatherLimit = size_t{64} << 10;
+
   std::unique_ptr<FileHandle> sink_;
+  const char* first_ = nullptr;  // the one part not yet written, in the caller's block
+  const char* first_end_ = nullptr;
+  std::string gathered_;  // the parts not yet written, when there are several
   std::vector<Run> held_;
   Place place_ = Place::kCode;
   char last_ = 0;                   // the character before the block, as Before sees it

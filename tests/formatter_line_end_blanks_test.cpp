@@ -3,6 +3,8 @@
 // end must not change a byte of the result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -98,6 +100,42 @@ TEST(LineEndBlanks, DropsWhatEndsALineAndKeepsWhatALiteralHolds) {
 
 // Texts of the characters that matter, in blocks of random sizes, against the rule read one
 // character at a time; runs of blanks longer than a block are among them.
+// Counts the writes that reach it: a sink on a file pays a system call for each.
+class CountingSink : public FileHandle {
+ public:
+  explicit CountingSink(std::string* out) : out_(out) {}
+  long Read(char*, size_t) override { return 0; }
+  uint16_t Write(const char* buf, size_t n) override {
+    ++writes;
+    largest = std::max(largest, n);
+    out_->append(buf, n);
+    return 0;
+  }
+  uint16_t Close() override { return 0; }
+  size_t writes = 0;
+  size_t largest = 0;
+
+ private:
+  std::string* out_;
+};
+
+TEST(LineEndBlanks, ABlockOfManyLinesGoesOutInOneWrite) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "x := 1;  \r\n  ";
+  std::string out;
+  auto counting = std::make_unique<CountingSink>(&out);
+  CountingSink* sink = counting.get();
+  std::unique_ptr<FileHandle> dropper = WithoutLineEndBlanks(std::move(counting));
+  ASSERT_EQ(dropper->Write(lines.data(), lines.size()), 0);
+  EXPECT_EQ(sink->writes, 1u);
+  // A literal's blanks, held past the block's end, go out in parts of bounded size.
+  const std::string literal = "'" + std::string(size_t{3} << 20, ' ');
+  ASSERT_EQ(dropper->Write(literal.data(), literal.size()), 0);
+  ASSERT_EQ(dropper->Close(), 0);
+  EXPECT_EQ(out, ByCharacter(lines + literal));
+  EXPECT_LE(sink->largest, size_t{128} << 10);
+}
+
 TEST(LineEndBlanks, BlocksOfAnySizeGiveTheSameResult) {
   std::mt19937 random(22);
   const std::string_view alphabet = "  \t\t\r\n\x1a'{}(*)/ax";
