@@ -7,11 +7,13 @@
 
 namespace korva {
 
+#if defined(__GLIBC__)
 namespace {
 
 constexpr int kKeptBytes = 4 << 20;
 
 }  // namespace
+#endif
 
 void ReuseFreedMemory() {
 #if defined(__GLIBC__)

@@ -57,12 +57,12 @@ std::vector<std::string> Places(PascalLexer& lexer, bool openers_only) {
                         " " + std::to_string(lexer.Offset());
     if (t.kind == TokenKind::kComment) {
       std::string_view decoded = lexer.Decoded().kept();
-      place += " " + std::string(decoded.substr(0, decoded[0] == '{' ? 1 : 2));
+      place.append(" ").append(decoded.substr(0, decoded[0] == '{' ? 1 : 2));
       if (openers_only) {
         EXPECT_EQ(decoded.size(), decoded[0] == '{' ? 1u : 2u);
       }
     } else if (t.kind != TokenKind::kString && t.kind != TokenKind::kDirective) {
-      place += " " + std::string(t.spelling);
+      place.append(" ").append(t.spelling);
     }
     places.push_back(place);
   }
@@ -87,7 +87,7 @@ TEST(PascalTokensTest, SkimmedCommentsKeepEveryTokenInItsPlace) {
   for (int round = 0; round < 400; ++round) {
     std::string text;
     for (uint64_t n = next(300); n > 0; --n) text += fragments[next(fragments.size())];
-    if (next(8) == 0) text.insert(next(text.size() + 1), "\x1a");
+    if (next(8) == 0) text.insert(next(text.size() + 1), 1, '\x1a');
     // Each token's line, counted here: one more than the line breaks before its start (a LF,
     // or a CR that no LF follows).
     PascalLexer counted(text, full);

@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TokenGuardTest, testing::ValuesIn(kCases),
 
 TEST(TokenGuardReaderTest, LongTokensAndFailedReads) {
   // Tokens longer than a block of the window.
-  std::string comment = "{" + std::string(200000, 'c') + "} x";
-  std::string word = "y" + std::string(150000, 'w');
+  std::string comment = std::string("{").append(200000, 'c').append("} x");
+  std::string word = std::string("y").append(150000, 'w');
   ByteReader before(comment + " " + word);
   ByteReader after(comment + "\r\n" + word);
   EXPECT_TRUE(CompareTokens(before, after).same);
@@ -169,8 +169,8 @@ TEST(TokenGuardReaderTest, ALongLiteralAfterAPlusIsLookedPast) {
        "c:='a" + words + "'.z;", 1},
       {"then a line comment and an index", "c:='a'+'" + words + "'// x\r\n[1];",
        "c:='a" + words + "'\r\n[1];", 1},
-      {"then nothing that binds", "c:='a'+'" + words + "'#13 + 'b';",
-       "c:='a" + words + "'#13'b';", 0},
+      {"then nothing that binds", "c:='a'+'" + words + "'#13 + 'b';", "c:='a" + words + "'#13'b';",
+       0},
   };
   for (const GuardCase& c : cases) {
     TokenVerdict verdict = CompareTokens(c.before, c.after);

@@ -85,8 +85,10 @@ class KilledPoolTest : public testing::Test {
   static constexpr int kFilesPerDir = 8;
 
   // "D3/F5.PAS" and such; every other file has an older backup.
+  // Built by appending: gcc 12 at -O3 warns falsely (-Wrestrict) on a literal + a temporary.
+  static std::string DirName(int d) { return std::string("D").append(std::to_string(d)); }
   static std::string FileName(int d, int f) {
-    return "D" + std::to_string(d) + "/F" + std::to_string(f) + ".PAS";
+    return DirName(d).append("/F").append(std::to_string(f)).append(".PAS");
   }
   static std::string BackupOf(const std::string& name) {
     return name.substr(0, name.size() - 4) + ".BAK";
@@ -112,7 +114,7 @@ class KilledPoolTest : public testing::Test {
   void Prepare(test::TempDir& dir) {
     for (const std::string& sub : dir.List()) std::filesystem::remove_all(dir.PathOf(sub));
     for (int d = 0; d < kDirs; ++d) {
-      dir.MakeDir("D" + std::to_string(d));
+      dir.MakeDir(DirName(d));
       for (int f = 0; f < kFilesPerDir; ++f) {
         dir.WriteFile(FileName(d, f), sources_[FileName(d, f)]);
         if (olders_[FileName(d, f)] != "<none>")
@@ -147,7 +149,7 @@ class KilledPoolTest : public testing::Test {
       expected_names.erase(name);
       expected_names.erase(BackupOf(name));
     }
-    for (int d = 0; d < kDirs; ++d) expected_names.erase("D" + std::to_string(d));
+    for (int d = 0; d < kDirs; ++d) expected_names.erase(DirName(d));
     EXPECT_TRUE(expected_names.empty()) << expected_names.begin()->first;
     return test::TempFilesBelow(dir.path());
   }
