@@ -13,36 +13,18 @@
 #include "formatter/dialect.h"
 #include "formatter/engine.h"
 #include "formatter/pass_run.h"
+#include "support/block_reader.h"
 #include "support/builtin_words.h"
 #include "words/dictionary.h"
 
 namespace korva {
 namespace {
 
-// Hands out the text at most `chunk` bytes per read.
-class ChunkedReader : public FileHandle {
- public:
-  ChunkedReader(std::string text, size_t chunk) : text_(std::move(text)), chunk_(chunk) {}
-  long Read(char* buf, size_t n) override {
-    size_t count = std::min({n, chunk_, text_.size() - pos_});
-    std::memcpy(buf, text_.data() + pos_, count);
-    pos_ += count;
-    return static_cast<long>(count);
-  }
-  uint16_t Write(const char*, size_t) override { return 5; }
-  uint16_t Close() override { return 0; }
-
- private:
-  std::string text_;
-  size_t chunk_;
-  size_t pos_ = 0;
-};
-
 std::string FormatInChunks(const std::string& text, const FormatOptions& options, size_t chunk) {
   std::string current = text;
   uint8_t passes = options.LineLength == 255 ? 1 : 3;
   for (uint8_t pass = 1; pass <= passes; ++pass)
-    current = RunPassOnHandle(std::make_unique<ChunkedReader>(current, chunk), options, pass);
+    current = RunPassOnHandle(std::make_unique<test::BlockReader>(current, chunk), options, pass);
   return current;
 }
 
