@@ -136,6 +136,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+#if defined(__SSE2__)
 // The bits set in `x`, one step per bit: the masks counted here hold few (the line breaks
 // among 16 characters), and x86-64's baseline, which Korva is built for, has no instruction
 // that counts them.
@@ -144,6 +145,7 @@ int FewBits(unsigned x) {
   for (; x != 0; x &= x - 1) ++n;
   return n;
 }
+#endif
 
 // Where the first of `stops` lies in p[from, n), or n, and, when `count` is set, how many line
 // breaks lie before it from `from` on: each LF, and each CR that no LF follows (p[i + 1] is
