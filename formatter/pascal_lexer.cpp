@@ -145,6 +145,16 @@ int FewBits(unsigned x) {
   for (; x != 0; x &= x - 1) ++n;
   return n;
 }
+
+// The line breaks among the characters of the 16 at `p` that `lfs` and `crs` mark as its LFs
+// and CRs: each LF, and each CR that no LF follows (p[16] must be readable).
+size_t BlockLineBreaks(const char* p, unsigned lfs, unsigned crs) {
+  if ((lfs | crs) == 0) return 0;  // most blocks hold none
+  __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  unsigned lf_next =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n'))));
+  return static_cast<size_t>(FewBits(lfs) + FewBits(crs & ~lf_next));
+}
 #endif
 
 // Where the first of `stops` lies in p[from, n), or n, and, when `count` is set, how many line
@@ -171,12 +181,7 @@ StopsAndBreaks FindStop(const char* p, size_t from, size_t n, size_t readable, c
     if (count) {
       unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))) & before;
       unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))) & before;
-      // Most blocks of a comment hold no line break.
-      if ((lfs | crs) != 0) {
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        unsigned lf_next = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-        breaks += static_cast<size_t>(FewBits(lfs) + FewBits(crs & ~lf_next));
-      }
+      breaks += BlockLineBreaks(p + i, lfs, crs);
     }
     if (stops != 0) return {i + static_cast<size_t>(std::countr_zero(stops)), breaks};
   }
@@ -276,12 +281,7 @@ bool PascalLexer::SkipBlanks() {
       unsigned taken = (1u << run) - 1;
       unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(cr)) & taken;
       unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(lf)) & taken;
-      if ((crs | lfs) != 0) {
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        unsigned lf_next =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, _mm_set1_epi8('\n'))));
-        NoteLineBreaks(static_cast<size_t>(FewBits(lfs) + FewBits(crs & ~lf_next)));
-      }
+      if ((crs | lfs) != 0) NoteLineBreaks(BlockLineBreaks(p, lfs, crs));
       window_.Skip(static_cast<size_t>(run));
       // What lies before gives way: the next token marks its own start.
       window_.GiveWay();
